@@ -1,0 +1,25 @@
+#include "console/input.hpp"
+
+#include "console/parse_num_line.hpp"
+#include "driver/messages.hpp"
+
+namespace quorin {
+
+std::uint8_t readCharIn() { throw FatalError::errorCall(msg::kNotYetSupported); }
+
+std::string readNumIn() { throw FatalError::errorCall(msg::kNotYetSupported); }
+
+Value numberOfLine(std::string_view line) {
+  mpz_t z;
+  mpz_init(z);
+  Value v = Value::small(0);
+  switch (parseNumLine(line, z)) {
+    case NumLineStatus::Ok: v = fromMpz(z); break;
+    case NumLineStatus::NoParse: v = failureValue(Fault::NoParse); break;
+    case NumLineStatus::TooLarge: v = failureValue(Fault::NumberTooLarge); break;
+  }
+  mpz_clear(z);
+  return v;
+}
+
+}  // namespace quorin

@@ -1,0 +1,91 @@
+#include "console/output.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/stream.hpp"
+#include "driver/fatal.hpp"
+#include "driver/messages.hpp"
+
+namespace quorin {
+namespace {
+
+struct StdOut {
+  StreamRecord record = StreamRecord::open(STDOUT_FILENO, msg::kStdoutName, "writable");
+  unsigned char buffer[kStreamBufferSize];
+  std::size_t read = 0;   // first byte not yet written
+  std::size_t write = 0;  // one past the last buffered byte
+};
+
+// Created the first time standard output is used.
+StdOut& out() {
+  static StdOut stream;
+  return stream;
+}
+
+// Writes the buffered bytes; returns 0 or the error number of a refusal.
+int drain(StdOut& s) {
+  while (s.read < s.write) {
+    const ssize_t n = ::write(s.record.fd, s.buffer + s.read, s.write - s.read);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    s.read += static_cast<std::size_t>(n);
+  }
+  s.read = s.write = 0;
+  return 0;
+}
+
+void flushFor(StdOut& s, std::string_view action) {
+  if (const int err = drain(s)) {
+    throw FatalError::ioFailure(err, action, s.record.description(), std::string(msg::kStdoutName));
+  }
+}
+
+// Puts one byte in the buffer, flushing it when full (or at a line feed in
+// line mode) as part of the operation named `action`.
+inline void put(StdOut& s, unsigned char byte, std::string_view action, bool lineFlush) {
+  s.buffer[s.write++] = byte;
+  if (s.write == kStreamBufferSize || (lineFlush && byte == '\n' && s.record.mode == BufferMode::Line)) {
+    flushFor(s, action);
+  }
+}
+
+}  // namespace
+
+void writeCharOut(std::uint32_t code) {
+  put(out(), static_cast<unsigned char>(code & 0xFFu), msg::kActionPutChar, true);
+}
+
+void writeNumOut(Value known) {
+  StdOut& s = out();
+  if (known.isSmall()) {
+    char digits[24];
+    std::int64_t v = known.smallValue();
+    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (v < 0) put(s, '-', msg::kActionCommit, false);
+    while (n > 0) put(s, static_cast<unsigned char>(digits[--n]), msg::kActionCommit, false);
+    return;
+  }
+  // The decimal text holds no line feed, so only a full buffer flushes.
+  for (const char c : decimalText(known)) put(s, static_cast<unsigned char>(c), msg::kActionCommit, false);
+}
+
+void writeTextOut(std::string_view text) {
+  StdOut& s = out();
+  for (const char c : text) put(s, static_cast<unsigned char>(c), msg::kActionPutChar, true);
+}
+
+void flushOut() { flushFor(out(), msg::kActionFlush); }
+
+void flushOutQuietly() { (void)drain(out()); }
+
+}  // namespace quorin

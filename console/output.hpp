@@ -1,0 +1,21 @@
+#pragma once
+// Standard output: one 1024-byte buffer for the life of the process.
+#include <cstdint>
+#include <string_view>
+
+#include "vm/value.hpp"
+
+namespace quorin {
+
+// Appends the byte of character code `code` (0..1114111; its low 8 bits).
+void writeCharOut(std::uint32_t code);
+// Appends the decimal text of a known value.
+void writeNumOut(Value known);
+// Appends text, as the usage banner does (flushed by line or by block).
+void writeTextOut(std::string_view text);
+// Writes out every buffered byte; raises a refused write.
+void flushOut();
+// The same, ignoring a refusal: for the handler, before it reports a failure.
+void flushOutQuietly();
+
+}  // namespace quorin

@@ -1,0 +1,64 @@
+#include "driver/execute.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "console/output.hpp"
+#include "driver/fatal.hpp"
+#include "driver/messages.hpp"
+#include "front/tokeniser.hpp"
+#include "vm/machine.hpp"
+#include "vm/program.hpp"
+
+namespace quorin {
+namespace {
+
+int openSource(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw FatalError::ioFailure(errno, msg::kActionOpenFile, std::nullopt, path);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    FatalError e;
+    e.kind = FatalKind::IOError;
+    e.ioClass = IOClass::InappropriateType;
+    e.action = msg::kActionOpenFile;
+    e.reason = msg::kIsADirectory;
+    e.file = path;
+    throw e;
+  }
+  return fd;
+}
+
+}  // namespace
+
+void execute(const std::string& path) {
+  Program program(std::make_unique<Tokeniser>(openSource(path)));
+  // Position 0 is decoded before the run starts: an unrecognised first
+  // opcode is reported before any instruction runs.
+  program.decodeAt(0);
+  VMState state(program);
+  vm(state);
+}
+
+void quorinMain(int argumentCount, char** arguments) {
+  if (argumentCount == 1) {
+    execute(arguments[0]);
+    return;
+  }
+  writeTextOut(msg::kBanner);
+  writeTextOut("\n");
+  writeTextOut(msg::kRule);
+  writeTextOut("\n");
+  writeTextOut(msg::kUsage);
+  writeTextOut("\n");
+}
+
+}  // namespace quorin

@@ -1,0 +1,76 @@
+#pragma once
+// Infix arithmetic. The word-sized case is inline; everything else (GMP,
+// failures, pending operands) goes through one out-of-line function.
+//
+// A result is computed as soon as both operands are known, since
+// computations have no effect but their result or failure: a failure is
+// remembered in the result and raised only when the result is needed.
+// Operands are needed in the order L then R for Plus, Minus and Times, and R
+// then L for Divide and Modulo; that order decides which failure a result
+// carries when both operands fail.
+#include <cstdint>
+
+#include "vm/instruction.hpp"
+#include "vm/value.hpp"
+
+namespace quorin {
+
+// Results estimated above this many bits are left pending until needed: a
+// program may build numbers far too large to hold (repeated squaring) and
+// never look at them.
+inline constexpr std::uint64_t kEagerResultBits = std::uint64_t{1} << 25;
+
+// `left op right`, consuming both operand references; returns an owned value.
+[[gnu::cold]] Value infixSlow(Opcode op, Value left, Value right);
+
+// `left op right` for known operands (small or Big), as a new owned value.
+// Division by zero gives the remembered failure.
+Value computeKnown(Opcode op, Value left, Value right);
+
+inline bool bothSmall(Value l, Value r) { return ((l.bits | r.bits) & 1u) == 0; }
+
+inline Value infixPlus(Value l, Value r) {
+  std::int64_t s;
+  if (bothSmall(l, r) && !__builtin_add_overflow(l.tagged(), r.tagged(), &s)) [[likely]]
+    return Value{static_cast<std::uintptr_t>(s)};
+  return infixSlow(Opcode::Plus, l, r);
+}
+
+inline Value infixMinus(Value l, Value r) {
+  std::int64_t s;
+  if (bothSmall(l, r) && !__builtin_sub_overflow(l.tagged(), r.tagged(), &s)) [[likely]]
+    return Value{static_cast<std::uintptr_t>(s)};
+  return infixSlow(Opcode::Minus, l, r);
+}
+
+inline Value infixTimes(Value l, Value r) {
+  std::int64_t p;
+  if (bothSmall(l, r) && !__builtin_mul_overflow(l.smallValue(), r.tagged(), &p)) [[likely]]
+    return Value{static_cast<std::uintptr_t>(p)};
+  return infixSlow(Opcode::Times, l, r);
+}
+
+// Floor division: the quotient rounds towards negative infinity.
+inline Value infixDivide(Value l, Value r) {
+  if (bothSmall(l, r) && r.bits != 0) [[likely]] {
+    const std::int64_t a = l.smallValue();
+    const std::int64_t b = r.smallValue();
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a ^ b) < 0)) --q;
+    if (Value::fitsSmall(q)) [[likely]] return Value::small(q);
+  }
+  return infixSlow(Opcode::Divide, l, r);
+}
+
+// The remainder of floor division: zero or of the divisor's sign.
+inline Value infixModulo(Value l, Value r) {
+  if (bothSmall(l, r) && r.bits != 0) [[likely]] {
+    const std::int64_t b = r.smallValue();
+    std::int64_t m = l.smallValue() % b;
+    if (m != 0 && ((m ^ b) < 0)) m += b;
+    return Value::small(m);
+  }
+  return infixSlow(Opcode::Modulo, l, r);
+}
+
+}  // namespace quorin

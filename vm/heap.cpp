@@ -1,0 +1,131 @@
+#include "vm/heap.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "driver/messages.hpp"
+
+namespace quorin {
+namespace {
+
+// The flat array's smallest size, and its growth: a quarter more each time,
+// so that its capacity stays close to the cells in use.
+constexpr std::uint64_t kDenseMinimum = std::uint64_t{1} << 16;
+
+mpz_srcptr bigOf(Value v) { return static_cast<BigCell*>(v.cell())->z; }
+
+std::string hexKey(mpz_srcptr z) {
+  std::string key(mpz_sizeinbase(z, 16) + 2, '\0');
+  mpz_get_str(key.data(), 16, z);
+  key.resize(std::strlen(key.c_str()));
+  return key;
+}
+
+}  // namespace
+
+Heap::~Heap() {
+  for (std::uint64_t i = 0; i < denseSize_; ++i) release(dense_[i]);
+  std::free(dense_);
+  for (auto& entry : sparse_) release(entry.second);
+  for (auto& entry : sparseHuge_) release(entry.second);
+  if (hugeLengthInit_) mpz_clear(hugeLength_);
+}
+
+void Heap::replace(Value& slot, Value value) {
+  release(slot);
+  slot = value;
+}
+
+void Heap::growDense(std::uint64_t address) {
+  const std::uint64_t newSize =
+      std::max({address + 1, denseSize_ + denseSize_ / 4, kDenseMinimum});
+  void* grown = std::realloc(dense_, newSize * sizeof(Value));
+  if (grown == nullptr) throw std::bad_alloc();
+  dense_ = static_cast<Value*>(grown);
+  // The zero bit pattern is the small Integer 0: unstored cells read 0.
+  std::memset(dense_ + denseSize_, 0, (newSize - denseSize_) * sizeof(Value));
+  denseSize_ = newSize;
+  for (auto it = sparse_.begin(); it != sparse_.end();) {
+    if (it->first < denseSize_) {
+      dense_[it->first] = it->second;
+      it = sparse_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Heap::storeSlow(Value address, Value value) {
+  const bool small = address.isSmall();
+  if (small ? address.smallValue() < 0 : mpz_sgn(bigOf(address)) < 0) {
+    throw FatalError::errorCall(msg::kNegativeStore);
+  }
+  retain(value);
+  if (small || mpz_fits_ulong_p(bigOf(address))) {
+    const std::uint64_t a = small ? static_cast<std::uint64_t>(address.smallValue())
+                                  : mpz_get_ui(bigOf(address));
+    if (a < denseSize_ || a < 2 * denseSize_ + kDenseReach) {
+      if (a >= denseSize_) growDense(a);
+      replace(dense_[a], value);
+    } else {
+      auto [slot, added] = sparse_.try_emplace(a, Value::small(0));
+      replace(slot->second, value);
+    }
+    if (length_ != kHugeLength && a >= length_) {
+      if (a + 1 != 0) {
+        length_ = a + 1;
+      } else {
+        mpz_init_set_ui(hugeLength_, a);
+        mpz_add_ui(hugeLength_, hugeLength_, 1);
+        hugeLengthInit_ = true;
+        length_ = kHugeLength;
+      }
+    }
+    return;
+  }
+  mpz_srcptr z = bigOf(address);
+  auto [slot, added] = sparseHuge_.try_emplace(hexKey(z), Value::small(0));
+  replace(slot->second, value);
+  if (!hugeLengthInit_) {
+    mpz_init_set(hugeLength_, z);
+    mpz_add_ui(hugeLength_, hugeLength_, 1);
+    hugeLengthInit_ = true;
+    length_ = kHugeLength;
+  } else if (mpz_cmp(z, hugeLength_) >= 0) {
+    mpz_add_ui(hugeLength_, z, 1);
+  }
+}
+
+Value Heap::retrieveSlow(Value address) const {
+  Value found = Value::small(0);
+  if (address.isSmall() || mpz_fits_ulong_p(bigOf(address))) {
+    if (address.isSmall() && address.smallValue() < 0) return failureValue(Fault::NegativeIndex);
+    const std::uint64_t a = address.isSmall() ? static_cast<std::uint64_t>(address.smallValue())
+                                              : mpz_get_ui(bigOf(address));
+    if (length_ != kHugeLength && a >= length_) return failureValue(Fault::IndexTooLarge);
+    if (a < denseSize_) {
+      found = dense_[a];
+    } else if (auto it = sparse_.find(a); it != sparse_.end()) {
+      found = it->second;
+    }
+  } else {
+    mpz_srcptr z = bigOf(address);
+    if (mpz_sgn(z) < 0) return failureValue(Fault::NegativeIndex);
+    if (!hugeLengthInit_ || mpz_cmp(z, hugeLength_) >= 0) return failureValue(Fault::IndexTooLarge);
+    if (auto it = sparseHuge_.find(hexKey(z)); it != sparseHuge_.end()) found = it->second;
+  }
+  retain(found);
+  return found;
+}
+
+std::string Heap::lengthText() const {
+  if (length_ != kHugeLength) return std::to_string(length_);
+  std::string text(mpz_sizeinbase(hugeLength_, 10) + 2, '\0');
+  mpz_get_str(text.data(), 10, hugeLength_);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+}  // namespace quorin

@@ -1,0 +1,90 @@
+#pragma once
+// The machine's heap: cells addressed by Integers from 0.
+//
+// The logical length is one more than the highest address ever stored; a
+// cell below it that was never stored reads 0, and reading at or beyond it
+// is "index too large". Low addresses live in a flat array that grows as
+// stores reach just past its end; a store far beyond it (2^62, 10^30) goes
+// to a sparse map instead of allocating the gap.
+#include <gmp.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "vm/value.hpp"
+
+namespace quorin {
+
+class Heap {
+ public:
+  // The flat array grows to take a store at address a when a is below twice
+  // its size plus this reach (in cells): dense programs stay flat, and a
+  // lone store at a huge address costs one map entry.
+  static constexpr std::uint64_t kDenseReach = std::uint64_t{1} << 20;
+
+  Heap() = default;
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+  ~Heap();
+
+  // Stores `value` at a known address; the cell takes its own reference.
+  // A negative address raises our own fatal error: there is no cell below 0.
+  void store(Value address, Value value) {
+    if (!tryStore(address, value)) storeSlow(address, value);
+  }
+
+  // The common case of store: a small address inside the flat array.
+  bool tryStore(Value address, Value value) {
+    if (address.isSmall()) {
+      const auto a = static_cast<std::uint64_t>(address.smallValue());
+      if (a < denseSize_) [[likely]] {
+        retain(value);
+        release(dense_[a]);
+        dense_[a] = value;
+        if (a >= length_) length_ = a + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+  [[gnu::cold]] void storeSlow(Value address, Value value);
+
+  // The value at a known address as a new reference: the cell's value
+  // (shared, not copied), or the remembered failure for an address outside
+  // the memory, raised only if the value is needed.
+  Value retrieve(Value address) const {
+    if (address.isSmall()) {
+      const auto a = static_cast<std::uint64_t>(address.smallValue());
+      if (a < denseSize_ && a < length_) [[likely]] {
+        const Value v = dense_[a];
+        retain(v);
+        return v;
+      }
+    }
+    return retrieveSlow(address);
+  }
+
+  // The logical length as decimal text (for tests and diagnostics).
+  std::string lengthText() const;
+
+ private:
+  [[gnu::cold]] Value retrieveSlow(Value address) const;
+  void growDense(std::uint64_t address);
+  void replace(Value& slot, Value value);
+
+  Value* dense_ = nullptr;
+  std::uint64_t denseSize_ = 0;
+  // The logical length while it fits a word; kHugeLength when it does not,
+  // and then hugeLength_ holds it.
+  static constexpr std::uint64_t kHugeLength = UINT64_MAX;
+  std::uint64_t length_ = 0;
+  mpz_t hugeLength_;
+  bool hugeLengthInit_ = false;
+  // Cells at word-sized addresses beyond the flat array.
+  std::unordered_map<std::uint64_t, Value> sparse_;
+  // Cells at addresses of 2^64 and more, keyed by their hexadecimal text.
+  std::unordered_map<std::string, Value> sparseHuge_;
+};
+
+}  // namespace quorin

@@ -1,0 +1,377 @@
+// The run loop: fetch the instruction at the program counter, dispatch on
+// its opcode, perform it. The hot state (instruction pointer, stack
+// pointer) lives in locals; everything rare (GMP, failures, decoding more of
+// the program, label search, output) is out of line.
+//
+// Dispatch is by computed goto on GCC and Clang, by switch elsewhere (or
+// when QUORIN_SWITCH_DISPATCH is defined).
+#include <cstring>
+#include <string>
+
+#include "console/input.hpp"
+#include "console/output.hpp"
+#include "driver/messages.hpp"
+#include "vm/arith.hpp"
+#include "vm/machine.hpp"
+
+#if defined(__GNUC__) && !defined(QUORIN_SWITCH_DISPATCH)
+#define QUORIN_COMPUTED_GOTO 1
+#pragma GCC diagnostic ignored "-Wpedantic"
+#else
+#define QUORIN_COMPUTED_GOTO 0
+#endif
+
+namespace quorin {
+
+void ValueStack::grow() {
+  const std::size_t size = this->size();
+  if (size >= limit_) throw FatalError::errorCall(msg::kValueStackFull);
+  std::size_t capacity = static_cast<std::size_t>(end_ - base_);
+  capacity = capacity == 0 ? 1024 : capacity * 2;
+  if (capacity > limit_) capacity = limit_;
+  void* grown = std::realloc(base_, capacity * sizeof(Value));
+  if (grown == nullptr) throw std::bad_alloc();
+  base_ = static_cast<Value*>(grown);
+  top_ = base_ + size;
+  end_ = base_ + capacity;
+}
+
+namespace {
+
+[[noreturn, gnu::noinline, gnu::cold]] void cantDo(const VMState& s, std::uint32_t position) {
+  // Building the message shows the instruction, which needs its label or
+  // number: a failure there is reported instead.
+  const Instr instr = s.program.code()[position];
+  std::string reason(msg::kCantDo);
+  reason += show(instr, s.program.labels());
+  throw FatalError::userError(std::move(reason));
+}
+
+// Finds the target of the transfer at `position` and remembers it there.
+[[gnu::noinline]] std::uint32_t resolveTarget(Program& program, std::uint32_t position) {
+  const std::uint32_t target = program.findLabel(program.code()[position].label);
+  program.mutableCode()[position].arg = target;
+  return target;
+}
+
+// The character code of OutputChar: the low 32 bits of the value, which
+// must be at most 0x10FFFF.
+[[gnu::noinline]] std::uint32_t charCode(Value known) {
+  std::uint32_t c;
+  if (known.isSmall()) {
+    c = static_cast<std::uint32_t>(static_cast<std::uint64_t>(known.smallValue()));
+  } else {
+    mpz_srcptr z = static_cast<BigCell*>(known.cell())->z;
+    const auto low = static_cast<std::uint32_t>(mpz_getlimbn(z, 0));
+    c = mpz_sgn(z) < 0 ? 0u - low : low;
+  }
+  if (c > 0x10FFFFu) throw FatalError::errorCall(msg::kBadChr);
+  return c;
+}
+
+[[gnu::noinline]] void outputChar(Value known) {
+  writeCharOut(charCode(known));
+  flushOut();
+}
+
+[[gnu::noinline]] void outputNum(Value known) {
+  writeNumOut(known);
+  flushOut();
+}
+
+// A Retrieve whose address is not a small number: a pending address is
+// carried out now; a failed one makes the result that failure.
+[[gnu::noinline]] Value retrieveSlow(const Heap& heap, Value address) {
+  const Value settled = settle(address);
+  if (!isKnown(settled)) {
+    retain(settled);
+    return settled;
+  }
+  return heap.retrieve(settled);
+}
+
+// ReadChar: the byte is read first, then the address is needed.
+[[gnu::noinline]] void readCharInto(Heap& heap, Value addressEntry) {
+  const Value code = Value::small(readCharIn());
+  heap.store(force(addressEntry), code);
+}
+
+// ReadNum: the line is read first, then the address is needed; the line's
+// number is converted now and any failure remembered until it is needed.
+[[gnu::noinline]] void readNumInto(Heap& heap, Value addressEntry) {
+  const std::string line = readNumIn();
+  struct Owned {
+    Value v;
+    ~Owned() { release(v); }
+  } number{numberOfLine(line)};
+  heap.store(force(addressEntry), number.v);
+}
+
+}  // namespace
+
+void vm(VMState& s) {
+  Program& program = s.program;
+  ValueStack& stack = s.valstack;
+  const Instr* code = program.code();
+  const Instr* ip = code + s.pcounter;
+  Value* base = stack.base();
+  Value* sp = stack.top();
+  Value* end = stack.end();
+
+#define POSITION() static_cast<std::uint32_t>(ip - code)
+#define NEED(n) \
+  if (sp - base < (n)) [[unlikely]] cantDo(s, POSITION())
+#define ROOM()                  \
+  if (sp == end) [[unlikely]] { \
+    stack.setTop(sp);           \
+    stack.grow();               \
+    base = stack.base();        \
+    sp = stack.top();           \
+    end = stack.end();          \
+  }
+// A transfer to the label of the current instruction, resolved once.
+#define TRANSFER()                                                  \
+  {                                                                 \
+    std::uint32_t target = static_cast<std::uint32_t>(ip->arg);     \
+    if (target == kUnresolved) [[unlikely]] {                       \
+      target = resolveTarget(program, POSITION());                  \
+      code = program.code();                                        \
+    }                                                               \
+    ip = code + target;                                             \
+  }
+
+#if QUORIN_COMPUTED_GOTO
+  static const void* const kDispatch[] = {
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls) &&L_##name,
+#include "vm/instructions.def"
+#undef QUORIN_OPCODE
+      &&L_Fetch,
+  };
+#define vmdispatch(o) goto* kDispatch[static_cast<int>(o)];
+#define vmcase(name) L_##name:
+#define vmbreak vmdispatch(ip->op)
+#else
+#define vmdispatch(o) switch (o)
+#define vmcase(name) case Opcode::name:
+#define vmbreak break
+#endif
+
+  // A failure leaves the stack as it stood at the failing step: every entry
+  // below sp is still owned, so unwinding releases each exactly once.
+  try {
+    for (;;) {
+      vmdispatch(ip->op) {
+        // Push n: [..] -> [.. n]
+        vmcase(Push) {
+          ROOM();
+          const Value v = ip->pushValue();
+          retain(v);
+          *sp++ = v;
+          ++ip;
+        }
+        vmbreak;
+        // Dup: [.. a] -> [.. a a], one shared value
+        vmcase(Dup) {
+          NEED(1);
+          ROOM();
+          const Value v = sp[-1];
+          retain(v);
+          *sp++ = v;
+          ++ip;
+        }
+        vmbreak;
+        // Swap: [.. a b] -> [.. b a]
+        vmcase(Swap) {
+          NEED(2);
+          const Value t = sp[-1];
+          sp[-1] = sp[-2];
+          sp[-2] = t;
+          ++ip;
+        }
+        vmbreak;
+        // Discard: [.. a] -> [..], not computed
+        vmcase(Discard) {
+          NEED(1);
+          release(*--sp);
+          ++ip;
+        }
+        vmbreak;
+        // Infix: [.. l r] -> [.. l op r], a failure remembered, not raised
+        vmcase(Plus) {
+          NEED(2);
+          sp[-2] = infixPlus(sp[-2], sp[-1]);
+          --sp;
+          ++ip;
+        }
+        vmbreak;
+        vmcase(Minus) {
+          NEED(2);
+          sp[-2] = infixMinus(sp[-2], sp[-1]);
+          --sp;
+          ++ip;
+        }
+        vmbreak;
+        vmcase(Times) {
+          NEED(2);
+          sp[-2] = infixTimes(sp[-2], sp[-1]);
+          --sp;
+          ++ip;
+        }
+        vmbreak;
+        vmcase(Divide) {
+          NEED(2);
+          sp[-2] = infixDivide(sp[-2], sp[-1]);
+          --sp;
+          ++ip;
+        }
+        vmbreak;
+        vmcase(Modulo) {
+          NEED(2);
+          sp[-2] = infixModulo(sp[-2], sp[-1]);
+          --sp;
+          ++ip;
+        }
+        vmbreak;
+        // Store: [.. address value] -> [..], the address needed now
+        vmcase(Store) {
+          NEED(2);
+          if (!s.memory.tryStore(sp[-2], sp[-1])) [[unlikely]] {
+            s.memory.storeSlow(force(sp[-2]), sp[-1]);
+          }
+          release(sp[-1]);
+          release(sp[-2]);
+          sp -= 2;
+          ++ip;
+        }
+        vmbreak;
+        // Retrieve: [.. address] -> [.. memory[address]], looked up now;
+        // a failure remembered until the value is needed
+        vmcase(Retrieve) {
+          NEED(1);
+          const Value address = sp[-1];
+          if (address.isSmall()) [[likely]] {
+            sp[-1] = s.memory.retrieve(address);
+          } else {
+            sp[-1] = retrieveSlow(s.memory, address);
+            release(address);
+          }
+          ++ip;
+        }
+        vmbreak;
+        // Label: [..] -> [..]
+        vmcase(Label) { ++ip; }
+        vmbreak;
+        // Call: [..] -> [..], the return position on the call stack
+        vmcase(Call) {
+          if (s.callstack.size() >= s.callLimit) [[unlikely]] {
+            // The label is searched first, so an undefined one is reported.
+            resolveTarget(program, POSITION());
+            code = program.code();
+            throw FatalError::errorCall(msg::kCallStackFull);
+          }
+          s.callstack.push_back(POSITION() + 1);
+          TRANSFER();
+        }
+        vmbreak;
+        // Jump: [..] -> [..]
+        vmcase(Jump) { TRANSFER(); }
+        vmbreak;
+        // If Zero: [.. a] -> [..], a needed now
+        vmcase(IfZero) {
+          NEED(1);
+          const Value v = sp[-1];
+          const bool taken = force(v).bits == 0;  // a Big is never zero
+          release(v);
+          --sp;
+          if (taken) {
+            TRANSFER();
+          } else {
+            ++ip;
+          }
+        }
+        vmbreak;
+        // If Negative: [.. a] -> [..], a needed now
+        vmcase(IfNegative) {
+          NEED(1);
+          const Value v = sp[-1];
+          const Value k = force(v);
+          const bool taken = k.isSmall() ? k.tagged() < 0 : knownSign(k) < 0;
+          release(v);
+          --sp;
+          if (taken) {
+            TRANSFER();
+          } else {
+            ++ip;
+          }
+        }
+        vmbreak;
+        // Return: back to the position after the most recent Call
+        vmcase(Return) {
+          if (s.callstack.empty()) [[unlikely]] cantDo(s, POSITION());
+          ip = code + s.callstack.back();
+          s.callstack.pop_back();
+        }
+        vmbreak;
+        // OutputChar: [.. a] -> [..], a needed, written, flushed
+        vmcase(OutputChar) {
+          NEED(1);
+          outputChar(force(sp[-1]));
+          release(*--sp);
+          ++ip;
+        }
+        vmbreak;
+        // OutputNum: [.. a] -> [..], a needed, written, flushed
+        vmcase(OutputNum) {
+          NEED(1);
+          outputNum(force(sp[-1]));
+          release(*--sp);
+          ++ip;
+        }
+        vmbreak;
+        // ReadChar: [.. address] -> [..], memory[address] = the next byte
+        vmcase(ReadChar) {
+          NEED(1);
+          readCharInto(s.memory, sp[-1]);
+          release(*--sp);
+          ++ip;
+        }
+        vmbreak;
+        // ReadNum: [.. address] -> [..], memory[address] = the line's number
+        vmcase(ReadNum) {
+          NEED(1);
+          readNumInto(s.memory, sp[-1]);
+          release(*--sp);
+          ++ip;
+        }
+        vmbreak;
+        // End: the run is over, whatever the stacks hold
+        vmcase(End) {
+          stack.setTop(sp);
+          s.pcounter = POSITION();
+          return;
+        }
+        vmbreak;
+        // Fetch: the run reached the end of what is decoded; decode further.
+        vmcase(Fetch) {
+          const std::uint32_t position = POSITION();
+          program.decodeAt(position);
+          code = program.code();
+          ip = code + position;
+        }
+        vmbreak;
+      }
+    }
+  } catch (...) {
+    stack.setTop(sp);
+    throw;
+  }
+#undef POSITION
+#undef NEED
+#undef ROOM
+#undef TRANSFER
+#undef vmdispatch
+#undef vmcase
+#undef vmbreak
+}
+
+}  // namespace quorin

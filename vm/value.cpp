@@ -1,0 +1,226 @@
+// Cells, remembered failures, and carrying out pending computations.
+#include "vm/value.hpp"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "vm/arith.hpp"
+
+namespace quorin {
+namespace {
+
+// Failure cells live for the whole process; their reference count starts so
+// high that no number of copies can bring it to zero.
+constexpr std::uint64_t kImmortal = std::uint64_t{1} << 62;
+constexpr int kFaultCount = static_cast<int>(Fault::NumberTooLarge) + 1;
+
+std::array<FailureCell, kFaultCount> makeFailureCells() {
+  std::array<FailureCell, kFaultCount> cells{};
+  for (int i = 0; i < kFaultCount; ++i) {
+    cells[i].refs = kImmortal;
+    cells[i].kind = CellKind::Failure;
+    cells[i].fault = static_cast<Fault>(i);
+  }
+  return cells;
+}
+
+std::array<FailureCell, kFaultCount> gFailureCells = makeFailureCells();
+
+PendingCell* asPending(Cell* c) { return static_cast<PendingCell*>(c); }
+
+// The value a cell stands for once known or failed: itself, or the result
+// of a carried-out computation. Never a pending computation.
+Value settled(Value v) {
+  if (!v.isSmall() && v.cell()->kind == CellKind::Resolved) return asPending(v.cell())->result;
+  return v;
+}
+
+bool isUnsettledPending(Value v) { return !v.isSmall() && v.cell()->kind == CellKind::Pending; }
+
+bool isFailure(Value v) { return !v.isSmall() && v.cell()->kind == CellKind::Failure; }
+
+}  // namespace
+
+void destroyCell(Cell* first) {
+  // Iterative, so that dropping a chain of millions of pending computations
+  // needs no deep native recursion.
+  std::vector<Cell*> work{first};
+  while (!work.empty()) {
+    Cell* c = work.back();
+    work.pop_back();
+    auto drop = [&work](Value v) {
+      if (!v.isSmall() && --v.cell()->refs == 0) work.push_back(v.cell());
+    };
+    switch (c->kind) {
+      case CellKind::Big: {
+        auto* big = static_cast<BigCell*>(c);
+        mpz_clear(big->z);
+        delete big;
+        break;
+      }
+      case CellKind::Failure:
+        break;  // immortal
+      case CellKind::Pending: {
+        auto* p = asPending(c);
+        drop(p->left);
+        drop(p->right);
+        delete p;
+        break;
+      }
+      case CellKind::Resolved: {
+        auto* p = asPending(c);
+        drop(p->result);
+        delete p;
+        break;
+      }
+    }
+  }
+}
+
+Value failureValue(Fault f) { return Value::boxed(&gFailureCells[static_cast<int>(f)]); }
+
+Value fromInt(std::int64_t v) {
+  if (Value::fitsSmall(v)) return Value::small(v);
+  auto* big = new BigCell;
+  big->refs = 1;
+  big->kind = CellKind::Big;
+  mpz_init_set_si(big->z, v);
+  return Value::boxed(big);
+}
+
+Value fromMpz(mpz_srcptr z) {
+  if (mpz_fits_slong_p(z)) {
+    const long v = mpz_get_si(z);
+    if (Value::fitsSmall(v)) return Value::small(v);
+  }
+  auto* big = new BigCell;
+  big->refs = 1;
+  big->kind = CellKind::Big;
+  mpz_init_set(big->z, z);
+  return Value::boxed(big);
+}
+
+Value makePending(std::uint8_t op, Value left, Value right) {
+  auto* p = new PendingCell;
+  p->refs = 1;
+  p->kind = CellKind::Pending;
+  p->op = op;
+  p->left = left;
+  p->right = right;
+  p->result = Value::small(0);
+  return Value::boxed(p);
+}
+
+bool isKnown(Value v) { return v.isSmall() || v.cell()->kind == CellKind::Big; }
+bool isPending(Value v) { return isUnsettledPending(v); }
+
+namespace {
+
+// Records the owned `result` of a pending computation and drops its operands.
+void resolve(PendingCell* p, Value result) {
+  release(p->left);
+  release(p->right);
+  p->kind = CellKind::Resolved;
+  p->result = result;
+}
+
+// Carries out every pending computation that `root` depends on, deepest
+// first, with an explicit stack instead of native recursion.
+void carryOut(PendingCell* root) {
+  std::vector<PendingCell*> work{root};
+  while (!work.empty()) {
+    PendingCell* p = work.back();
+    if (p->kind == CellKind::Resolved) {
+      work.pop_back();
+      continue;
+    }
+    const auto op = static_cast<Opcode>(p->op);
+    const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
+    const Value first = settled(rightFirst ? p->right : p->left);
+    if (isUnsettledPending(first)) {
+      work.push_back(asPending(first.cell()));
+      continue;
+    }
+    if (isFailure(first)) {
+      retain(first);
+      resolve(p, first);
+      work.pop_back();
+      continue;
+    }
+    if (rightFirst && first.isSmall() && first.smallValue() == 0) {
+      resolve(p, failureValue(Fault::DivideByZero));
+      work.pop_back();
+      continue;
+    }
+    const Value second = settled(rightFirst ? p->left : p->right);
+    if (isUnsettledPending(second)) {
+      work.push_back(asPending(second.cell()));
+      continue;
+    }
+    if (isFailure(second)) {
+      retain(second);
+      resolve(p, second);
+      work.pop_back();
+      continue;
+    }
+    const Value l = settled(p->left);
+    const Value r = settled(p->right);
+    resolve(p, computeKnown(op, l, r));
+    work.pop_back();
+  }
+}
+
+}  // namespace
+
+Value settle(Value v) {
+  if (v.isSmall()) return v;
+  Cell* c = v.cell();
+  if (c->kind == CellKind::Pending) carryOut(asPending(c));
+  return settled(v);
+}
+
+Value forceSlow(Value v) {
+  for (;;) {
+    if (v.isSmall()) return v;
+    Cell* c = v.cell();
+    switch (c->kind) {
+      case CellKind::Big:
+        return v;
+      case CellKind::Failure:
+        raise(static_cast<FailureCell*>(c)->fault);
+      case CellKind::Resolved:
+        v = asPending(c)->result;
+        continue;
+      case CellKind::Pending:
+        carryOut(asPending(c));
+        v = asPending(c)->result;
+        continue;
+    }
+  }
+}
+
+void toMpz(Value known, mpz_ptr out) {
+  if (known.isSmall()) {
+    mpz_set_si(out, known.smallValue());
+  } else {
+    mpz_set(out, static_cast<BigCell*>(known.cell())->z);
+  }
+}
+
+int knownSign(Value known) {
+  if (known.isSmall()) return (known.smallValue() > 0) - (known.smallValue() < 0);
+  return mpz_sgn(static_cast<BigCell*>(known.cell())->z);
+}
+
+std::string decimalText(Value known) {
+  if (known.isSmall()) return std::to_string(known.smallValue());
+  mpz_srcptr z = static_cast<BigCell*>(known.cell())->z;
+  std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
+  mpz_get_str(text.data(), 10, z);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+}  // namespace quorin

@@ -1,0 +1,120 @@
+#pragma once
+// Machine values. A Value is one word: a small Integer held inline, or a
+// reference to a shared cell holding a GMP Integer, a remembered failure, or
+// a pending computation. Copies of a boxed value share one cell, so a
+// pending computation is carried out at most once whatever number of stack
+// entries and heap cells hold it.
+//
+// Ownership is explicit: whoever stores a Value in a stack slot, heap cell
+// or instruction owns one reference; retain() and release() move references.
+// Small values need neither and cost nothing.
+#include <gmp.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver/fatal.hpp"
+
+namespace quorin {
+
+struct Cell;
+
+struct Value {
+  // Small: the Integer shifted left by one (low bit 0), so that tagged
+  // addition and subtraction are plain machine operations.
+  // Boxed: the address of a Cell with the low bit set.
+  std::uintptr_t bits;
+
+  // The inline range: 63-bit two's complement.
+  static constexpr std::int64_t kSmallMin = -(std::int64_t{1} << 62);
+  static constexpr std::int64_t kSmallMax = (std::int64_t{1} << 62) - 1;
+
+  static constexpr bool fitsSmall(std::int64_t v) { return v >= kSmallMin && v <= kSmallMax; }
+  static constexpr Value small(std::int64_t v) { return Value{static_cast<std::uintptr_t>(v) << 1}; }
+  static Value boxed(Cell* c) { return Value{reinterpret_cast<std::uintptr_t>(c) | 1u}; }
+
+  constexpr bool isSmall() const { return (bits & 1u) == 0; }
+  constexpr std::int64_t smallValue() const { return static_cast<std::int64_t>(bits) >> 1; }
+  constexpr std::int64_t tagged() const { return static_cast<std::int64_t>(bits); }
+  Cell* cell() const { return reinterpret_cast<Cell*>(bits - 1); }
+};
+
+static_assert(sizeof(Value) == 8);
+
+enum class CellKind : std::uint8_t {
+  Big,       // a known Integer outside the small range
+  Failure,   // a remembered failure, raised whenever the value is needed
+  Pending,   // an Infix whose operands are not all known, or too costly to do now
+  Resolved,  // a pending computation carried out: `result` holds its value
+};
+
+struct Cell {
+  std::uint64_t refs;
+  CellKind kind;
+};
+
+struct BigCell : Cell {
+  mpz_t z;
+};
+
+struct FailureCell : Cell {
+  Fault fault;
+};
+
+// A pending `Infix`. Its operator is one of the Infix opcodes; once carried
+// out, the operands are released and `result` holds a known value or a
+// failure, never another pending one.
+struct PendingCell : Cell {
+  std::uint8_t op;  // an Opcode (Plus .. Modulo)
+  Value left;
+  Value right;
+  Value result;
+};
+
+void destroyCell(Cell* c);
+
+inline void retain(Value v) {
+  if (!v.isSmall()) ++v.cell()->refs;
+}
+
+inline void release(Value v) {
+  if (!v.isSmall() && --v.cell()->refs == 0) destroyCell(v.cell());
+}
+
+// The value of a remembered failure. Failure cells are shared and never freed.
+Value failureValue(Fault f);
+
+// A new value holding an Integer: inline when it fits, otherwise a new cell.
+Value fromMpz(mpz_srcptr z);
+Value fromInt(std::int64_t v);
+
+// A pending computation of `left op right`, owning both operand references.
+Value makePending(std::uint8_t op, Value left, Value right);
+
+// What a value is once it is needed: small, or a Big cell. Raises a
+// remembered failure; carries out a pending computation (without deep
+// recursion, however long the chain). The result is borrowed from `v`.
+Value forceSlow(Value v);
+inline Value force(Value v) {
+  if (v.isSmall()) [[likely]] return v;
+  return forceSlow(v);
+}
+
+// What a value is once carried out, without raising: small, Big, or a
+// failure cell. Borrowed from `v`.
+Value settle(Value v);
+
+// A known value (small or Big) as a GMP integer.
+void toMpz(Value known, mpz_ptr out);
+
+// True when the value is known, that is, small or Big (not failed or pending).
+bool isKnown(Value v);
+bool isPending(Value v);
+
+// Sign of a known value: -1, 0 or 1.
+int knownSign(Value known);
+
+// Decimal text of a known value.
+std::string decimalText(Value known);
+
+}  // namespace quorin
