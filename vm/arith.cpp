@@ -40,7 +40,16 @@ Value giveResult(Value v, Value left, Value right) {
 }  // namespace
 
 Value computeKnown(Opcode op, Value left, Value right) {
-  if ((op == Opcode::Divide || op == Opcode::Modulo) && right.isSmall() && right.bits == 0)
+  Value word;
+  switch (op) {
+    case Opcode::Plus: if (smallPlus(left, right, word)) return word; break;
+    case Opcode::Minus: if (smallMinus(left, right, word)) return word; break;
+    case Opcode::Times: if (smallTimes(left, right, word)) return word; break;
+    case Opcode::Divide: if (smallDivide(left, right, word)) return word; break;
+    case Opcode::Modulo: if (smallModulo(left, right, word)) return word; break;
+    default: break;
+  }
+  if ((op == Opcode::Divide || op == Opcode::Modulo) && right.bits == 0)
     return failureValue(Fault::DivideByZero);
   mpz_t l, r, out;
   mpz_init(l);

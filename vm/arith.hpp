@@ -29,48 +29,62 @@ Value computeKnown(Opcode op, Value left, Value right);
 
 inline bool bothSmall(Value l, Value r) { return ((l.bits | r.bits) & 1u) == 0; }
 
-inline Value infixPlus(Value l, Value r) {
+// The word-sized cases: true with `out` set when both operands are small
+// and the result fits the inline range.
+inline bool smallPlus(Value l, Value r, Value& out) {
   std::int64_t s;
-  if (bothSmall(l, r) && !__builtin_add_overflow(l.tagged(), r.tagged(), &s)) [[likely]]
-    return Value{static_cast<std::uintptr_t>(s)};
-  return infixSlow(Opcode::Plus, l, r);
+  if (!bothSmall(l, r) || __builtin_add_overflow(l.tagged(), r.tagged(), &s)) return false;
+  out = Value{static_cast<std::uintptr_t>(s)};
+  return true;
 }
 
-inline Value infixMinus(Value l, Value r) {
+inline bool smallMinus(Value l, Value r, Value& out) {
   std::int64_t s;
-  if (bothSmall(l, r) && !__builtin_sub_overflow(l.tagged(), r.tagged(), &s)) [[likely]]
-    return Value{static_cast<std::uintptr_t>(s)};
-  return infixSlow(Opcode::Minus, l, r);
+  if (!bothSmall(l, r) || __builtin_sub_overflow(l.tagged(), r.tagged(), &s)) return false;
+  out = Value{static_cast<std::uintptr_t>(s)};
+  return true;
 }
 
-inline Value infixTimes(Value l, Value r) {
+inline bool smallTimes(Value l, Value r, Value& out) {
   std::int64_t p;
-  if (bothSmall(l, r) && !__builtin_mul_overflow(l.smallValue(), r.tagged(), &p)) [[likely]]
-    return Value{static_cast<std::uintptr_t>(p)};
-  return infixSlow(Opcode::Times, l, r);
+  if (!bothSmall(l, r) || __builtin_mul_overflow(l.smallValue(), r.tagged(), &p)) return false;
+  out = Value{static_cast<std::uintptr_t>(p)};
+  return true;
 }
 
 // Floor division: the quotient rounds towards negative infinity.
-inline Value infixDivide(Value l, Value r) {
-  if (bothSmall(l, r) && r.bits != 0) [[likely]] {
-    const std::int64_t a = l.smallValue();
-    const std::int64_t b = r.smallValue();
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a ^ b) < 0)) --q;
-    if (Value::fitsSmall(q)) [[likely]] return Value::small(q);
-  }
-  return infixSlow(Opcode::Divide, l, r);
+inline bool smallDivide(Value l, Value r, Value& out) {
+  if (!bothSmall(l, r) || r.bits == 0) return false;
+  const std::int64_t a = l.smallValue();
+  const std::int64_t b = r.smallValue();
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a ^ b) < 0)) --q;
+  if (!Value::fitsSmall(q)) return false;  // only -2^62 / -1
+  out = Value::small(q);
+  return true;
 }
 
 // The remainder of floor division: zero or of the divisor's sign.
-inline Value infixModulo(Value l, Value r) {
-  if (bothSmall(l, r) && r.bits != 0) [[likely]] {
-    const std::int64_t b = r.smallValue();
-    std::int64_t m = l.smallValue() % b;
-    if (m != 0 && ((m ^ b) < 0)) m += b;
-    return Value::small(m);
-  }
-  return infixSlow(Opcode::Modulo, l, r);
+inline bool smallModulo(Value l, Value r, Value& out) {
+  if (!bothSmall(l, r) || r.bits == 0) return false;
+  const std::int64_t b = r.smallValue();
+  std::int64_t m = l.smallValue() % b;
+  if (m != 0 && ((m ^ b) < 0)) m += b;
+  out = Value::small(m);
+  return true;
 }
+
+#define QUORIN_INFIX(Name)                                  \
+  inline Value infix##Name(Value l, Value r) {              \
+    Value out;                                              \
+    if (small##Name(l, r, out)) [[likely]] return out;      \
+    return infixSlow(Opcode::Name, l, r);                   \
+  }
+QUORIN_INFIX(Plus)
+QUORIN_INFIX(Minus)
+QUORIN_INFIX(Times)
+QUORIN_INFIX(Divide)
+QUORIN_INFIX(Modulo)
+#undef QUORIN_INFIX
 
 }  // namespace quorin

@@ -1,0 +1,151 @@
+// Values: word-sized arithmetic against GMP, the switch between them at the
+// edges of the inline range, remembered failures and their order, and
+// pending computations carried out without deep recursion.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vm/arith.hpp"
+#include "vm/value.hpp"
+
+namespace quorin {
+namespace {
+
+Value num(const char* decimal) {
+  mpz_t z;
+  mpz_init_set_str(z, decimal, 10);
+  Value v = fromMpz(z);
+  mpz_clear(z);
+  return v;
+}
+
+Value apply(Opcode op, Value l, Value r) {
+  switch (op) {
+    case Opcode::Plus: return infixPlus(l, r);
+    case Opcode::Minus: return infixMinus(l, r);
+    case Opcode::Times: return infixTimes(l, r);
+    case Opcode::Divide: return infixDivide(l, r);
+    default: return infixModulo(l, r);
+  }
+}
+
+std::string text(Value v) {
+  std::string t = decimalText(force(v));
+  release(v);
+  return t;
+}
+
+TEST(Arith, ExactAcrossTheInlineRange) {
+  struct Case {
+    Opcode op;
+    const char* l;
+    const char* r;
+    const char* result;
+  };
+  const Case cases[] = {
+      {Opcode::Plus, "2", "3", "5"},
+      {Opcode::Plus, "4611686018427387903", "1", "4611686018427387904"},
+      {Opcode::Minus, "-4611686018427387904", "1", "-4611686018427387905"},
+      {Opcode::Minus, "4611686018427387904", "1", "4611686018427387903"},  // back inline
+      {Opcode::Times, "3037000499", "3037000499", "9223372030926249001"},
+      {Opcode::Times, "-4611686018427387904", "-1", "4611686018427387904"},
+      {Opcode::Times, "99999999999999999999", "0", "0"},
+      {Opcode::Divide, "7", "2", "3"},
+      {Opcode::Divide, "-7", "2", "-4"},
+      {Opcode::Divide, "7", "-2", "-4"},
+      {Opcode::Divide, "-7", "-2", "3"},
+      {Opcode::Divide, "-4611686018427387904", "-1", "4611686018427387904"},
+      {Opcode::Divide, "-100000000000000000000", "3", "-33333333333333333334"},
+      {Opcode::Modulo, "7", "2", "1"},
+      {Opcode::Modulo, "-7", "2", "1"},
+      {Opcode::Modulo, "7", "-2", "-1"},
+      {Opcode::Modulo, "-7", "-2", "-1"},
+      {Opcode::Modulo, "-100000000000000000000", "7", "5"},
+      {Opcode::Modulo, "100000000000000000000", "-7", "-5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(apply(c.op, num(c.l), num(c.r))), c.result)
+        << c.l << ' ' << info(c.op).text << ' ' << c.r;
+  }
+}
+
+TEST(Arith, ResultsInTheInlineRangeAreHeldInline) {
+  const Value v = infixMinus(num("4611686018427387904"), Value::small(1));
+  EXPECT_TRUE(v.isSmall());
+  const Value big = infixPlus(Value::small(Value::kSmallMax), Value::small(1));
+  EXPECT_FALSE(big.isSmall());
+  release(big);
+}
+
+// The text of the failure that needing `v` raises.
+std::string failureText(Value v) {
+  std::string rendered = "no failure";
+  try {
+    force(v);
+  } catch (const FatalError& e) {
+    rendered = renderFatal(e);
+  }
+  release(v);
+  return rendered;
+}
+
+std::string textOf(Fault f) { return renderFatal(faultError(f)); }
+
+TEST(Arith, FailuresAreRememberedAndRaisedInOperandOrder) {
+  const Value empty = failureValue(Fault::EmptyList);
+  const Value noParse = failureValue(Fault::NoParse);
+  // Plus, Minus, Times need L first; Divide and Modulo need R first.
+  EXPECT_EQ(failureText(infixPlus(empty, noParse)), textOf(Fault::EmptyList));
+  EXPECT_EQ(failureText(infixTimes(noParse, empty)), textOf(Fault::NoParse));
+  EXPECT_EQ(failureText(infixDivide(empty, noParse)), textOf(Fault::NoParse));
+  EXPECT_EQ(failureText(infixModulo(noParse, empty)), textOf(Fault::EmptyList));
+  // A zero divisor fails before the dividend is needed.
+  EXPECT_EQ(failureText(infixDivide(empty, Value::small(0))), textOf(Fault::DivideByZero));
+  EXPECT_EQ(failureText(infixModulo(Value::small(1), Value::small(0))), textOf(Fault::DivideByZero));
+  // A non-zero divisor needs the dividend.
+  EXPECT_EQ(failureText(infixDivide(empty, Value::small(3))), textOf(Fault::EmptyList));
+}
+
+TEST(Pending, ALongChainIsCarriedOutWithoutRecursion) {
+  // 1 + 1 + ... as pending computations, as a huge operand would build.
+  constexpr int kChain = 2'000'000;
+  Value v = Value::small(0);
+  for (int i = 0; i < kChain; ++i) v = makePending(static_cast<std::uint8_t>(Opcode::Plus), v, Value::small(1));
+  Value copy = v;
+  retain(copy);
+  EXPECT_EQ(decimalText(force(v)), std::to_string(kChain));
+  // A copy shares the result: it is not computed again.
+  EXPECT_EQ(decimalText(force(copy)), std::to_string(kChain));
+  release(copy);
+  release(v);
+}
+
+TEST(Pending, DroppingALongChainNeverNeededIsIterative) {
+  Value v = Value::small(1);
+  for (int i = 0; i < 2'000'000; ++i) v = makePending(static_cast<std::uint8_t>(Opcode::Times), v, Value::small(2));
+  release(v);  // would overflow the native stack if done recursively
+}
+
+TEST(Pending, AChainCarriesTheFailureOfItsFirstNeededOperand) {
+  Value v = makePending(static_cast<std::uint8_t>(Opcode::Plus), Value::small(1), Value::small(2));
+  v = makePending(static_cast<std::uint8_t>(Opcode::Divide), v, Value::small(0));
+  EXPECT_EQ(failureText(v), textOf(Fault::DivideByZero));
+}
+
+TEST(Pending, HugeProductsWaitUntilNeeded) {
+  // 2^(2^20) squared repeatedly would need astronomically many bits.
+  mpz_t z;
+  mpz_init(z);
+  mpz_ui_pow_ui(z, 2, 1u << 24);
+  Value v = fromMpz(z);
+  mpz_clear(z);
+  for (int i = 0; i < 40; ++i) {
+    retain(v);
+    v = infixTimes(v, v);
+  }
+  EXPECT_TRUE(isPending(v));
+  release(v);
+}
+
+}  // namespace
+}  // namespace quorin
