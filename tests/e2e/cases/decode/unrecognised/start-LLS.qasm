@@ -1,0 +1,9 @@
+# The opcode tokens L L S begin no instruction: "Unrecognised input" when
+# the run reaches them, after the output before them.
+#! stdout "!"
+#! stderr "\nFail: Unrecognised input\n"
+#! status 1
+Push 33
+OutputChar
+raw L L S
+End

@@ -1,0 +1,9 @@
+# The opcode tokens T L S L begin no instruction: "Unrecognised input" when
+# the run reaches them, after the output before them.
+#! stdout "!"
+#! stderr "\nFail: Unrecognised input\n"
+#! status 1
+Push 33
+OutputChar
+raw T L S L
+End

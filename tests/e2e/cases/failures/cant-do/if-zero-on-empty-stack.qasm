@@ -1,0 +1,9 @@
+# If Zero with the empty label on an empty stack:
+# "Can't do " and its textual form, after the output before it.
+#! stdout ">"
+#! stderr "\nFail: user error\nReason: Can't do If Zero \"\"\n\n"
+#! status 1
+Push 62
+OutputChar
+If Zero ""
+End

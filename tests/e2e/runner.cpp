@@ -1,0 +1,392 @@
+// quorin-e2e: runs one end-to-end case and compares what the interpreter
+// writes and returns with what the case expects.
+//
+//   quorin-e2e QUORIN QUORIN_ASM CASE
+//
+// A case is a quorin-asm file whose expectations stand in directive lines,
+// which the assembler reads as comments:
+//
+//   #! stdout "..."     expected standard output (required)
+//   #! stderr "..."     expected standard error (required)
+//   #! status N         expected exit status (required)
+//   #! stdin "..."      standard input (default: /dev/null)
+//   #! args A...        the interpreter's arguments (default: @program); each
+//                       one a quoted string or @program, the assembled file
+//   #! interrupt MS     send the interrupt signal MS milliseconds after start
+//   #! timeout S        wall-clock limit in seconds (default 20)
+//
+// Strings use the escapes \n \t \r \0 \\ \" \xHH; a directive may list
+// several strings, and a repeated directive appends to the earlier ones.
+//
+// The interpreter runs in a fresh temporary directory holding the assembled
+// program as "program.qr", which is therefore the name that @program gives.
+// Exit status: 0 the case passed, 1 it failed, 2 the case or the tools are
+// broken.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "escapes.hpp"
+
+namespace {
+
+using quorin::asmtext::quote;
+
+constexpr const char* kProgramName = "program.qr";
+constexpr const char* kProgramPlaceholder = "@program";
+
+struct Case {
+  std::optional<std::string> stdoutBytes;
+  std::optional<std::string> stderrBytes;
+  std::optional<int> status;
+  std::optional<std::string> stdinBytes;
+  std::optional<std::vector<std::string>> args;
+  std::optional<int> interruptMs;
+  int timeoutSeconds = 20;
+};
+
+struct CaseError {
+  int line;
+  std::string message;
+};
+
+// The words of a directive's value: quoted strings and bare words.
+struct Word {
+  std::string text;
+  bool quoted;
+};
+
+std::vector<Word> directiveWords(std::string_view rest, int lineNo) {
+  std::vector<Word> words;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    if (rest[i] == ' ' || rest[i] == '\t' || rest[i] == '\r') {
+      ++i;
+      continue;
+    }
+    if (rest[i] == '"') {
+      std::string error;
+      std::size_t offset = 0;
+      auto q = quorin::asmtext::readQuoted(rest.substr(i), error, offset);
+      if (!q) throw CaseError{lineNo, error};
+      words.push_back({std::move(q->bytes), true});
+      i += q->length;
+    } else {
+      std::size_t end = rest.find_first_of(" \t\r", i);
+      if (end == std::string_view::npos) end = rest.size();
+      words.push_back({std::string(rest.substr(i, end - i)), false});
+      i = end;
+    }
+  }
+  return words;
+}
+
+int parseInt(const std::vector<Word>& words, int lineNo, int low, int high) {
+  if (words.size() != 1 || words[0].quoted) throw CaseError{lineNo, "expected one number"};
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(words[0].text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || words[0].text.empty() || v < low || v > high)
+    throw CaseError{lineNo, "not a number from " + std::to_string(low) + " to " + std::to_string(high)};
+  return static_cast<int>(v);
+}
+
+void appendStrings(std::optional<std::string>& into, const std::vector<Word>& words, int lineNo) {
+  if (words.empty()) throw CaseError{lineNo, "expected one or more quoted strings"};
+  if (!into) into.emplace();
+  for (const Word& w : words) {
+    if (!w.quoted) throw CaseError{lineNo, "expected a quoted string, not `" + w.text + "`"};
+    *into += w.text;
+  }
+}
+
+Case parseCase(const std::string& text) {
+  Case c;
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (line.rfind("#!", 0) != 0) continue;
+    std::string_view rest = std::string_view(line).substr(2);
+    std::vector<Word> words = directiveWords(rest, lineNo);
+    if (words.empty() || words[0].quoted) throw CaseError{lineNo, "expected a directive name after #!"};
+    std::string name = words[0].text;
+    words.erase(words.begin());
+    if (name == "stdout") {
+      appendStrings(c.stdoutBytes, words, lineNo);
+    } else if (name == "stderr") {
+      appendStrings(c.stderrBytes, words, lineNo);
+    } else if (name == "stdin") {
+      appendStrings(c.stdinBytes, words, lineNo);
+    } else if (name == "status") {
+      if (c.status) throw CaseError{lineNo, "status given twice"};
+      c.status = parseInt(words, lineNo, 0, 255);
+    } else if (name == "args") {
+      if (c.args) throw CaseError{lineNo, "args given twice"};
+      c.args.emplace();
+      for (const Word& w : words) {
+        if (!w.quoted && w.text != kProgramPlaceholder)
+          throw CaseError{lineNo, "an argument is a quoted string or @program, not `" + w.text + "`"};
+        c.args->push_back(w.quoted ? w.text : kProgramName);
+      }
+    } else if (name == "interrupt") {
+      c.interruptMs = parseInt(words, lineNo, 0, 60000);
+    } else if (name == "timeout") {
+      c.timeoutSeconds = parseInt(words, lineNo, 1, 3600);
+    } else {
+      throw CaseError{lineNo, "unknown directive `" + name + "`"};
+    }
+  }
+  if (!c.stdoutBytes) throw CaseError{0, "no `#! stdout` expectation"};
+  if (!c.stderrBytes) throw CaseError{0, "no `#! stderr` expectation"};
+  if (!c.status) throw CaseError{0, "no `#! status` expectation"};
+  return c;
+}
+
+// What a finished child process did.
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;      // exit status, or -1 when killed by a signal
+  int signal = 0;       // the signal that ended it
+  bool timedOut = false;
+};
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(127);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Runs argv[0] with the arguments, in `dir`, standard input from the file
+// `stdinPath`, collecting standard output and standard error.
+Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
+                   const std::string& stdinPath, int timeoutSeconds,
+                   std::optional<int> interruptMs) {
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
+    std::perror("pipe");
+    std::exit(2);
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    std::perror("fork");
+    std::exit(2);
+  }
+  if (pid == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int in = ::open(stdinPath.c_str(), O_RDONLY);
+    if (in < 0 || ::chdir(dir.c_str()) != 0) {
+      writeAll(2, "quorin-e2e: cannot prepare the child\n");
+      _exit(127);
+    }
+    ::dup2(in, 0);
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    ::close(in);
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    ::close(errPipe[0]);
+    ::close(errPipe[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    writeAll(2, "quorin-e2e: cannot execute the program\n");
+    _exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
+  auto deadline = start + std::chrono::seconds(timeoutSeconds);
+  bool interruptPending = interruptMs.has_value();
+  auto interruptAt = start + std::chrono::milliseconds(interruptMs.value_or(0));
+
+  Outcome o;
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&o.out, &o.err};
+  int open = 2;
+  bool killed = false;
+  while (open > 0) {
+    auto now = Clock::now();
+    if (interruptPending && now >= interruptAt) {
+      ::kill(pid, SIGINT);
+      interruptPending = false;
+    }
+    if (!killed && now >= deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      o.timedOut = true;
+    }
+    auto until = interruptPending ? std::min(interruptAt, deadline) : deadline;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    int r = ::poll(fds, 2, killed ? 100 : static_cast<int>(std::max<long long>(wait, 1)));
+    if (r < 0 && errno != EINTR) break;
+    for (int k = 0; k < 2; ++k) {
+      if (fds[k].fd < 0 || (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buf[4096];
+      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[k]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[k].fd);
+        fds[k].fd = -1;
+        --open;
+      }
+    }
+  }
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(st)) o.status = WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);
+  return o;
+}
+
+std::string readFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+void removeTree(const std::string& dir) {
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") ::unlink((dir + "/" + n).c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
+std::string absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return path;
+  return std::string(buf) + "/" + path;
+}
+
+// Reports one stream's difference; returns whether the two agree.
+bool compare(const char* what, const std::string& expected, const std::string& actual) {
+  if (expected == actual) return true;
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  std::cout << "  " << what << " differs (first difference at byte " << at << "):\n"
+            << "    expected: " << quote(expected) << "\n"
+            << "    actual:   " << quote(actual) << "\n";
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: quorin-e2e QUORIN QUORIN_ASM CASE\n";
+    return 2;
+  }
+  std::string quorin = absolute(argv[1]);
+  std::string assembler = absolute(argv[2]);
+  std::string casePath = absolute(argv[3]);
+
+  bool ok = false;
+  std::string text = readFile(casePath, ok);
+  if (!ok) {
+    std::cerr << casePath << ": cannot read the case\n";
+    return 2;
+  }
+  Case c;
+  try {
+    c = parseCase(text);
+  } catch (const CaseError& e) {
+    std::cerr << casePath << ':' << e.line << ": " << e.message << '\n';
+    return 2;
+  }
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorin-e2e-XXXXXX";
+  std::vector<char> dirBuf(pattern.begin(), pattern.end());
+  dirBuf.push_back('\0');
+  if (!::mkdtemp(dirBuf.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  std::string dir = dirBuf.data();
+  std::string program = dir + "/" + kProgramName;
+
+  Outcome asmRun = runProcess({assembler, "-o", program, casePath}, dir, "/dev/null", 60, std::nullopt);
+  if (asmRun.status != 0) {
+    std::cout << casePath << ": the case does not assemble (status " << asmRun.status << ")\n" << asmRun.err;
+    removeTree(dir);
+    return 2;
+  }
+
+  std::string stdinPath = "/dev/null";
+  if (c.stdinBytes) {
+    stdinPath = dir + "/stdin";
+    if (!writeFile(stdinPath, *c.stdinBytes)) {
+      std::cerr << stdinPath << ": cannot write\n";
+      removeTree(dir);
+      return 2;
+    }
+  }
+
+  std::vector<std::string> args{quorin};
+  if (c.args) args.insert(args.end(), c.args->begin(), c.args->end());
+  else args.push_back(kProgramName);
+
+  Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptMs);
+  std::string programBytes = readFile(program, ok);
+  removeTree(dir);
+
+  bool pass = !run.timedOut && run.signal == 0;
+  std::cout << casePath << ":\n";
+  if (run.timedOut) std::cout << "  timed out after " << c.timeoutSeconds << " s and was killed\n";
+  else if (run.signal != 0) std::cout << "  ended by signal " << run.signal << "\n";
+  pass = compare("stdout", *c.stdoutBytes, run.out) && pass;
+  pass = compare("stderr", *c.stderrBytes, run.err) && pass;
+  if (run.status != *c.status) {
+    std::cout << "  exit status differs: expected " << *c.status << ", actual " << run.status << "\n";
+    pass = false;
+  }
+  if (!pass) {
+    std::cout << "  program: " << quote(programBytes) << "\n  FAIL\n";
+    return 1;
+  }
+  std::cout << "  ok\n";
+  return 0;
+}

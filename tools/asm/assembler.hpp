@@ -1,0 +1,59 @@
+#pragma once
+// The quorin assembler: program text in the textual forms of instructions,
+// one per line, turned into the program's source bytes (space, tab, line
+// feed).
+//
+// A line holds one of:
+//   an instruction      Push 42 | Push -7 | Push (-7) | Dup | Infix Plus |
+//                       If Zero L | If Negative "\t " | Label "" | End ...
+//   raw TOKENS          literal tokens, each letter one token: S or A for a
+//                       space, T or B for a tab, L or C for a line feed
+//                       (raw S T L, raw STL)
+//   bytes "..."         literal bytes, comment characters included, with the
+//                       escapes \n \t \r \0 \\ \" \xHH
+// and anything from a # outside quotes to the end of the line is a comment.
+//
+// A label argument is either quoted, giving the label's exact characters
+// (a space as itself, a tab as \t, "" the empty label), or a bare name of
+// letters, digits and underscores. Bare names are numbered 0, 1, 2, ... in
+// the order in which they first appear; name k becomes the label spelling k
+// in binary (space 0, tab 1, most significant first), padded with spaces on
+// the left to one fixed length for the whole file. That length is one more
+// than the longest quoted label of the file (and at least the number of
+// binary digits the largest k needs), so a bare name never equals a quoted
+// label nor another bare name. Labels written with raw are not taken into
+// account.
+//
+// A label's tokens stand in the source in the reverse of the label's
+// character order, followed by the terminating line feed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorin::asmtext {
+
+struct Diagnostic {
+  int line;    // from 1
+  int column;  // from 1
+  std::string message;
+};
+
+struct Assembly {
+  std::string program;  // the source bytes; meaningful only without errors
+  std::vector<Diagnostic> errors;
+
+  bool ok() const { return errors.empty(); }
+};
+
+Assembly assemble(std::string_view text);
+
+// The tokens of a number literal for a decimal numeral (an optional sign and
+// digits): the sign (space for 0 and above, tab below), the magnitude in
+// binary with space 0 and tab 1, most significant first (none for 0), then
+// the line feed. Returns an empty string when `decimal` is not a numeral.
+std::string numberLiteral(std::string_view decimal);
+
+// The tokens of a label literal for the label `label` (spaces and tabs).
+std::string labelLiteral(std::string_view label);
+
+}  // namespace quorin::asmtext
