@@ -17,9 +17,40 @@ enum class Opcode : std::uint8_t {
   // Not an instruction of the language: stands after the last decoded
   // position and asks the decoder for more when the run reaches it.
   Fetch,
+#define QUORIN_FUSED(name, first, second) name,
+#include "vm/fused.def"
+#undef QUORIN_FUSED
 };
 
 inline constexpr int kLanguageOpcodes = static_cast<int>(Opcode::Fetch);
+
+// The instructions a fused opcode stands for; a language opcode stands for
+// itself (and has no second).
+struct FusedParts {
+  Opcode first;
+  Opcode second;
+};
+
+inline constexpr FusedParts kFusedParts[] = {
+#define QUORIN_FUSED(name, first, second) {Opcode::first, Opcode::second},
+#include "vm/fused.def"
+#undef QUORIN_FUSED
+};
+
+constexpr Opcode languageOp(Opcode op) {
+  const int fused = static_cast<int>(op) - static_cast<int>(Opcode::Fetch) - 1;
+  return fused >= 0 ? kFusedParts[fused].first : op;
+}
+
+// The fused opcode for the pair (first, second), or Fetch when there is none.
+constexpr Opcode fusedOp(Opcode first, Opcode second) {
+  int i = static_cast<int>(Opcode::Fetch) + 1;
+  for (const FusedParts& parts : kFusedParts) {
+    if (parts.first == first && parts.second == second) return static_cast<Opcode>(i);
+    ++i;
+  }
+  return Opcode::Fetch;
+}
 
 struct OpcodeInfo {
   std::string_view text;    // textual form without the argument
@@ -36,19 +67,23 @@ inline constexpr OpcodeInfo kOpcodeInfo[] = {
 #undef QUORIN_OPCODE
 };
 
-constexpr const OpcodeInfo& info(Opcode op) { return kOpcodeInfo[static_cast<int>(op)]; }
+// What the table says of an opcode (of its first instruction, when fused).
+constexpr const OpcodeInfo& info(Opcode op);
+
+constexpr const OpcodeInfo& info(Opcode op) { return kOpcodeInfo[static_cast<int>(languageOp(op))]; }
 
 // Label ids are indexes into the program's LabelTable.
 using LabelId = std::uint32_t;
 // The label of an instruction whose label literal was cut off by the end of
 // the source: needing it raises the literal's failure.
 inline constexpr LabelId kBrokenLabel = 0xFFFFFFFFu;
-// A transfer whose target has not been resolved yet.
-inline constexpr std::uint32_t kUnresolved = 0xFFFFFFFFu;
+// The `arg` of a transfer whose target has not been resolved yet.
+inline constexpr std::uint64_t kUnresolved = 0;
 
 // One decoded instruction. `arg` is the Push value (a Value owned by the
-// program) or, for Call, Jump and If, the resolved target position once the
-// first transfer has found it.
+// program) or, for Call, Jump and If, once the first transfer has resolved
+// the target, the position right after the target `Label`: the run goes on
+// there, since the `Label` itself would do nothing.
 struct Instr {
   Opcode op = Opcode::Fetch;
   LabelId label = kBrokenLabel;

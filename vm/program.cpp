@@ -11,7 +11,7 @@ Program::Program(std::unique_ptr<Tokeniser> tokens)
 
 Program::~Program() {
   for (const Instr& i : code_) {
-    if (i.op == Opcode::Push) release(i.pushValue());
+    if (i.op != Opcode::Fetch && info(i.op).arg == ArgKind::Number) release(i.pushValue());
   }
 }
 
@@ -45,6 +45,13 @@ bool Program::decodeOne() {
   }
   code_.back() = d.instr;
   code_.push_back(Instr{});
+  if (position > 0) {
+    Instr& previous = code_[position - 1];
+    // The fused pushes take a small number only; the rest stay apart.
+    const bool bigPush = previous.op == Opcode::Push && !previous.pushValue().isSmall();
+    const Opcode fused = fusedOp(previous.op, d.instr.op);
+    if (fused != Opcode::Fetch && !bigPush) previous.op = fused;
+  }
   if (d.instr.op == Opcode::Label && d.instr.label != kBrokenLabel) labels_.define(d.instr.label, position);
   if (d.cutOff) {
     tail_ = Tail::CutOff;

@@ -23,19 +23,6 @@
 
 namespace quorin {
 
-void ValueStack::grow() {
-  const std::size_t size = this->size();
-  if (size >= limit_) throw FatalError::errorCall(msg::kValueStackFull);
-  std::size_t capacity = static_cast<std::size_t>(end_ - base_);
-  capacity = capacity == 0 ? 1024 : capacity * 2;
-  if (capacity > limit_) capacity = limit_;
-  void* grown = std::realloc(base_, capacity * sizeof(Value));
-  if (grown == nullptr) throw std::bad_alloc();
-  base_ = static_cast<Value*>(grown);
-  top_ = base_ + size;
-  end_ = base_ + capacity;
-}
-
 namespace {
 
 [[noreturn, gnu::noinline, gnu::cold]] void cantDo(const VMState& s, std::uint32_t position) {
@@ -47,11 +34,12 @@ namespace {
   throw FatalError::userError(std::move(reason));
 }
 
-// Finds the target of the transfer at `position` and remembers it there.
-[[gnu::noinline]] std::uint32_t resolveTarget(Program& program, std::uint32_t position) {
-  const std::uint32_t target = program.findLabel(program.code()[position].label);
-  program.mutableCode()[position].arg = target;
-  return target;
+// Finds the target of the transfer at `position` and remembers, there, the
+// position after the target Label.
+[[gnu::noinline]] std::uint64_t resolveTarget(Program& program, std::uint32_t position) {
+  const std::uint64_t after = std::uint64_t{program.findLabel(program.code()[position].label)} + 1;
+  program.mutableCode()[position].arg = after;
+  return after;
 }
 
 // The character code of OutputChar: the low 32 bits of the value, which
@@ -129,15 +117,16 @@ void vm(VMState& s) {
     sp = stack.top();           \
     end = stack.end();          \
   }
-// A transfer to the label of the current instruction, resolved once.
-#define TRANSFER()                                                  \
-  {                                                                 \
-    std::uint32_t target = static_cast<std::uint32_t>(ip->arg);     \
-    if (target == kUnresolved) [[unlikely]] {                       \
-      target = resolveTarget(program, POSITION());                  \
-      code = program.code();                                        \
-    }                                                               \
-    ip = code + target;                                             \
+// A transfer to the label of the instruction at `from`, resolved once.
+// The run continues after the target `Label`, which would do nothing.
+#define TRANSFER(from)                                                             \
+  {                                                                                \
+    std::uint64_t after = (from)->arg;                                             \
+    if (after == kUnresolved) [[unlikely]] {                                       \
+      after = resolveTarget(program, static_cast<std::uint32_t>((from) - code));   \
+      code = program.code();                                                       \
+    }                                                                              \
+    ip = code + after;                                                             \
   }
 
 #if QUORIN_COMPUTED_GOTO
@@ -146,6 +135,9 @@ void vm(VMState& s) {
 #include "vm/instructions.def"
 #undef QUORIN_OPCODE
       &&L_Fetch,
+#define QUORIN_FUSED(name, first, second) &&L_##name,
+#include "vm/fused.def"
+#undef QUORIN_FUSED
   };
 #define vmdispatch(o) goto* kDispatch[static_cast<int>(o)];
 #define vmcase(name) L_##name:
@@ -163,6 +155,7 @@ void vm(VMState& s) {
       vmdispatch(ip->op) {
         // Push n: [..] -> [.. n]
         vmcase(Push) {
+        push_alone:
           ROOM();
           const Value v = ip->pushValue();
           retain(v);
@@ -172,6 +165,7 @@ void vm(VMState& s) {
         vmbreak;
         // Dup: [.. a] -> [.. a a], one shared value
         vmcase(Dup) {
+        dup_alone:
           NEED(1);
           ROOM();
           const Value v = sp[-1];
@@ -196,46 +190,31 @@ void vm(VMState& s) {
           ++ip;
         }
         vmbreak;
-        // Infix: [.. l r] -> [.. l op r], a failure remembered, not raised
-        vmcase(Plus) {
-          NEED(2);
-          sp[-2] = infixPlus(sp[-2], sp[-1]);
-          --sp;
-          ++ip;
-        }
+        // Infix: [.. l r] -> [.. l op r], a failure remembered, not raised.
+        // Two small operands also show that the stack is deep enough.
+#define QUORIN_INFIX(Name)                                            \
+        vmcase(Name) {                                                \
+          Value out;                                                  \
+          if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
+            NEED(2);                                                  \
+            out = infixSlow(Opcode::Name, sp[-2], sp[-1]);            \
+          }                                                           \
+          sp[-2] = out;                                               \
+          --sp;                                                       \
+          ++ip;                                                       \
+        }                                                             \
         vmbreak;
-        vmcase(Minus) {
-          NEED(2);
-          sp[-2] = infixMinus(sp[-2], sp[-1]);
-          --sp;
-          ++ip;
-        }
-        vmbreak;
-        vmcase(Times) {
-          NEED(2);
-          sp[-2] = infixTimes(sp[-2], sp[-1]);
-          --sp;
-          ++ip;
-        }
-        vmbreak;
-        vmcase(Divide) {
-          NEED(2);
-          sp[-2] = infixDivide(sp[-2], sp[-1]);
-          --sp;
-          ++ip;
-        }
-        vmbreak;
-        vmcase(Modulo) {
-          NEED(2);
-          sp[-2] = infixModulo(sp[-2], sp[-1]);
-          --sp;
-          ++ip;
-        }
-        vmbreak;
+        QUORIN_INFIX(Plus)
+        QUORIN_INFIX(Minus)
+        QUORIN_INFIX(Times)
+        QUORIN_INFIX(Divide)
+        QUORIN_INFIX(Modulo)
+#undef QUORIN_INFIX
         // Store: [.. address value] -> [..], the address needed now
         vmcase(Store) {
-          NEED(2);
+          // A small address also shows that the stack is deep enough.
           if (!s.memory.tryStore(sp[-2], sp[-1])) [[unlikely]] {
+            NEED(2);
             s.memory.storeSlow(force(sp[-2]), sp[-1]);
           }
           release(sp[-1]);
@@ -247,11 +226,11 @@ void vm(VMState& s) {
         // Retrieve: [.. address] -> [.. memory[address]], looked up now;
         // a failure remembered until the value is needed
         vmcase(Retrieve) {
-          NEED(1);
           const Value address = sp[-1];
           if (address.isSmall()) [[likely]] {
             sp[-1] = s.memory.retrieve(address);
           } else {
+            NEED(1);
             sp[-1] = retrieveSlow(s.memory, address);
             release(address);
           }
@@ -270,39 +249,40 @@ void vm(VMState& s) {
             throw FatalError::errorCall(msg::kCallStackFull);
           }
           s.callstack.push_back(POSITION() + 1);
-          TRANSFER();
+          TRANSFER(ip);
         }
         vmbreak;
         // Jump: [..] -> [..]
-        vmcase(Jump) { TRANSFER(); }
+        vmcase(Jump) { TRANSFER(ip); }
         vmbreak;
         // If Zero: [.. a] -> [..], a needed now
         vmcase(IfZero) {
-          NEED(1);
           const Value v = sp[-1];
-          const bool taken = force(v).bits == 0;  // a Big is never zero
-          release(v);
-          --sp;
-          if (taken) {
-            TRANSFER();
-          } else {
-            ++ip;
+          if (!v.isSmall()) [[unlikely]] {
+            NEED(1);
+            const bool taken = force(v).bits == 0;  // a Big is never zero
+            release(v);
+            --sp;
+            if (taken) TRANSFER(ip) else ++ip;
+            vmbreak;
           }
+          --sp;
+          if (v.bits == 0) TRANSFER(ip) else ++ip;
         }
         vmbreak;
         // If Negative: [.. a] -> [..], a needed now
         vmcase(IfNegative) {
-          NEED(1);
           const Value v = sp[-1];
-          const Value k = force(v);
-          const bool taken = k.isSmall() ? k.tagged() < 0 : knownSign(k) < 0;
-          release(v);
-          --sp;
-          if (taken) {
-            TRANSFER();
-          } else {
-            ++ip;
+          if (!v.isSmall()) [[unlikely]] {
+            NEED(1);
+            const bool taken = knownSign(force(v)) < 0;
+            release(v);
+            --sp;
+            if (taken) TRANSFER(ip) else ++ip;
+            vmbreak;
           }
+          --sp;
+          if (v.tagged() < 0) TRANSFER(ip) else ++ip;
         }
         vmbreak;
         // Return: back to the position after the most recent Call
@@ -349,6 +329,54 @@ void vm(VMState& s) {
           stack.setTop(sp);
           s.pcounter = POSITION();
           return;
+        }
+        vmbreak;
+        // Fused pairs. Each falls back to its first instruction where that
+        // would grow the stack, so that growth and its limit stay in one place.
+        // Push k; Infix op: [.. l] -> [.. l op k], for a small k. A small
+        // left operand also shows that the stack holds one.
+#define QUORIN_PUSH_INFIX(Name)                                         \
+        vmcase(Push##Name) {                                            \
+          if (sp == end) [[unlikely]] goto push_alone;                  \
+          Value out;                                                    \
+          if (!small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] { \
+            if (sp == base) goto push_alone;                            \
+            out = infixSlow(Opcode::Name, sp[-1], ip->pushValue());     \
+          }                                                             \
+          sp[-1] = out;                                                 \
+          ip += 2;                                                      \
+        }                                                               \
+        vmbreak;
+        QUORIN_PUSH_INFIX(Plus)
+        QUORIN_PUSH_INFIX(Minus)
+        QUORIN_PUSH_INFIX(Times)
+        QUORIN_PUSH_INFIX(Divide)
+        QUORIN_PUSH_INFIX(Modulo)
+#undef QUORIN_PUSH_INFIX
+        // Push a; Retrieve: [..] -> [.. memory[a]]
+        vmcase(PushRetrieve) {
+          if (sp == end) [[unlikely]] goto push_alone;
+          const Value address = ip->pushValue();
+          if (address.isSmall()) [[likely]] {
+            *sp++ = s.memory.retrieve(address);
+          } else {
+            *sp++ = retrieveSlow(s.memory, address);
+          }
+          ip += 2;
+        }
+        vmbreak;
+        // Dup; If Zero: [.. a] -> [.. a], a needed now
+        vmcase(DupIfZero) {
+          const Value v = sp[-1];
+          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;
+          if (v.bits == 0) TRANSFER(ip + 1) else ip += 2;
+        }
+        vmbreak;
+        // Dup; If Negative: [.. a] -> [.. a], a needed now
+        vmcase(DupIfNegative) {
+          const Value v = sp[-1];
+          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;
+          if (v.tagged() < 0) TRANSFER(ip + 1) else ip += 2;
         }
         vmbreak;
         // Fetch: the run reached the end of what is decoded; decode further.
