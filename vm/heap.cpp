@@ -47,6 +47,7 @@ void Heap::growDense(std::uint64_t address) {
   // The zero bit pattern is the small Integer 0: unstored cells read 0.
   std::memset(dense_ + denseSize_, 0, (newSize - denseSize_) * sizeof(Value));
   denseSize_ = newSize;
+  updateReadable();
   for (auto it = sparse_.begin(); it != sparse_.end();) {
     if (it->first < denseSize_) {
       dense_[it->first] = it->second;
@@ -83,6 +84,7 @@ void Heap::storeSlow(Value address, Value value) {
         length_ = kHugeLength;
       }
     }
+    updateReadable();
     return;
   }
   mpz_srcptr z = bigOf(address);
@@ -96,6 +98,7 @@ void Heap::storeSlow(Value address, Value value) {
   } else if (mpz_cmp(z, hugeLength_) >= 0) {
     mpz_add_ui(hugeLength_, z, 1);
   }
+  updateReadable();
 }
 
 Value Heap::retrieveSlow(Value address) const {

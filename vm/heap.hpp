@@ -42,11 +42,22 @@ class Heap {
         retain(value);
         release(dense_[a]);
         dense_[a] = value;
-        if (a >= length_) length_ = a + 1;
+        grewTo(a);
         return true;
       }
     }
     return false;
+  }
+  // The commonest case of all: a small value at a small address inside the
+  // flat array. The value needs no reference; the stack's entries neither.
+  bool tryStoreWord(Value address, Value value) {
+    const auto a = static_cast<std::uint64_t>(address.smallValue());
+    if (((address.bits | value.bits) & 1u) != 0 || a >= denseSize_) return false;
+    const Value old = dense_[a];
+    dense_[a] = value;
+    grewTo(a);
+    release(old);
+    return true;
   }
   [[gnu::cold]] void storeSlow(Value address, Value value);
 
@@ -56,7 +67,7 @@ class Heap {
   Value retrieve(Value address) const {
     if (address.isSmall()) {
       const auto a = static_cast<std::uint64_t>(address.smallValue());
-      if (a < denseSize_ && a < length_) [[likely]] {
+      if (a < readable_) [[likely]] {
         const Value v = dense_[a];
         retain(v);
         return v;
@@ -71,6 +82,13 @@ class Heap {
  private:
   [[gnu::cold]] Value retrieveSlow(Value address) const;
   void growDense(std::uint64_t address);
+  // After a store at `a` inside the flat array: the length covers it.
+  void grewTo(std::uint64_t a) {
+    // Below readable_ nothing changes; at or above it, readable_ is the
+    // length itself (a store inside the flat array never passes its end).
+    if (a >= readable_) length_ = readable_ = a + 1;
+  }
+  void updateReadable() { readable_ = length_ < denseSize_ ? length_ : denseSize_; }
   void replace(Value& slot, Value value);
 
   Value* dense_ = nullptr;
@@ -79,6 +97,8 @@ class Heap {
   // and then hugeLength_ holds it.
   static constexpr std::uint64_t kHugeLength = UINT64_MAX;
   std::uint64_t length_ = 0;
+  // The cells that the flat array can answer for: min(length_, denseSize_).
+  std::uint64_t readable_ = 0;
   mpz_t hugeLength_;
   bool hugeLengthInit_ = false;
   // Cells at word-sized addresses beyond the flat array.

@@ -37,9 +37,17 @@ inline constexpr FusedParts kFusedParts[] = {
 #undef QUORIN_FUSED
 };
 
+constexpr int fusedIndex(Opcode op) { return static_cast<int>(op) - static_cast<int>(Opcode::Fetch) - 1; }
+
+// The language opcode that a fused opcode begins with.
 constexpr Opcode languageOp(Opcode op) {
-  const int fused = static_cast<int>(op) - static_cast<int>(Opcode::Fetch) - 1;
-  return fused >= 0 ? kFusedParts[fused].first : op;
+  while (fusedIndex(op) >= 0) op = kFusedParts[fusedIndex(op)].first;
+  return op;
+}
+
+// How many positions an opcode covers.
+constexpr std::uint32_t span(Opcode op) {
+  return fusedIndex(op) >= 0 ? span(kFusedParts[fusedIndex(op)].first) + 1 : 1;
 }
 
 // The fused opcode for the pair (first, second), or Fetch when there is none.

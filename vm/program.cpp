@@ -25,6 +25,22 @@ void Program::raiseTail() const {
   throw FatalError::errorCall(msg::kIndexTooLarge);
 }
 
+void Program::fuse(std::uint32_t position) {
+  // The instruction just decoded may complete a fused opcode that starts up
+  // to three positions before it. The fused pushes take small numbers only.
+  const Opcode next = code_[position].op;
+  for (std::uint32_t back = 1; back <= 3 && back <= position; ++back) {
+    Instr& start = code_[position - back];
+    if (span(start.op) != back) continue;
+    if (languageOp(start.op) == Opcode::Push && !start.pushValue().isSmall()) continue;
+    const Opcode fused = fusedOp(start.op, next);
+    if (fused != Opcode::Fetch) {
+      start.op = fused;
+      return;
+    }
+  }
+}
+
 bool Program::decodeOne() {
   if (tail_ != Tail::Open) return false;
   const Decoded d = decoder_.next();
@@ -45,13 +61,7 @@ bool Program::decodeOne() {
   }
   code_.back() = d.instr;
   code_.push_back(Instr{});
-  if (position > 0) {
-    Instr& previous = code_[position - 1];
-    // The fused pushes take a small number only; the rest stay apart.
-    const bool bigPush = previous.op == Opcode::Push && !previous.pushValue().isSmall();
-    const Opcode fused = fusedOp(previous.op, d.instr.op);
-    if (fused != Opcode::Fetch && !bigPush) previous.op = fused;
-  }
+  fuse(position);
   if (d.instr.op == Opcode::Label && d.instr.label != kBrokenLabel) labels_.define(d.instr.label, position);
   if (d.cutOff) {
     tail_ = Tail::CutOff;

@@ -46,6 +46,8 @@ class Program {
 
   // Decodes one more position; false when the decoded program has ended.
   bool decodeOne();
+  // Rewrites the start of a fused pair that the instruction at `position` ends.
+  void fuse(std::uint32_t position);
   [[noreturn]] void raiseTail() const;
 
   std::unique_ptr<Tokeniser> tokens_;

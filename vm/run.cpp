@@ -14,6 +14,11 @@
 #include "vm/arith.hpp"
 #include "vm/machine.hpp"
 
+// Fallback labels inside the fused handlers are not all used.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wunused-label"
+#endif
+
 #if defined(__GNUC__) && !defined(QUORIN_SWITCH_DISPATCH)
 #define QUORIN_COMPUTED_GOTO 1
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -213,7 +218,12 @@ void vm(VMState& s) {
         // Store: [.. address value] -> [..], the address needed now
         vmcase(Store) {
           // A small address also shows that the stack is deep enough.
-          if (!s.memory.tryStore(sp[-2], sp[-1])) [[unlikely]] {
+          if (s.memory.tryStoreWord(sp[-2], sp[-1])) [[likely]] {
+            sp -= 2;
+            ++ip;
+            vmbreak;
+          }
+          if (!s.memory.tryStore(sp[-2], sp[-1])) {
             NEED(2);
             s.memory.storeSlow(force(sp[-2]), sp[-1]);
           }
@@ -337,6 +347,7 @@ void vm(VMState& s) {
         // left operand also shows that the stack holds one.
 #define QUORIN_PUSH_INFIX(Name)                                         \
         vmcase(Push##Name) {                                            \
+        push_##Name:                                                    \
           if (sp == end) [[unlikely]] goto push_alone;                  \
           Value out;                                                    \
           if (!small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] { \
@@ -353,15 +364,27 @@ void vm(VMState& s) {
         QUORIN_PUSH_INFIX(Divide)
         QUORIN_PUSH_INFIX(Modulo)
 #undef QUORIN_PUSH_INFIX
+        // Push k; Infix Minus; If Zero: [.. l] -> [..], l - k needed now
+        vmcase(PushMinusIfZero) {
+          Value out;
+          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] goto push_Minus;
+          --sp;
+          if (out.bits == 0) TRANSFER(ip + 2) else ip += 3;
+        }
+        vmbreak;
+        // Push k; Infix Minus; If Negative: [.. l] -> [..], l - k needed now
+        vmcase(PushMinusIfNegative) {
+          Value out;
+          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] goto push_Minus;
+          --sp;
+          if (out.tagged() < 0) TRANSFER(ip + 2) else ip += 3;
+        }
+        vmbreak;
         // Push a; Retrieve: [..] -> [.. memory[a]]
+        // (Only a small address is fused.)
         vmcase(PushRetrieve) {
           if (sp == end) [[unlikely]] goto push_alone;
-          const Value address = ip->pushValue();
-          if (address.isSmall()) [[likely]] {
-            *sp++ = s.memory.retrieve(address);
-          } else {
-            *sp++ = retrieveSlow(s.memory, address);
-          }
+          *sp++ = s.memory.retrieve(ip->pushValue());
           ip += 2;
         }
         vmbreak;

@@ -18,9 +18,11 @@ Value num(const char* decimal) {
   return v;
 }
 
-// What needing the value at `address` gives: its decimal text or the failure.
+// What needing the value at `address` gives: its decimal text or the
+// failure. Takes the reference to `address`.
 std::string read(const Heap& heap, Value address) {
   const Value v = heap.retrieve(address);
+  release(address);
   std::string out;
   try {
     out = decimalText(force(v));
@@ -74,6 +76,7 @@ TEST(Heap, ANegativeStoreIsRefused) {
   } catch (const FatalError& e) {
     EXPECT_EQ(e.message, msg::kNegativeStore);
   }
+  release(v);
   EXPECT_EQ(heap.lengthText(), "0");
 }
 
