@@ -1,13 +1,26 @@
 #include "console/input.hpp"
 
+#include <unistd.h>
+
+#include "console/input_reader.hpp"
 #include "console/parse_num_line.hpp"
 #include "driver/messages.hpp"
 
 namespace quorin {
+namespace {
 
-std::uint8_t readCharIn() { throw FatalError::errorCall(msg::kNotYetSupported); }
+// Standard input's record and buffer, created the first time an input
+// instruction runs; the terminal test is made then, once.
+InputReader& standardInput() {
+  static InputReader reader(StreamRecord::open(STDIN_FILENO, msg::kStdinName, msg::kReadableType));
+  return reader;
+}
 
-std::string readNumIn() { throw FatalError::errorCall(msg::kNotYetSupported); }
+}  // namespace
+
+std::uint8_t readCharIn() { return standardInput().readChar(); }
+
+std::string readNumIn() { return standardInput().readLine(); }
 
 Value numberOfLine(std::string_view line) {
   mpz_t z;

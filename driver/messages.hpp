@@ -33,6 +33,7 @@ inline constexpr std::string_view kUndefinedLabelClose = ")";
 inline constexpr std::string_view kNoParse = "Prelude.read: no parse";
 inline constexpr std::string_view kStdinName = "<stdin>";
 inline constexpr std::string_view kStdoutName = "<stdout>";
+inline constexpr std::string_view kReadableType = "readable";
 inline constexpr std::string_view kActionGetChar = "hGetChar";
 inline constexpr std::string_view kActionGetLine = "hGetLine";
 inline constexpr std::string_view kActionFlush = "hFlush";
@@ -54,6 +55,5 @@ inline constexpr std::string_view kProgramTooLong =
     "Program too long: more than 4294967294 instructions";
 inline constexpr std::string_view kNumberTooLarge =
     "Prelude.read: number too large (an exponent above 10000000)";
-inline constexpr std::string_view kNotYetSupported = "ReadChar and ReadNum are not yet supported";
 
 }  // namespace quorin::msg

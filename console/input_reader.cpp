@@ -1,0 +1,101 @@
+#include "console/input_reader.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/fatal.hpp"
+#include "driver/messages.hpp"
+
+namespace quorin {
+
+InputReader::InputReader(StreamRecord record, ReadRequest request)
+    : record_(record), request_(request) {}
+
+namespace {
+
+// Waits until `fd` has input or its end; false if even that is refused.
+bool awaitInput(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+// A descriptor left non-blocking by whoever started the process still waits
+// for input, as a request on a blocking one would.
+ssize_t InputReader::defaultRequest(int fd, void* into, std::size_t room) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, room);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+    const int err = errno;
+    if (!awaitInput(fd)) {
+      errno = err;
+      return -1;
+    }
+  }
+}
+
+bool InputReader::refill(Refill how, std::string_view action) {
+  next_ = end_ = 0;
+  while (end_ < kStreamBufferSize) {
+    const ssize_t n = request_(record_.fd, buffer_ + end_, kStreamBufferSize - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      // Bytes that earlier requests of a full refill delivered are used
+      // first; the refusal, if it persists, is raised by the next refill.
+      if (end_ > 0) return true;
+      throw FatalError::ioFailure(err, action, record_.description(), std::string(record_.name));
+    }
+    if (n == 0) break;
+    end_ += static_cast<std::size_t>(n);
+    if (how == Refill::Quick) break;
+  }
+  return end_ > 0;
+}
+
+void InputReader::endOfInput(std::string_view action) const {
+  FatalError e;
+  e.kind = FatalKind::IOError;
+  e.ioClass = IOClass::EndOfFile;
+  e.action = action;
+  e.handle = record_.description();
+  e.file = std::string(record_.name);
+  throw e;
+}
+
+std::uint8_t InputReader::readChar() {
+  if (next_ == end_) {
+    const Refill how = record_.mode == BufferMode::Line ? Refill::Quick : Refill::Full;
+    if (!refill(how, msg::kActionGetChar)) endOfInput(msg::kActionGetChar);
+  }
+  return buffer_[next_++];
+}
+
+std::string InputReader::readLine() {
+  std::string line;
+  for (;;) {
+    const unsigned char* from = buffer_ + next_;
+    const std::size_t unread = end_ - next_;
+    if (const void* lf = std::memchr(from, '\n', unread)) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from);
+      line.append(reinterpret_cast<const char*>(from), length);
+      next_ += length + 1;
+      return line;
+    }
+    line.append(reinterpret_cast<const char*>(from), unread);
+    next_ = end_;
+    if (!refill(Refill::Quick, msg::kActionGetLine)) {
+      if (line.empty()) endOfInput(msg::kActionGetLine);
+      return line;
+    }
+  }
+}
+
+}  // namespace quorin

@@ -1,0 +1,13 @@
+#pragma once
+// The interrupt: the first interrupt signal ends the run at once, wherever it
+// is, with "<program name>: interrupted" on standard error and status 252.
+
+namespace quorin {
+
+inline constexpr int kInterruptStatus = 252;
+
+// Prepares the interrupt line from `argv0` (the program name is the path's
+// last component) and installs the handler. Call first thing in main.
+void installInterruptHandler(const char* argv0);
+
+}  // namespace quorin
