@@ -47,10 +47,9 @@ inline constexpr std::string_view kInterrupted = ": interrupted\n";
 inline constexpr std::string_view kNegativeStore = "Store at a negative heap address";
 inline constexpr std::string_view kOutOfMemory =
     "Out of memory: a stack, the heap or a number outgrew the memory available";
-inline constexpr std::string_view kValueStackFull =
-    "Stack overflow: the value stack holds 268435456 entries, its limit";
-inline constexpr std::string_view kCallStackFull =
-    "Stack overflow: 268435456 calls in progress, the call stack's limit";
+// Followed by the limit in decimal.
+inline constexpr std::string_view kValueStackFull = "Stack overflow: the value stack is full at ";
+inline constexpr std::string_view kCallStackFull = "Stack overflow: calls in progress are limited to ";
 inline constexpr std::string_view kProgramTooLong =
     "Program too long: more than 4294967294 instructions";
 inline constexpr std::string_view kNumberTooLarge =

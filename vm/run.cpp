@@ -107,18 +107,16 @@ void vm(VMState& s) {
   ValueStack& stack = s.valstack;
   const Instr* code = program.code();
   const Instr* ip = code + s.pcounter;
-  Value* base = stack.base();
   Value* sp = stack.top();
   Value* end = stack.end();
 
 #define POSITION() static_cast<std::uint32_t>(ip - code)
 #define NEED(n) \
-  if (sp - base < (n)) [[unlikely]] cantDo(s, POSITION())
+  if (sp - stack.base() < (n)) [[unlikely]] cantDo(s, POSITION())
 #define ROOM()                  \
   if (sp == end) [[unlikely]] { \
     stack.setTop(sp);           \
     stack.grow();               \
-    base = stack.base();        \
     sp = stack.top();           \
     end = stack.end();          \
   }
@@ -199,6 +197,7 @@ void vm(VMState& s) {
         // Two small operands also show that the stack is deep enough.
 #define QUORIN_INFIX(Name)                                            \
         vmcase(Name) {                                                \
+        infix_##Name:                                                 \
           Value out;                                                  \
           if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
             NEED(2);                                                  \
@@ -256,7 +255,7 @@ void vm(VMState& s) {
             // The label is searched first, so an undefined one is reported.
             resolveTarget(program, POSITION());
             code = program.code();
-            throw FatalError::errorCall(msg::kCallStackFull);
+            throw FatalError::errorCall(std::string(msg::kCallStackFull) + std::to_string(s.callLimit));
           }
           s.callstack.push_back(POSITION() + 1);
           TRANSFER(ip);
@@ -351,7 +350,7 @@ void vm(VMState& s) {
           if (sp == end) [[unlikely]] goto push_alone;                  \
           Value out;                                                    \
           if (!small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] { \
-            if (sp == base) goto push_alone;                            \
+            if (sp == stack.base()) goto push_alone;                    \
             out = infixSlow(Opcode::Name, sp[-1], ip->pushValue());     \
           }                                                             \
           sp[-1] = out;                                                 \
@@ -380,6 +379,30 @@ void vm(VMState& s) {
           if (out.tagged() < 0) TRANSFER(ip + 2) else ip += 3;
         }
         vmbreak;
+        // Infix op; Store: [.. a l r] -> [..], memory[a] = l op r, for small
+        // values; anything else is done one instruction at a time.
+#define QUORIN_INFIX_STORE(Name)                                                 \
+        vmcase(Name##Store) {                                                    \
+          Value out;                                                             \
+          if (!small##Name(sp[-2], sp[-1], out) || !s.memory.tryStoreWord(sp[-3], out)) \
+            goto infix_##Name;                                                   \
+          sp -= 3;                                                               \
+          ip += 2;                                                               \
+        }                                                                        \
+        vmbreak;                                                                 \
+        /* Push k; Infix op; Store: [.. a l] -> [..], memory[a] = l op k */      \
+        vmcase(Push##Name##Store) {                                              \
+          Value out;                                                             \
+          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out) ||         \
+              !s.memory.tryStoreWord(sp[-2], out))                               \
+            goto push_##Name;                                                    \
+          sp -= 2;                                                               \
+          ip += 3;                                                               \
+        }                                                                        \
+        vmbreak;
+        QUORIN_INFIX_STORE(Plus)
+        QUORIN_INFIX_STORE(Minus)
+#undef QUORIN_INFIX_STORE
         // Push a; Retrieve: [..] -> [.. memory[a]]
         // (Only a small address is fused.)
         vmcase(PushRetrieve) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "driver/messages.hpp"
 
@@ -37,7 +38,9 @@ ValueStack::~ValueStack() {
 
 void ValueStack::grow() {
   const std::size_t size = this->size();
-  if (size >= limit_) throw FatalError::errorCall(msg::kValueStackFull);
+  if (size >= limit_) {
+    throw FatalError::errorCall(std::string(msg::kValueStackFull) + std::to_string(limit_) + " entries");
+  }
   const std::size_t capacity = std::min(static_cast<std::size_t>(end_ - base_) * 2, limit_);
   alloc_ = allocate(alloc_, capacity);
   base_ = alloc_ + kGuards;
