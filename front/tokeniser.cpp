@@ -39,6 +39,7 @@ bool Tokeniser::refill() {
   for (;;) {
     const ssize_t n = ::read(fd_, block_.get(), kBlockSize);
     if (n > 0) {
+      base_ += len_;
       pos_ = 0;
       len_ = static_cast<std::size_t>(n);
       return true;
@@ -47,6 +48,9 @@ bool Tokeniser::refill() {
     // The end of the file, or a refused read, which ends the text the same way.
     ::close(fd_);
     fd_ = -1;
+    base_ += len_;
+    pos_ = 0;
+    len_ = 0;
     return false;
   }
 }
