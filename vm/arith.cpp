@@ -39,6 +39,86 @@ Value giveResult(Value v, Value left, Value right) {
 
 }  // namespace
 
+namespace {
+
+mpz_ptr bigOf(Value v) { return static_cast<BigCell*>(v.cell())->z; }
+
+// An operand as a GMP integer without copying a Big one: a small one is
+// set into `scratch`.
+mpz_srcptr operand(Value known, mpz_ptr scratch) {
+  if (!known.isSmall()) return bigOf(known);
+  mpz_set_si(scratch, known.smallValue());
+  return scratch;
+}
+
+// out = l op r for known operands and a divisor that is not 0. A small right
+// operand uses GMP's word forms, which need no second integer.
+void gmpInfix(Opcode op, mpz_ptr out, Value left, Value right) {
+  mpz_t scratchL, scratchR;
+  mpz_init(scratchL);
+  mpz_init(scratchR);
+  const mpz_srcptr l = operand(left, scratchL);
+  if (right.isSmall()) {
+    const std::int64_t r = right.smallValue();
+    const unsigned long mag = r < 0 ? 0ul - static_cast<unsigned long>(r) : static_cast<unsigned long>(r);
+    switch (op) {
+      case Opcode::Plus: r < 0 ? mpz_sub_ui(out, l, mag) : mpz_add_ui(out, l, mag); break;
+      case Opcode::Minus: r < 0 ? mpz_add_ui(out, l, mag) : mpz_sub_ui(out, l, mag); break;
+      case Opcode::Times: mpz_mul_si(out, l, r); break;
+      case Opcode::Divide:
+        if (r > 0) {
+          mpz_fdiv_q_ui(out, l, mag);
+        } else {
+          mpz_fdiv_q(out, l, operand(right, scratchR));
+        }
+        break;
+      case Opcode::Modulo:
+        if (r > 0) {
+          mpz_fdiv_r_ui(out, l, mag);
+        } else {
+          mpz_fdiv_r(out, l, operand(right, scratchR));
+        }
+        break;
+      default: break;
+    }
+  } else {
+    const mpz_srcptr r = bigOf(right);
+    switch (op) {
+      case Opcode::Plus: mpz_add(out, l, r); break;
+      case Opcode::Minus: mpz_sub(out, l, r); break;
+      case Opcode::Times: mpz_mul(out, l, r); break;
+      case Opcode::Divide: mpz_fdiv_q(out, l, r); break;
+      case Opcode::Modulo: mpz_fdiv_r(out, l, r); break;
+      default: break;
+    }
+  }
+  mpz_clear(scratchL);
+  mpz_clear(scratchR);
+}
+
+// A Big cell's integer as a value: the cell itself, or a small value (and
+// the cell freed) when the integer fits the inline range.
+Value normalised(BigCell* cell) {
+  if (mpz_fits_slong_p(cell->z)) {
+    const long v = mpz_get_si(cell->z);
+    if (Value::fitsSmall(v)) {
+      release(Value::boxed(cell));
+      return Value::small(v);
+    }
+  }
+  return Value::boxed(cell);
+}
+
+BigCell* newBig() {
+  auto* cell = new BigCell;
+  cell->refs = 1;
+  cell->kind = CellKind::Big;
+  mpz_init(cell->z);
+  return cell;
+}
+
+}  // namespace
+
 Value computeKnown(Opcode op, Value left, Value right) {
   Value word;
   switch (op) {
@@ -51,25 +131,25 @@ Value computeKnown(Opcode op, Value left, Value right) {
   }
   if ((op == Opcode::Divide || op == Opcode::Modulo) && right.bits == 0)
     return failureValue(Fault::DivideByZero);
-  mpz_t l, r, out;
-  mpz_init(l);
-  mpz_init(r);
-  mpz_init(out);
-  toMpz(left, l);
-  toMpz(right, r);
-  switch (op) {
-    case Opcode::Plus: mpz_add(out, l, r); break;
-    case Opcode::Minus: mpz_sub(out, l, r); break;
-    case Opcode::Times: mpz_mul(out, l, r); break;
-    case Opcode::Divide: mpz_fdiv_q(out, l, r); break;
-    case Opcode::Modulo: mpz_fdiv_r(out, l, r); break;
-    default: break;
+  BigCell* cell = newBig();
+  gmpInfix(op, cell->z, left, right);
+  return normalised(cell);
+}
+
+// Like computeKnown, consuming both operand references. When the left
+// operand is a Big value held nowhere else, its cell takes the result in
+// place: a loop that multiplies or divides one large number makes no copy.
+Value computeOwned(Opcode op, Value left, Value right) {
+  if (left.isSmall() || left.cell()->kind != CellKind::Big || left.cell()->refs != 1) {
+    Value result = computeKnown(op, left, right);
+    release(left);
+    release(right);
+    return result;
   }
-  Value result = fromMpz(out);
-  mpz_clear(l);
-  mpz_clear(r);
-  mpz_clear(out);
-  return result;
+  auto* cell = static_cast<BigCell*>(left.cell());
+  gmpInfix(op, cell->z, left, right);
+  release(right);
+  return normalised(cell);
 }
 
 Value infixSlow(Opcode op, Value left, Value right) {
@@ -91,6 +171,7 @@ Value infixSlow(Opcode op, Value left, Value right) {
     default: break;
   }
   if (tooCostlyNow(op, l, r)) return makePending(static_cast<std::uint8_t>(op), left, right);
+  if (l.bits == left.bits && r.bits == right.bits) return computeOwned(op, left, right);
   Value result = computeKnown(op, l, r);
   release(left);
   release(right);
