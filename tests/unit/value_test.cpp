@@ -77,6 +77,23 @@ TEST(Arith, ResultsInTheInlineRangeAreHeldInline) {
   release(big);
 }
 
+TEST(Arith, ALargeOperandHeldElsewhereKeepsItsValue) {
+  // The result may be made in the left operand's cell only when nothing
+  // else holds it.
+  for (const Opcode op : {Opcode::Plus, Opcode::Minus, Opcode::Times, Opcode::Divide, Opcode::Modulo}) {
+    const Value x = num("100000000000000000000000");
+    retain(x);  // a second holder, as after Dup
+    const Value result = apply(op, x, Value::small(7));
+    EXPECT_EQ(decimalText(force(x)), "100000000000000000000000") << info(op).text;
+    release(result);
+    release(x);
+  }
+  // Held once, it is consumed and the result is still right.
+  EXPECT_EQ(text(infixTimes(num("100000000000000000000000"), Value::small(-3))), "-300000000000000000000000");
+  EXPECT_EQ(text(infixDivide(num("100000000000000000000000"), Value::small(-3))), "-33333333333333333333334");
+  EXPECT_EQ(text(infixMinus(num("4611686018427387904"), Value::small(1))), "4611686018427387903");
+}
+
 // The text of the failure that needing `v` raises.
 std::string failureText(Value v) {
   std::string rendered = "no failure";
