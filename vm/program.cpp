@@ -27,9 +27,11 @@ void Program::raiseTail() const {
 
 void Program::fuse(std::uint32_t position) {
   // The instruction just decoded may complete a fused opcode that starts up
-  // to three positions before it. The fused pushes take small numbers only.
+  // to three positions before it; the longest wins. The fused pushes take
+  // small numbers only.
   const Opcode next = code_[position].op;
-  for (std::uint32_t back = 1; back <= 3 && back <= position; ++back) {
+  for (std::uint32_t back = 3; back >= 1; --back) {
+    if (back > position) continue;
     Instr& start = code_[position - back];
     if (span(start.op) != back) continue;
     if (languageOp(start.op) == Opcode::Push && !start.pushValue().isSmall()) continue;
