@@ -6,17 +6,12 @@
 
 #include "driver/messages.hpp"
 #include "vm/heap.hpp"
+#include "tests/unit/numbers.hpp"
 
 namespace quorin {
 namespace {
 
-Value num(const char* decimal) {
-  mpz_t z;
-  mpz_init_set_str(z, decimal, 10);
-  Value v = fromMpz(z);
-  mpz_clear(z);
-  return v;
-}
+using testing_support::num;
 
 // What needing the value at `address` gives: its decimal text or the
 // failure. Takes the reference to `address`.

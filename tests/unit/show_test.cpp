@@ -3,17 +3,12 @@
 
 #include "vm/instruction.hpp"
 #include "vm/labels.hpp"
+#include "tests/unit/numbers.hpp"
 
 namespace quorin {
 namespace {
 
-Value num(const char* decimal) {
-  mpz_t z;
-  mpz_init_set_str(z, decimal, 10);
-  Value v = fromMpz(z);
-  mpz_clear(z);
-  return v;
-}
+using testing_support::num;
 
 TEST(Show, EveryFormIsExact) {
   LabelTable labels;

@@ -7,17 +7,12 @@
 
 #include "vm/arith.hpp"
 #include "vm/value.hpp"
+#include "tests/unit/numbers.hpp"
 
 namespace quorin {
 namespace {
 
-Value num(const char* decimal) {
-  mpz_t z;
-  mpz_init_set_str(z, decimal, 10);
-  Value v = fromMpz(z);
-  mpz_clear(z);
-  return v;
-}
+using testing_support::num;
 
 Value apply(Opcode op, Value l, Value r) {
   switch (op) {
