@@ -76,6 +76,15 @@ class Heap {
     return retrieveSlow(address);
   }
 
+  // The small value at a small address inside the flat array, if that is
+  // what the cell holds: the fast read that needs no reference.
+  bool wordAt(Value address, Value& out) const {
+    const auto a = static_cast<std::uint64_t>(address.smallValue());
+    if (!address.isSmall() || a >= readable_) return false;
+    out = dense_[a];
+    return out.isSmall();
+  }
+
   // The logical length as decimal text (for tests and diagnostics).
   std::string lengthText() const;
 

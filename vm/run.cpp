@@ -406,8 +406,77 @@ void vm(VMState& s) {
         // Push a; Retrieve: [..] -> [.. memory[a]]
         // (Only a small address is fused.)
         vmcase(PushRetrieve) {
+        push_retrieve:
           if (sp == end) [[unlikely]] goto push_alone;
           *sp++ = s.memory.retrieve(ip->pushValue());
+          ip += 2;
+        }
+        vmbreak;
+        // Push a; Retrieve; Infix op: [.. l] -> [.. l op memory[a]], and the
+        // same followed by Store or If, for small values in the flat array.
+#define QUORIN_RETRIEVE_INFIX(Name)                                                \
+        vmcase(PushRetrieve##Name) {                                               \
+        retrieve_##Name:                                                           \
+          Value cell, out;                                                         \
+          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||              \
+              !small##Name(sp[-1], cell, out)) [[unlikely]]                        \
+            goto push_retrieve;                                                    \
+          sp[-1] = out;                                                            \
+          ip += 3;                                                                 \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* ...; Store: [.. b l] -> [..], memory[b] = l op memory[a] */             \
+        vmcase(PushRetrieve##Name##Store) {                                        \
+          Value cell, out;                                                         \
+          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||              \
+              !small##Name(sp[-1], cell, out) || !s.memory.tryStoreWord(sp[-2], out)) \
+            goto retrieve_##Name;                                                  \
+          sp -= 2;                                                                 \
+          ip += 4;                                                                 \
+        }                                                                          \
+        vmbreak;
+        QUORIN_RETRIEVE_INFIX(Plus)
+        QUORIN_RETRIEVE_INFIX(Minus)
+#undef QUORIN_RETRIEVE_INFIX
+        // Push a; Retrieve; Infix Minus; If: [.. l] -> [..], l - memory[a]
+        // needed now
+        vmcase(PushRetrieveMinusIfZero) {
+          Value cell, out;
+          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||
+              !smallMinus(sp[-1], cell, out)) [[unlikely]]
+            goto retrieve_Minus;
+          --sp;
+          if (out.bits == 0) TRANSFER(ip + 3) else ip += 4;
+        }
+        vmbreak;
+        vmcase(PushRetrieveMinusIfNegative) {
+          Value cell, out;
+          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||
+              !smallMinus(sp[-1], cell, out)) [[unlikely]]
+            goto retrieve_Minus;
+          --sp;
+          if (out.tagged() < 0) TRANSFER(ip + 3) else ip += 4;
+        }
+        vmbreak;
+        // Infix Minus; If: [.. l r] -> [..], l - r needed now
+        vmcase(MinusIfZero) {
+          Value out;
+          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;
+          sp -= 2;
+          if (out.bits == 0) TRANSFER(ip + 1) else ip += 2;
+        }
+        vmbreak;
+        vmcase(MinusIfNegative) {
+          Value out;
+          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;
+          sp -= 2;
+          if (out.tagged() < 0) TRANSFER(ip + 1) else ip += 2;
+        }
+        vmbreak;
+        // Push k; Store: [.. a] -> [..], memory[a] = k
+        vmcase(PushStore) {
+          if (sp == end || !s.memory.tryStoreWord(sp[-1], ip->pushValue())) [[unlikely]] goto push_alone;
+          --sp;
           ip += 2;
         }
         vmbreak;
