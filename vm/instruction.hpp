@@ -47,7 +47,9 @@ constexpr Opcode languageOp(Opcode op) {
 
 // How many positions an opcode covers.
 constexpr std::uint32_t span(Opcode op) {
-  return fusedIndex(op) >= 0 ? span(kFusedParts[fusedIndex(op)].first) + 1 : 1;
+  if (fusedIndex(op) < 0) return 1;
+  const FusedParts& parts = kFusedParts[fusedIndex(op)];
+  return span(parts.first) + span(parts.second);
 }
 
 // The fused opcode for the pair (first, second), or Fetch when there is none.

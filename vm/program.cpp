@@ -38,6 +38,13 @@ void Program::fuse(std::uint32_t position) {
     const Opcode fused = fusedOp(start.op, next);
     if (fused != Opcode::Fetch) {
       start.op = fused;
+      // A small Push just before may take the new fused opcode as its second.
+      const std::uint32_t first = position - back;
+      if (first > 0) {
+        Instr& before = code_[first - 1];
+        const Opcode wider = fusedOp(before.op, fused);
+        if (wider != Opcode::Fetch && before.pushValue().isSmall()) before.op = wider;
+      }
       return;
     }
   }

@@ -458,6 +458,24 @@ void vm(VMState& s) {
           if (out.tagged() < 0) TRANSFER(ip + 3) else ip += 4;
         }
         vmbreak;
+        // Push k; Push a; Retrieve; Infix Minus; If: [..] -> [..],
+        // k - memory[a] needed now
+        vmcase(PushPushRetrieveMinusIfZero) {
+          Value cell, out;
+          if (end - sp < 2 || !s.memory.wordAt(ip[1].pushValue(), cell) ||
+              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
+            goto push_alone;
+          if (out.bits == 0) TRANSFER(ip + 4) else ip += 5;
+        }
+        vmbreak;
+        vmcase(PushPushRetrieveMinusIfNegative) {
+          Value cell, out;
+          if (end - sp < 2 || !s.memory.wordAt(ip[1].pushValue(), cell) ||
+              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
+            goto push_alone;
+          if (out.tagged() < 0) TRANSFER(ip + 4) else ip += 5;
+        }
+        vmbreak;
         // Infix Minus; If: [.. l r] -> [..], l - r needed now
         vmcase(MinusIfZero) {
           Value out;
