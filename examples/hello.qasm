@@ -1,30 +1,30 @@
 # Writes "Hello, world!" and a line feed.
-Push 72
+Push 'H'
 OutputChar
-Push 101
+Push 'e'
 OutputChar
-Push 108
+Push 'l'
 OutputChar
-Push 108
+Push 'l'
 OutputChar
-Push 111
+Push 'o'
 OutputChar
-Push 44
+Push ','
 OutputChar
-Push 32
+Push ' '
 OutputChar
-Push 119
+Push 'w'
 OutputChar
-Push 111
+Push 'o'
 OutputChar
-Push 114
+Push 'r'
 OutputChar
-Push 108
+Push 'l'
 OutputChar
-Push 100
+Push 'd'
 OutputChar
-Push 33
+Push '!'
 OutputChar
-Push 10
+Push '\n'
 OutputChar
 End

@@ -14,6 +14,8 @@
 //                       one a quoted string or @program, the assembled file
 //   #! interrupt MS     send the interrupt signal MS milliseconds after start
 //   #! timeout S        wall-clock limit in seconds (default 20)
+//   #! program "PATH"   run this program file (relative to the case's folder)
+//                       as it is, instead of assembling the case itself
 //
 // Strings use the escapes \n \t \r \0 \\ \" \xHH; a directive may list
 // several strings, and a repeated directive appends to the earlier ones.
@@ -60,6 +62,7 @@ struct Case {
   std::optional<std::vector<std::string>> args;
   std::optional<int> interruptMs;
   int timeoutSeconds = 20;
+  std::optional<std::string> programPath;
 };
 
 struct CaseError {
@@ -149,6 +152,10 @@ Case parseCase(const std::string& text) {
       }
     } else if (name == "interrupt") {
       c.interruptMs = parseInt(words, lineNo, 0, 60000);
+    } else if (name == "program") {
+      if (c.programPath) throw CaseError{lineNo, "program given twice"};
+      if (words.size() != 1 || !words[0].quoted) throw CaseError{lineNo, "expected one quoted path"};
+      c.programPath = words[0].text;
     } else if (name == "timeout") {
       c.timeoutSeconds = parseInt(words, lineNo, 1, 3600);
     } else {
@@ -348,11 +355,22 @@ int main(int argc, char** argv) {
   std::string dir = dirBuf.data();
   std::string program = dir + "/" + kProgramName;
 
-  Outcome asmRun = runProcess({assembler, "-o", program, casePath}, dir, "/dev/null", 60, std::nullopt);
-  if (asmRun.status != 0) {
-    std::cout << casePath << ": the case does not assemble (status " << asmRun.status << ")\n" << asmRun.err;
-    removeTree(dir);
-    return 2;
+  if (c.programPath) {
+    std::string path = *c.programPath;
+    if (path.empty() || path[0] != '/') path = casePath.substr(0, casePath.rfind('/') + 1) + path;
+    std::string bytes = readFile(path, ok);
+    if (!ok || !writeFile(program, bytes)) {
+      std::cout << casePath << ": cannot copy the program " << path << "\n";
+      removeTree(dir);
+      return 2;
+    }
+  } else {
+    Outcome asmRun = runProcess({assembler, "-o", program, casePath}, dir, "/dev/null", 60, std::nullopt);
+    if (asmRun.status != 0) {
+      std::cout << casePath << ": the case does not assemble (status " << asmRun.status << ")\n" << asmRun.err;
+      removeTree(dir);
+      return 2;
+    }
   }
 
   std::string stdinPath = "/dev/null";

@@ -16,13 +16,79 @@ namespace quorin::asmtext {
 
 namespace {
 
-// One word of a line: a run of characters up to white space or a comment,
+// One word of a line: a run of characters up to a blank or a comment,
 // or a quoted string.
 struct Word {
   std::string text;  // the characters; for a quoted word, the bytes it denotes
   bool quoted = false;
+  bool character = false;  // a character literal 'c': `text` is its one byte
   int column = 0;
+  std::size_t end = 0;     // offset in the line just past the word
 };
+
+// Reads a character literal at the start of `text` ('A', '\n', '\'', '\x41'),
+// giving its byte and the characters it took; on a malformed literal, sets
+// `error` and `errorOffset` and returns nothing.
+std::optional<std::pair<char, std::size_t>> readCharacter(std::string_view text, std::string& error,
+                                                          std::size_t& errorOffset) {
+  std::size_t i = 1;  // past the opening quote
+  char byte = 0;
+  if (i >= text.size() || text[i] == '\n') {
+    error = "unterminated character literal";
+    errorOffset = 0;
+    return std::nullopt;
+  }
+  if (text[i] == '\'') {
+    error = "empty character literal (write a quote as '\\'')";
+    errorOffset = 0;
+    return std::nullopt;
+  }
+  if (text[i] != '\\') {
+    byte = text[i++];
+  } else {
+    if (i + 1 >= text.size()) {
+      error = "unterminated character literal";
+      errorOffset = 0;
+      return std::nullopt;
+    }
+    switch (text[i + 1]) {
+      case 'n': byte = '\n'; i += 2; break;
+      case 't': byte = '\t'; i += 2; break;
+      case 'r': byte = '\r'; i += 2; break;
+      case '0': byte = '\0'; i += 2; break;
+      case '\\': byte = '\\'; i += 2; break;
+      case '\'': byte = '\''; i += 2; break;
+      case '"': byte = '"'; i += 2; break;
+      case 'x': {
+        std::string ignored;
+        std::size_t at = 0;
+        // Reuse the string reader for \xHH: "\xHH" is the same escape.
+        std::string probe(1, '"');
+        probe.append(text.substr(i, 4));
+        probe.push_back('"');
+        auto q = readQuoted(probe, ignored, at);
+        if (!q || q->bytes.size() != 1 || q->length != 6) {
+          error = "\\x needs two hexadecimal digits";
+          errorOffset = i;
+          return std::nullopt;
+        }
+        byte = q->bytes[0];
+        i += 4;
+        break;
+      }
+      default:
+        error = std::string("unknown escape \\") + text[i + 1];
+        errorOffset = i;
+        return std::nullopt;
+    }
+  }
+  if (i >= text.size() || text[i] != '\'') {
+    error = "a character literal holds one byte: expected a closing '";
+    errorOffset = i < text.size() ? i : 0;
+    return std::nullopt;
+  }
+  return std::make_pair(byte, i + 1);
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -49,12 +115,26 @@ bool splitWords(std::string_view line, int lineNo, std::vector<Word>& words,
       w.text = std::move(q->bytes);
       w.quoted = true;
       i += q->length;
+    } else if (line[i] == '\'') {
+      std::string error;
+      std::size_t offset = 0;
+      auto c = readCharacter(line.substr(i), error, offset);
+      if (!c) {
+        errors.push_back({lineNo, static_cast<int>(i + offset) + 1, error});
+        return false;
+      }
+      w.text = std::string(1, c->first);
+      w.character = true;
+      i += c->second;
     } else {
       std::size_t end = i;
-      while (end < line.size() && !isBlank(line[end]) && line[end] != '#' && line[end] != '"') ++end;
+      while (end < line.size() && !isBlank(line[end]) && line[end] != '#' && line[end] != '"' &&
+             line[end] != '\'')
+        ++end;
       w.text = std::string(line.substr(i, end - i));
       i = end;
     }
+    w.end = i;
     words.push_back(std::move(w));
   }
   return true;
@@ -94,7 +174,43 @@ std::string tokenChars(std::string_view tokens) {
 struct Piece {
   std::string bytes;
   std::string bareLabel;  // empty: none
+  std::string listing;    // the line's instruction text, for the listing option
 };
+
+// The instruction text of a line, from its first word to the end of its
+// last, made into comment bytes: every run of blanks outside quotes becomes
+// one `_`, and a blank inside quotes becomes `_` too, so that the text holds
+// no space, tab or line feed and adds no token.
+std::string listingText(std::string_view line, const std::vector<Word>& words) {
+  std::string out;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    if (k > 0) out.push_back('_');
+    for (char c : line.substr(static_cast<std::size_t>(w.column - 1), w.end - static_cast<std::size_t>(w.column - 1)))
+      out.push_back(c == ' ' || c == '\t' || c == '\n' ? '_' : c);
+  }
+  return out;
+}
+
+// A word as the user wrote it, roughly, for messages.
+std::string wordText(const Word& w) {
+  if (w.quoted) return quote(w.text);
+  if (w.character) {
+    std::string q = quote(w.text);
+    if (q == "\"'\"") return "'\\''";
+    if (q == "\"\\\"\"") return "'\"'";
+    std::string out(1, '\'');
+    out.append(q, 1, q.size() - 2);
+    out.push_back('\'');
+    return out;
+  }
+  return w.text;
+}
+
+bool isPositionPrefix(const Word& w) {
+  if (w.quoted || w.character || w.text.size() < 2 || w.text.back() != ':') return false;
+  return std::all_of(w.text.begin(), w.text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool isBareName(std::string_view s) {
   if (s.empty()) return false;
@@ -107,7 +223,7 @@ std::string joinWords(const std::vector<Word>& words, std::size_t from) {
   std::string out;
   for (std::size_t k = from; k < words.size(); ++k) {
     if (!out.empty()) out.push_back(' ');
-    out += words[k].quoted ? quote(words[k].text) : words[k].text;
+    out += wordText(words[k]);
   }
   return out;
 }
@@ -121,6 +237,8 @@ std::size_t binaryWidth(std::size_t n) {
 
 class Assembler {
  public:
+  explicit Assembler(const Options& options) : options_(options) {}
+
   Assembly run(std::string_view text) {
     int lineNo = 0;
     std::size_t pos = 0;
@@ -134,6 +252,7 @@ class Assembler {
     Assembly out;
     out.errors = std::move(errors_);
     for (const Piece& p : pieces_) {
+      if (options_.listing) out.program += p.listing;
       out.program += p.bytes;
       if (!p.bareLabel.empty()) out.program += labelLiteral(bareLabelString(p.bareLabel));
     }
@@ -148,10 +267,23 @@ class Assembler {
   void line(std::string_view text, int lineNo) {
     std::vector<Word> words;
     if (!splitWords(text, lineNo, words, errors_) || words.empty()) return;
+    // A position number such as `12:` in front, as quorin-dis writes, is ignored.
+    if (isPositionPrefix(words[0])) words.erase(words.begin());
+    if (words.empty()) return;
+    const std::size_t before = pieces_.size();
     const Word& first = words[0];
-    if (!first.quoted && first.text == "raw") return raw(words, lineNo);
-    if (!first.quoted && first.text == "bytes") return bytes(words, lineNo);
-    instruction(words, lineNo);
+    if (isKeyword(first, "raw")) {
+      raw(words, lineNo);
+    } else if (isKeyword(first, "bytes")) {
+      bytes(words, lineNo);
+    } else {
+      instruction(words, lineNo);
+    }
+    if (pieces_.size() > before) pieces_.back().listing = listingText(text, words);
+  }
+
+  static bool isKeyword(const Word& w, std::string_view keyword) {
+    return !w.quoted && !w.character && w.text == keyword;
   }
 
   void raw(const std::vector<Word>& words, int lineNo) {
@@ -159,7 +291,8 @@ class Assembler {
     Piece p;
     for (std::size_t k = 1; k < words.size(); ++k) {
       const Word& w = words[k];
-      if (w.quoted) return fail(lineNo, w.column, "raw takes tokens S T L (or A B C), not a quoted string");
+      if (w.quoted || w.character)
+        return fail(lineNo, w.column, "raw takes token letters S T L (or A B C), not a quoted string");
       for (std::size_t c = 0; c < w.text.size(); ++c) {
         switch (w.text[c]) {
           case 'S': case 'A': p.bytes.push_back(' '); break;
@@ -177,7 +310,7 @@ class Assembler {
   void bytes(const std::vector<Word>& words, int lineNo) {
     if (words.size() != 2 || !words[1].quoted)
       return fail(lineNo, words[0].column, "bytes takes one quoted string");
-    pieces_.push_back({words[1].text, {}});
+    pieces_.push_back({words[1].text, {}, {}});
   }
 
   void instruction(const std::vector<Word>& words, int lineNo) {
@@ -187,13 +320,13 @@ class Assembler {
       if (f.words.size() > words.size()) continue;
       bool same = true;
       for (std::size_t k = 0; k < f.words.size() && same; ++k)
-        same = !words[k].quoted && words[k].text == f.words[k];
+        same = isKeyword(words[k], f.words[k]);
       if (same && (!match || f.words.size() > match->words.size())) match = &f;
     }
     if (!match) return fail(lineNo, words[0].column, "unknown instruction `" + joinWords(words, 0) + "`");
 
     std::size_t argAt = match->words.size();
-    Piece p{tokenChars(match->tokens), {}};
+    Piece p{tokenChars(match->tokens), {}, {}};
     if (match->arg == ArgKind::None) {
       if (argAt < words.size())
         return fail(lineNo, words[argAt].column, "unexpected `" + joinWords(words, argAt) + "`: takes no argument");
@@ -210,13 +343,17 @@ class Assembler {
 
     if (match->arg == ArgKind::Number) {
       std::string literal;
-      if (!arg.quoted) {
+      if (arg.character) {
+        literal = numberLiteral(std::to_string(static_cast<unsigned char>(arg.text[0])));
+      } else if (!arg.quoted) {
         std::string_view n = arg.text;
         if (n.size() >= 2 && n.front() == '(' && n.back() == ')') n = n.substr(1, n.size() - 2);
         literal = numberLiteral(n);
       }
       if (literal.empty()) return fail(lineNo, arg.column, "not a decimal number: `" + joinWords(words, argAt) + "`");
       p.bytes += literal;
+    } else if (arg.character) {
+      return fail(lineNo, arg.column, "a label is a quoted string of spaces and tabs or a name, not a character");
     } else if (arg.quoted) {
       if (arg.text.find_first_not_of(" \t") != std::string::npos)
         return fail(lineNo, arg.column, "a label holds only spaces and tabs");
@@ -240,6 +377,7 @@ class Assembler {
     return s;
   }
 
+  Options options_;
   std::vector<OpcodeForm> forms_ = opcodeForms();
   std::vector<Piece> pieces_;
   std::vector<Diagnostic> errors_;
@@ -249,7 +387,7 @@ class Assembler {
 
 }  // namespace
 
-Assembly assemble(std::string_view text) { return Assembler{}.run(text); }
+Assembly assemble(std::string_view text, const Options& options) { return Assembler{options}.run(text); }
 
 std::string numberLiteral(std::string_view decimal) {
   bool negative = false;

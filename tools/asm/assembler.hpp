@@ -4,14 +4,22 @@
 // feed).
 //
 // A line holds one of:
-//   an instruction      Push 42 | Push -7 | Push (-7) | Dup | Infix Plus |
-//                       If Zero L | If Negative "\t " | Label "" | End ...
+//   an instruction      Push 42 | Push -7 | Push (-7) | Push 'A' | Dup |
+//                       Infix Plus | If Zero L | If Negative "\t " |
+//                       Label "" | End ...
 //   raw TOKENS          literal tokens, each letter one token: S or A for a
 //                       space, T or B for a tab, L or C for a line feed
 //                       (raw S T L, raw STL)
 //   bytes "..."         literal bytes, comment characters included, with the
 //                       escapes \n \t \r \0 \\ \" \xHH
 // and anything from a # outside quotes to the end of the line is a comment.
+// A line may begin with a position number and a colon (`12:`), which is
+// ignored: quorin-dis numbers its lines that way.
+//
+// The number of a Push is decimal, with an optional sign, or in parentheses
+// as `show` writes a negative one, or a character literal: one byte between
+// single quotes, or one of the escapes \n \t \r \0 \\ \' \" \xHH, giving
+// the byte's code ('A' is 65, '\n' is 10).
 //
 // A label argument is either quoted, giving the label's exact characters
 // (a space as itself, a tab as \t, "" the empty label), or a bare name of
@@ -45,7 +53,14 @@ struct Assembly {
   bool ok() const { return errors.empty(); }
 };
 
-Assembly assemble(std::string_view text);
+struct Options {
+  // Put each line's instruction text in front of its tokens, as comment
+  // bytes: its blanks become `_`, so that the program's tokens are the same
+  // as without the option.
+  bool listing = false;
+};
+
+Assembly assemble(std::string_view text, const Options& options = {});
 
 // The tokens of a number literal for a decimal numeral (an optional sign and
 // digits): the sign (space for 0 and above, tab below), the magnitude in

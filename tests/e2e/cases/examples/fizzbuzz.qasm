@@ -1,0 +1,17 @@
+# The FizzBuzz example, 1 to 100.
+#! program "../../../../examples/fizzbuzz.qr"
+#! stdout "1\n2\nFizz\n4\nBuzz\nFizz\n7\n8\n"
+#! stdout "Fizz\nBuzz\n11\nFizz\n13\n14\nFizzBuzz\n16\n"
+#! stdout "17\nFizz\n19\nBuzz\nFizz\n22\n23\nFizz\n"
+#! stdout "Buzz\n26\nFizz\n28\n29\nFizzBuzz\n31\n32\n"
+#! stdout "Fizz\n34\nBuzz\nFizz\n37\n38\nFizz\nBuzz\n"
+#! stdout "41\nFizz\n43\n44\nFizzBuzz\n46\n47\nFizz\n"
+#! stdout "49\nBuzz\nFizz\n52\n53\nFizz\nBuzz\n56\n"
+#! stdout "Fizz\n58\n59\nFizzBuzz\n61\n62\nFizz\n64\n"
+#! stdout "Buzz\nFizz\n67\n68\nFizz\nBuzz\n71\nFizz\n"
+#! stdout "73\n74\nFizzBuzz\n76\n77\nFizz\n79\nBuzz\n"
+#! stdout "Fizz\n82\n83\nFizz\nBuzz\n86\nFizz\n88\n"
+#! stdout "89\nFizzBuzz\n91\n92\nFizz\n94\nBuzz\nFizz\n"
+#! stdout "97\n98\nFizz\nBuzz\n"
+#! stderr ""
+#! status 0

@@ -1,0 +1,153 @@
+# Command-line checks of the companion tools, run by CTest as
+#   cmake -DCHECK=NAME -D... -P cli.cmake
+# Each check ends with a FATAL_ERROR message when what it sees is wrong.
+cmake_minimum_required(VERSION 3.20)
+
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# Everything but the last line (the listing's closing comment, which gives
+# the byte length of the text).
+function(without_last_line text out)
+  string(REGEX REPLACE "[^\n]*\n$" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(work "${WORK_DIR}/${CHECK}${EXAMPLE}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+
+if(CHECK STREQUAL "asm-errors")
+  # Every bad line is reported with its file, line and column, then the line
+  # and a caret under the column; nothing is written; the status is 2.
+  file(WRITE "${work}/bad.qasm" "Push 1\n\tPush\tx\nJump 'a'\nOutputChar\nPush ''\n")
+  execute_process(COMMAND "${ASM}" -o "${work}/bad.qr" "${work}/bad.qasm"
+                  WORKING_DIRECTORY "${work}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(expected
+      "${work}/bad.qasm:2:7: not a decimal number: `x`\n\tPush\tx\n\t    \t^\n"
+      "${work}/bad.qasm:3:6: a label is a quoted string of spaces and tabs or a name, not a character\n"
+      "Jump 'a'\n     ^\n"
+      "${work}/bad.qasm:5:6: empty character literal (write a quote as '\\'')\nPush ''\n     ^\n")
+  string(JOIN "" expected ${expected})
+  if(NOT status EQUAL 2)
+    fail("quorin-asm exit status ${status}, expected 2")
+  endif()
+  if(NOT err STREQUAL expected)
+    fail("quorin-asm standard error:\n${err}\nexpected:\n${expected}")
+  endif()
+  if(EXISTS "${work}/bad.qr")
+    fail("quorin-asm wrote an output file for a program with errors")
+  endif()
+
+elseif(CHECK STREQUAL "example")
+  # The example's program is its assembly; quorin-dis lists it in a form
+  # that quorin-asm assembles back to the same bytes; the -l listing of it
+  # decodes to the same instructions.
+  set(qasm "${SOURCE_DIR}/examples/${EXAMPLE}.qasm")
+  set(qr "${SOURCE_DIR}/examples/${EXAMPLE}.qr")
+  execute_process(COMMAND "${ASM}" -o "${work}/assembled.qr" "${qasm}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("quorin-asm ${qasm}: status ${status}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${work}/assembled.qr" "${qr}" RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    fail("${qr} is not the assembly of ${qasm}: run quorin-asm -o ${qr} ${qasm}")
+  endif()
+  execute_process(COMMAND "${DIS}" -o "${work}/listing.qasm" "${qr}" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+    fail("quorin-dis ${qr}: status ${status}, standard error: ${err}")
+  endif()
+  execute_process(COMMAND "${ASM}" -o "${work}/again.qr" "${work}/listing.qasm" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("quorin-asm of the quorin-dis listing: status ${status}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${work}/again.qr" "${qr}" RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    fail("the quorin-dis listing of ${qr} assembles to other bytes")
+  endif()
+  execute_process(COMMAND "${ASM}" -l -o "${work}/listed.qr" "${qasm}" RESULT_VARIABLE status)
+  execute_process(COMMAND "${DIS}" "${work}/listed.qr" RESULT_VARIABLE status2 OUTPUT_VARIABLE listed)
+  file(READ "${work}/listing.qasm" plain)
+  file(SIZE "${work}/listed.qr" listedSize)
+  file(SIZE "${qr}" plainSize)
+  without_last_line("${listed}" listed)
+  without_last_line("${plain}" plain)
+  if(NOT status EQUAL 0 OR NOT status2 EQUAL 0 OR NOT listed STREQUAL plain OR NOT listedSize GREATER plainSize)
+    fail("the -l program of ${qasm} does not decode to the same instructions:\n${listed}")
+  endif()
+
+elseif(CHECK STREQUAL "dis-stops")
+  # A program that cannot be decoded to its end: the listing holds all of
+  # it, the reason goes to standard error too, and the status is 1.
+  file(WRITE "${work}/broken.qr" "   \t\n \tx")
+  execute_process(COMMAND "${DIS}" "${work}/broken.qr" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(reason "position 1: Unrecognised input at byte offset 6 (line 2, column 2): no opcode begins with S T")
+  if(NOT status EQUAL 1)
+    fail("quorin-dis exit status ${status}, expected 1")
+  endif()
+  if(NOT err STREQUAL "${work}/broken.qr: decoding stops at ${reason}\n")
+    fail("quorin-dis standard error: ${err}")
+  endif()
+  set(expected "0: Push 1\n1: raw ST  # not an instruction: the tokens from byte offset 5 to the end\n"
+               "# decoding stops at ${reason}\n")
+  string(JOIN "" expected ${expected})
+  if(NOT out STREQUAL expected)
+    fail("quorin-dis listing:\n${out}\nexpected:\n${expected}")
+  endif()
+  execute_process(COMMAND "${DIS}" "${work}/missing.qr" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT err MATCHES "cannot open")
+    fail("quorin-dis of a missing file: status ${status}, ${err}")
+  endif()
+
+elseif(CHECK STREQUAL "man")
+  # The manual pages format without a warning.
+  find_program(GROFF groff)
+  if(NOT GROFF)
+    message("groff is not installed: skipped")
+    return()
+  endif()
+  foreach(page quorin quorin-asm quorin-dis)
+    execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww "${SOURCE_DIR}/man/${page}.1"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR out STREQUAL "")
+      fail("groff on man/${page}.1: status ${status}\n${err}")
+    endif()
+    string(ASCII 8 backspace)
+    string(REGEX REPLACE "[^\n]${backspace}" "" out "${out}")
+    string(TOUPPER "${page}" upper)
+    if(NOT out MATCHES "${upper}\\(1\\)" OR NOT out MATCHES "SYNOPSIS")
+      fail("man/${page}.1 has no ${upper}(1) heading or no SYNOPSIS")
+    endif()
+  endforeach()
+
+elseif(CHECK STREQUAL "install")
+  # cmake --install puts the three programs and their pages under a prefix,
+  # and the installed programs run.
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/prefix"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    fail("cmake --install: status ${status}\n${out}${err}")
+  endif()
+  foreach(program quorin quorin-asm quorin-dis)
+    if(NOT EXISTS "${work}/prefix/${BINDIR}/${program}")
+      fail("not installed: ${BINDIR}/${program}")
+    endif()
+    if(NOT EXISTS "${work}/prefix/${MANDIR}/man1/${program}.1")
+      fail("not installed: ${MANDIR}/man1/${program}.1")
+    endif()
+  endforeach()
+  set(bin "${work}/prefix/${BINDIR}")
+  execute_process(COMMAND "${bin}/quorin-asm" -o "${work}/hello.qr"
+                          "${work}/prefix/${DOCDIR}/examples/hello.qasm" RESULT_VARIABLE s1)
+  execute_process(COMMAND "${bin}/quorin" "${work}/hello.qr" RESULT_VARIABLE s2 OUTPUT_VARIABLE out)
+  execute_process(COMMAND "${bin}/quorin-dis" "${work}/hello.qr" RESULT_VARIABLE s3 OUTPUT_VARIABLE listing)
+  if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT s3 EQUAL 0 OR NOT out STREQUAL "Hello, world!\n"
+     OR NOT listing MATCHES "^ 0: Push 72\n")
+    fail("the installed programs do not run the installed example: ${s1} ${s2} ${s3} ${out}")
+  endif()
+
+else()
+  fail("unknown check ${CHECK}")
+endif()

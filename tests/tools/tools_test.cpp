@@ -1,0 +1,363 @@
+// The companion tools as libraries: the tokeniser's byte count that
+// quorin-dis reports offsets with, quorin-asm's character literals, position
+// numbers and listing option, and quorin-dis's listing, its stop reasons and
+// its round trip through quorin-asm.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assembler.hpp"
+#include "disassembler.hpp"
+#include "front/tokeniser.hpp"
+
+namespace {
+
+using quorin::asmtext::assemble;
+using quorin::asmtext::Assembly;
+using quorin::distext::disassemble;
+using quorin::distext::Disassembly;
+using quorin::distext::Stop;
+
+// The significant bytes of a text: what the interpreter reads of it.
+std::string tokensOf(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c == ' ' || c == '\t' || c == '\n') out.push_back(c);
+  return out;
+}
+
+// Source bytes written with the token letters S (space), T (tab), L (line feed).
+std::string stl(std::string_view letters) {
+  std::string out;
+  for (char c : letters) {
+    if (c == 'S') out.push_back(' ');
+    if (c == 'T') out.push_back('\t');
+    if (c == 'L') out.push_back('\n');
+  }
+  return out;
+}
+
+std::string assembled(std::string_view text, bool listing = false) {
+  Assembly a = assemble(text, {listing});
+  EXPECT_TRUE(a.ok()) << "for: " << text << "\nfirst error: " << (a.errors.empty() ? "" : a.errors[0].message);
+  return a.program;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::vector<std::string> kExamples = {"hello", "fizzbuzz", "factorial", "primes",
+                                            "echo", "echo-to-end", "reverse", "sum"};
+
+std::string examplePath(const std::string& name, const char* extension) {
+  return std::string(QUORIN_SOURCE_DIR) + "/examples/" + name + extension;
+}
+
+// ---------------------------------------------------------------- tokeniser
+
+TEST(TokeniserConsumed, CountsTheBytesUpToTheLastTokenInMemory) {
+  quorin::Tokeniser t(std::string("a b\tc"));
+  EXPECT_EQ(t.consumed(), 0u);
+  ASSERT_EQ(t.next(), quorin::Token::A);
+  EXPECT_EQ(t.consumed(), 2u);
+  ASSERT_EQ(t.next(), quorin::Token::B);
+  EXPECT_EQ(t.consumed(), 4u);
+  EXPECT_EQ(t.next(), std::nullopt);
+  EXPECT_EQ(t.consumed(), 5u);
+}
+
+TEST(TokeniserConsumed, CountsAcrossTheBlocksOfAFile) {
+  // Tokens far apart, so that the reads of the file come in several blocks.
+  std::string text(200000, 'x');
+  text[70000] = ' ';
+  text[150000] = '\n';
+  text[199999] = '\t';
+  char path[] = "/tmp/quorin-tools-test-XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+  fd = ::open(path, O_RDONLY);
+  ASSERT_GE(fd, 0);
+  quorin::Tokeniser t(fd);
+  ASSERT_EQ(t.next(), quorin::Token::A);
+  EXPECT_EQ(t.consumed(), 70001u);
+  ASSERT_EQ(t.next(), quorin::Token::C);
+  EXPECT_EQ(t.consumed(), 150001u);
+  ASSERT_EQ(t.next(), quorin::Token::B);
+  EXPECT_EQ(t.consumed(), 200000u);
+  EXPECT_EQ(t.next(), std::nullopt);
+  EXPECT_EQ(t.consumed(), 200000u);
+  ::unlink(path);
+}
+
+// ---------------------------------------------------------------- quorin-asm
+
+TEST(AsmCharacters, ACharacterLiteralPushesTheByteCode) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"'A'", 65},   {"' '", 32},    {"'#'", 35},   {"'\"'", 34},    {"'\\n'", 10},  {"'\\t'", 9},
+      {"'\\\\'", 92}, {"'\\''", 39},  {"'\\r'", 13}, {"'\\0'", 0},    {"'\\\"'", 34}, {"'\\x41'", 65},
+      {"'\\xff'", 255}, {"'0'", 48}, {"'~'", 126},
+  };
+  for (const auto& [literal, code] : cases)
+    EXPECT_EQ(assembled("Push " + literal), assembled("Push " + std::to_string(code))) << literal;
+}
+
+TEST(AsmCharacters, ACharacterLiteralIsFollowedByAComment) {
+  EXPECT_EQ(assembled("Push '#' # the hash\nOutputChar"), assembled("Push 35\nOutputChar"));
+}
+
+struct BadLine {
+  const char* text;
+  int column;
+  const char* words;  // a piece of the message
+};
+
+TEST(AsmCharacters, MalformedLiteralsAreReportedAtTheirColumn) {
+  const std::vector<BadLine> cases = {
+      {"Push ''", 6, "empty character literal"},
+      {"Push 'ab'", 8, "holds one byte"},
+      {"Push 'A", 6, "holds one byte"},
+      {"Push '\\q'", 7, "unknown escape \\q"},
+      {"Push '\\x4'", 7, "two hexadecimal digits"},
+      {"Push '\xc3\xa9'", 8, "holds one byte"},
+      {"Jump 'a'", 6, "not a character"},
+      {"raw 'S'", 5, "token letters"},
+  };
+  for (const BadLine& b : cases) {
+    Assembly a = assemble(b.text);
+    ASSERT_EQ(a.errors.size(), 1u) << b.text;
+    EXPECT_EQ(a.errors[0].line, 1) << b.text;
+    EXPECT_EQ(a.errors[0].column, b.column) << b.text;
+    EXPECT_NE(a.errors[0].message.find(b.words), std::string::npos) << b.text << ": " << a.errors[0].message;
+  }
+}
+
+TEST(AsmPositions, APositionNumberInFrontIsIgnored) {
+  EXPECT_EQ(assembled("  7: Push 1\n12: End\n0:\n"), assembled("Push 1\nEnd"));
+  EXPECT_FALSE(assemble("x7: Push 1").ok());
+  EXPECT_FALSE(assemble("7 Push 1").ok());
+  EXPECT_FALSE(assemble("Push 7:").ok());
+}
+
+const char* kEveryKindOfLine =
+    "# a comment line\n"
+    "Push 72   # H\r\n"
+    "Push ' '\n"
+    "Push (-7)\n"
+    "\tLabel \" \\t \"\n"
+    "Label loop\n"
+    "Jump    loop\n"
+    "If Zero \"\"\n"
+    "If Negative \"\\t\"\n"
+    "Call loop\n"
+    "Infix Modulo\n"
+    "raw S T L\n"
+    "raw STL\n"
+    "bytes \"a b\\tc\\n\"\n"
+    "3: OutputChar\n"
+    "End\n";
+
+TEST(AsmListing, TheListingHasTheSameTokensAsThePlainProgram) {
+  const std::string plain = assembled(kEveryKindOfLine);
+  const std::string listed = assembled(kEveryKindOfLine, true);
+  EXPECT_EQ(tokensOf(listed), tokensOf(plain));
+  EXPECT_GT(listed.size(), plain.size());
+  for (const char* hello : {"examples/hello.qasm", "examples/primes.qasm"}) {
+    const std::string text = readFile(std::string(QUORIN_SOURCE_DIR) + "/" + hello);
+    EXPECT_EQ(tokensOf(assembled(text, true)), tokensOf(assembled(text))) << hello;
+  }
+}
+
+TEST(AsmListing, EachInstructionTextStandsBeforeItsTokens) {
+  const std::string listed = assembled("Push 72\nOutputChar\nPush ' '  # blank\nLabel \" \\t\"\nEnd\n", true);
+  const std::string expected = "Push_72" + stl("SS S TSSTSSS L") + "OutputChar" + stl("TLSS") + "Push_'_'" +
+                               stl("SS S TSSSSS L") + "Label_\"_\\t\"" + stl("LSSTSL") + "End" + stl("LLL");
+  EXPECT_EQ(listed, expected);
+}
+
+TEST(AsmListing, BlanksInsideQuotesAndBetweenWordsBecomeUnderscores) {
+  const std::string listed = assembled("If   Zero\t\" \\t \"\n", true);
+  EXPECT_EQ(listed.substr(0, listed.find_first_of(" \t\n")), "If_Zero_\"_\\t_\"");
+}
+
+// ---------------------------------------------------------------- quorin-dis
+
+// What quorin-asm makes of quorin-dis's listing of `program`.
+std::string roundTrip(const std::string& program, bool names = false) {
+  Disassembly d = disassemble(program, {names});
+  Assembly a = assemble(d.listing);
+  EXPECT_TRUE(a.ok()) << "the listing does not assemble:\n"
+                      << d.listing << (a.errors.empty() ? "" : a.errors[0].message);
+  return a.program;
+}
+
+// Puts comment bytes of every kind between the tokens of a program.
+std::string withComments(const std::string& program) {
+  const char* comments[] = {"\r", "comment!", "#\x80\xff", "", "\xc3\xa9\x0b\x0c"};
+  std::string out = "header:";
+  std::size_t k = 0;
+  for (char c : program) {
+    out.push_back(c);
+    out += comments[k++ % 5];
+  }
+  return out + "trailer";
+}
+
+TEST(DisRoundTrip, TheListingAssemblesToTheSameTokens) {
+  std::vector<std::pair<std::string, std::string>> programs = {
+      {"every form", assembled(kEveryKindOfLine)},
+      {"big numbers",
+       assembled("Push 1267650600228229401496703205376\nPush -1606938044258990275541962092341162602522202993782792835301376\n"
+                 "Push 0\nPush -1\nEnd")},
+      {"leading zero digits", stl("SSSSSTSTL") + stl("LLL")},
+      {"minus zero", stl("SSTL") + stl("SSTSL")},
+      {"minus zero with zero digits", stl("SSTSSL")},
+      {"push without a sign", stl("SSL") + stl("TLST") + stl("LLL")},
+      {"labels of every kind", assembled("Label \"\"\nLabel \" \"\nLabel \"\\t\"\nLabel \"\\t \\t  \"\n"
+                                         "Call \"\\t \\t  \"\nJump \"\"\nIf Zero \" \"\nIf Negative \"\\t\"\nReturn")},
+      {"unrecognised after a push", stl("SSSTL") + stl("ST") + stl("LLLSSTL")},
+      {"text ends inside an opcode", stl("SSSTL") + stl("TS")},
+      {"number cut off", stl("LLL") + stl("SSSTTS")},
+      {"label cut off", stl("LSS") + stl("TSTS")},
+      {"lone line feed at the end", stl("LLL") + stl("L")},
+      {"end then garbage", stl("LLL") + stl("TTLSTTL")},
+      {"empty", ""},
+      {"comment only", "no tokens in here"},
+  };
+  for (const std::string& name : kExamples) programs.emplace_back(name, readFile(examplePath(name, ".qr")));
+  for (const auto& [name, program] : programs) {
+    EXPECT_EQ(roundTrip(program), tokensOf(program)) << name;
+    const std::string commented = withComments(program);
+    ASSERT_EQ(tokensOf(commented), tokensOf(program));
+    EXPECT_EQ(roundTrip(commented), tokensOf(program)) << name << ", with comments";
+  }
+}
+
+TEST(DisListing, EachPositionIsOneNumberedLineInTheShownForm) {
+  const std::string program = assembled(
+      "Push 72\nPush -3\nDup\nInfix Times\nLabel \" \\t\"\nIf Negative \" \\t\"\nCall \"\"\nReadNum\nEnd");
+  const Disassembly d = disassemble("ab" + program);
+  EXPECT_EQ(d.listing,
+            "0: Push 72\n"
+            "1: Push (-3)\n"
+            "2: Dup\n"
+            "3: Infix Times\n"
+            "4: Label \" \\t\"\n"
+            "5: If Negative \" \\t\"\n"
+            "6: Call \"\"\n"
+            "7: ReadNum\n"
+            "8: End\n"
+            "# the text ends at byte offset " + std::to_string(program.size() + 2) + " after 9 instructions\n");
+  EXPECT_EQ(d.stop, Stop::End);
+  EXPECT_EQ(d.instructions, 9u);
+}
+
+TEST(DisListing, NumbersAreAlignedOnTheColon) {
+  std::string text;
+  for (int i = 0; i < 11; ++i) text += "Dup\n";
+  const Disassembly d = disassemble(assembled(text));
+  EXPECT_EQ(d.listing.substr(0, 9), " 0: Dup\n ");
+  EXPECT_NE(d.listing.find("\n10: Dup\n"), std::string::npos);
+}
+
+TEST(DisListing, PushesThatTheirFormWouldNotGiveBackAreRawLines) {
+  const Disassembly d = disassemble(stl("SSSSSTSTL") + stl("SSTL") + stl("SSL"));
+  EXPECT_EQ(d.listing,
+            "0: raw SS SSSTSTL  # Push 5, written with leading zero digits\n"
+            "1: raw SS TL  # Push 0, written with a minus sign\n"
+            "2: raw SS L  # Push without a sign: a run that needs its value fails with \"Prelude.last: empty list\"\n"
+            "# the text ends at byte offset 16 after 3 instructions\n");
+  EXPECT_EQ(d.stop, Stop::End);
+}
+
+TEST(DisStops, AnUnrecognisedOpcodeIsReportedAtItsOffendingToken) {
+  // Push 1 at bytes 2 to 5, then space (8) and tab (9): no opcode begins S T.
+  const std::string text = "ab" + stl("SSTL") + "cd" + stl("ST") + "ef" + stl("LLL");
+  const Disassembly d = disassemble(text);
+  EXPECT_EQ(d.stop, Stop::Unrecognised);
+  EXPECT_EQ(d.instructions, 1u);
+  EXPECT_EQ(d.offset, 9u);
+  EXPECT_EQ(d.line, 2u);
+  EXPECT_EQ(d.column, 4u);
+  EXPECT_EQ(d.reason, "position 1: Unrecognised input at byte offset 9 (line 2, column 4): no opcode begins with S T");
+  EXPECT_NE(d.listing.find("1: raw STLLL  # not an instruction: the tokens from byte offset 8 to the end\n"),
+            std::string::npos)
+      << d.listing;
+}
+
+TEST(DisStops, TheTextEndingInsideAnOpcodeIsReportedAtTheEnd) {
+  const Disassembly d = disassemble(stl("LLL") + stl("TL") + "xyz");
+  EXPECT_EQ(d.stop, Stop::Unrecognised);
+  EXPECT_EQ(d.instructions, 1u);
+  EXPECT_EQ(d.offset, 8u);
+  EXPECT_NE(d.reason.find("at byte offset 8"), std::string::npos) << d.reason;
+  EXPECT_NE(d.reason.find("the text ends inside the opcode T L"), std::string::npos) << d.reason;
+}
+
+TEST(DisStops, ACutOffNumberNamesItsFailure) {
+  const Disassembly d = disassemble(stl("SSSTL") + stl("SSSTT"));
+  EXPECT_EQ(d.stop, Stop::CutOffNumber);
+  EXPECT_EQ(d.instructions, 2u);
+  EXPECT_EQ(d.offset, 10u);
+  EXPECT_NE(d.reason.find("position 1: the number literal of this Push runs to the end of the text at byte offset 10"),
+            std::string::npos)
+      << d.reason;
+  EXPECT_NE(d.reason.find("Input:104: Non-exhaustive patterns in function parseNum'"), std::string::npos);
+  EXPECT_NE(d.listing.find("1: raw SS STT  # Push whose number literal the end of the text cuts off\n"),
+            std::string::npos)
+      << d.listing;
+}
+
+TEST(DisStops, ACutOffLabelNamesItsFailure) {
+  const Disassembly d = disassemble(stl("LST") + stl("TS"));
+  EXPECT_EQ(d.stop, Stop::CutOffLabel);
+  EXPECT_EQ(d.instructions, 1u);
+  EXPECT_NE(d.reason.find("label literal of this Call"), std::string::npos) << d.reason;
+  EXPECT_NE(d.reason.find("Input:110: Non-exhaustive patterns in function parseStr'"), std::string::npos);
+}
+
+TEST(DisNames, LabelsAreNamedByTheirFirstDefinition) {
+  const std::string program =
+      assembled("Jump \"\\t\"\nLabel \" \"\nLabel \"\\t\"\nCall \" \"\nIf Zero \"  \"\nLabel \"\\t\"\nJump \"  \\t\"\n"
+                "If Negative \"  \"");
+  const Disassembly d = disassemble(program, {true});
+  EXPECT_EQ(d.listing.substr(0, d.listing.rfind("# ")),
+            "0: Jump L2\n"
+            "1: Label L1\n"
+            "2: Label L2\n"
+            "3: Call L1\n"
+            "4: If Zero undefined1\n"
+            "5: Label L2\n"
+            "6: Jump undefined2\n"
+            "7: If Negative undefined1\n");
+}
+
+TEST(DisNames, TheNamedListingOfItsOwnAssemblyIsTheSame) {
+  for (const std::string& name : kExamples) {
+    const std::string program = readFile(examplePath(name, ".qr"));
+    const std::string listing = disassemble(program, {true}).listing;
+    const std::string again = disassemble(roundTrip(program, true), {true}).listing;
+    // The same lines but the last, which gives the text's length.
+    EXPECT_EQ(again.substr(0, again.rfind("# ")), listing.substr(0, listing.rfind("# "))) << name;
+    if (name != "hello") {
+      EXPECT_NE(listing.find("Label L"), std::string::npos) << name;
+    }
+  }
+}
+
+TEST(Examples, TheCommittedProgramsAreTheirAssembly) {
+  for (const std::string& name : kExamples)
+    EXPECT_EQ(readFile(examplePath(name, ".qr")), assembled(readFile(examplePath(name, ".qasm")))) << name;
+}
+
+}  // namespace
