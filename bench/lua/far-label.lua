@@ -1,0 +1,7 @@
+-- far-label: the same loop as loop.lua.
+local c = tonumber(arg[1]) or 100000000
+while true do
+  c = c - 1
+  if c == 0 then break end
+end
+io.write(string.format("%d", c))
