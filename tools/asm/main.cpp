@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "assembler.hpp"
+#include "tool_io.hpp"
 
 namespace {
 
@@ -69,39 +70,19 @@ std::string caretLine(std::string_view line, int column) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input = "-";
-  std::string output;
-  bool haveInput = false;
+  quorin::toolio::Arguments args;
   quorin::asmtext::Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-o") {
-      if (i + 1 >= argc || !output.empty()) return usage();
-      output = argv[++i];
-    } else if (a == "-l" || a == "--listing") {
-      options.listing = true;
-    } else if (a == "-h" || a == "--help") {
-      return help();
-    } else if (!haveInput && (a == "-" || a.empty() || a[0] != '-')) {
-      input = a;
-      haveInput = true;
-    } else {
-      return usage();
-    }
-  }
+  const auto parsed = quorin::toolio::parseArguments(argc, argv, args, [&](std::string_view flag) {
+    if (flag != "-l" && flag != "--listing") return false;
+    options.listing = true;
+    return true;
+  });
+  if (parsed == quorin::toolio::Parsed::Help) return help();
+  if (parsed == quorin::toolio::Parsed::Bad) return usage();
 
+  const std::string name = quorin::toolio::displayName(args.input);
   std::string text;
-  std::string name = input == "-" ? "<stdin>" : input;
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-      std::cerr << name << ": cannot open for reading\n";
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  if (!quorin::toolio::readInput(args.input, text)) return 2;
 
   quorin::asmtext::Assembly result = quorin::asmtext::assemble(text, options);
   if (!result.ok()) {
@@ -114,17 +95,5 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (output.empty()) {
-    std::cout.write(result.program.data(), static_cast<std::streamsize>(result.program.size()));
-    std::cout.flush();
-    return std::cout ? 0 : 2;
-  }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(result.program.data(), static_cast<std::streamsize>(result.program.size()));
-  out.close();
-  if (!out) {
-    std::cerr << output << ": cannot write\n";
-    return 2;
-  }
-  return 0;
+  return quorin::toolio::writeOutput(args.output, result.program) ? 0 : 2;
 }

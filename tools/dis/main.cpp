@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "disassembler.hpp"
+#include "tool_io.hpp"
 
 namespace {
 
@@ -45,58 +46,22 @@ int help() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input = "-";
-  std::string output;
-  bool haveInput = false;
+  quorin::toolio::Arguments args;
   quorin::distext::Options options;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "-o") {
-      if (i + 1 >= argc || !output.empty()) return usage();
-      output = argv[++i];
-    } else if (a == "-n" || a == "--names") {
-      options.names = true;
-    } else if (a == "-h" || a == "--help") {
-      return help();
-    } else if (!haveInput && (a == "-" || a.empty() || a[0] != '-')) {
-      input = a;
-      haveInput = true;
-    } else {
-      return usage();
-    }
-  }
+  const auto parsed = quorin::toolio::parseArguments(argc, argv, args, [&](std::string_view flag) {
+    if (flag != "-n" && flag != "--names") return false;
+    options.names = true;
+    return true;
+  });
+  if (parsed == quorin::toolio::Parsed::Help) return help();
+  if (parsed == quorin::toolio::Parsed::Bad) return usage();
 
+  const std::string name = quorin::toolio::displayName(args.input);
   std::string text;
-  std::string name = input == "-" ? "<stdin>" : input;
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-      std::cerr << name << ": cannot open for reading\n";
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      std::cerr << name << ": cannot read\n";
-      return 2;
-    }
-  }
+  if (!quorin::toolio::readInput(args.input, text)) return 2;
 
   const quorin::distext::Disassembly d = quorin::distext::disassemble(text, options);
-  if (output.empty()) {
-    std::cout.write(d.listing.data(), static_cast<std::streamsize>(d.listing.size()));
-    std::cout.flush();
-    if (!std::cout) return 2;
-  } else {
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(d.listing.data(), static_cast<std::streamsize>(d.listing.size()));
-    out.close();
-    if (!out) {
-      std::cerr << output << ": cannot write\n";
-      return 2;
-    }
-  }
+  if (!quorin::toolio::writeOutput(args.output, d.listing)) return 2;
   if (d.stop != quorin::distext::Stop::End) {
     std::cerr << name << ": decoding stops at " << d.reason << '\n';
     return 1;
