@@ -52,6 +52,8 @@ inline constexpr std::string_view kValueStackFull = "Stack overflow: the value s
 inline constexpr std::string_view kCallStackFull = "Stack overflow: calls in progress are limited to ";
 inline constexpr std::string_view kProgramTooLong =
     "Program too long: more than 4294967294 instructions";
+// Fuzzing builds only (QUORIN_FUZZ_STEP_LIMIT): the bound on a run's steps.
+inline constexpr std::string_view kStepLimit = "Step limit: the run dispatched its allowed number of instructions";
 inline constexpr std::string_view kNumberTooLarge =
     "Prelude.read: number too large (an exponent above 10000000)";
 

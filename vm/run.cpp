@@ -151,10 +151,25 @@ void vm(VMState& s) {
 #define vmbreak break
 #endif
 
+// Fuzzing builds only: a bound on the number of dispatches, so that every
+// run ends. Without QUORIN_FUZZ_STEP_LIMIT this costs nothing.
+#if defined(QUORIN_FUZZ_STEP_LIMIT)
+  std::uint64_t stepsLeft = QUORIN_FUZZ_STEP_LIMIT;
+#define QUORIN_STEP() \
+  if (--stepsLeft == 0) [[unlikely]] throw FatalError::errorCall(msg::kStepLimit)
+#if QUORIN_COMPUTED_GOTO
+#undef vmbreak
+#define vmbreak QUORIN_STEP(); vmdispatch(ip->op)
+#endif
+#else
+#define QUORIN_STEP() ((void)0)
+#endif
+
   // A failure leaves the stack as it stood at the failing step: every entry
   // below sp is still owned, so unwinding releases each exactly once.
   try {
     for (;;) {
+      QUORIN_STEP();
       vmdispatch(ip->op) {
         // Push n: [..] -> [.. n]
         vmcase(Push) {
@@ -530,6 +545,7 @@ void vm(VMState& s) {
 #undef NEED
 #undef ROOM
 #undef TRANSFER
+#undef QUORIN_STEP
 #undef vmdispatch
 #undef vmcase
 #undef vmbreak
