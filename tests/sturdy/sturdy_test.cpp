@@ -1,0 +1,481 @@
+// Exhausted resources and hostile files: every way in which a run can meet
+// the limits of the machine it runs on ends in order, with one framed
+// message on standard error, status 1, and the output written before it.
+//
+// The memory-limited cases run the interpreter under RLIMIT_AS; they skip
+// themselves in an AddressSanitizer build, whose shadow memory alone is
+// larger than any such limit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "child_run.hpp"
+#include "driver/messages.hpp"
+
+namespace quorin::sturdy {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+#define SKIP_UNDER_ASAN()                                                                  \
+  if (kAddressSanitizer) {                                                                 \
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the memory limit"; \
+  }                                                                                        \
+  static_assert(true)
+
+std::string framed(std::string_view text) { return "\nFail: " + std::string(text) + "\n"; }
+
+std::string outOfMemory() { return framed(msg::kOutOfMemory); }
+
+// Assembles `text` into a file of `dir` and runs it.
+RunResult runProgram(const TempDir& dir, std::string_view text, RunOptions options = {}) {
+  const std::string path = dir.file("program.qr");
+  writeFile(path, assembled(text));
+  options.args = {path};
+  return runInterpreter(options);
+}
+
+// An orderly end: no signal, no hang, no sanitizer report.
+void expectOrderly(const RunResult& r) {
+  EXPECT_FALSE(r.hung) << "the run did not end";
+  EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "; stderr: " << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+}
+
+// Writes "ok" and then squares 2 `squarings` times (the result is 2 to the
+// power 2^squarings); the last square is needed by `need`.
+std::string squaringProgram(int squarings, std::string_view need) {
+  std::string p = "Push 111\nOutputChar\nPush 107\nOutputChar\n";
+  p += "Push 0\nPush " + std::to_string(squarings) + "\nStore\n";
+  p += "Push 2\n";
+  p += "Label again\nDup\nInfix Times\n";
+  p += "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n";
+  p += "Push 0\nRetrieve\nIf Zero done\nJump again\n";
+  p += "Label done\n";
+  p += need;
+  p += "\nEnd\n";
+  return p;
+}
+
+// --- Exhausted memory -------------------------------------------------------
+
+// A number far too large to hold, built from pending products and finally
+// needed: GMP's allocation fails, and the run ends with our own message
+// instead of GMP's abort, whatever instruction needed the number.
+struct Need {
+  const char* name;
+  const char* code;  // the instructions that need the number on top
+};
+
+class AstronomicalProduct : public ::testing::TestWithParam<Need> {};
+
+TEST_P(AstronomicalProduct, EndsOutOfMemoryWithOutputFirst) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 768 * kMiB;
+  const RunResult r = runProgram(dir, squaringProgram(40, GetParam().code), o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "ok");
+  EXPECT_EQ(r.err, outOfMemory());
+}
+
+INSTANTIATE_TEST_SUITE_P(Needs, AstronomicalProduct,
+                         ::testing::Values(Need{"OutputNum", "OutputNum"}, Need{"IfZero", "If Zero done"},
+                                           Need{"IfNegative", "If Negative done"},
+                                           Need{"Modulo", "Push 7\nInfix Modulo\nOutputNum"},
+                                           Need{"StoreAddress", "Push 1\nStore"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The same product never needed: nothing is computed, the run ends normally.
+TEST(ExhaustedMemory, AstronomicalProductNeverNeededEndsNormally) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 256 * kMiB;
+  const RunResult r = runProgram(dir, squaringProgram(40, "Discard"), o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ok");
+  EXPECT_EQ(r.err, "");
+}
+
+// Pushing without end: under a memory limit the value stack's growth fails
+// first; with room enough, the stack's own limit stops it.
+TEST(ExhaustedMemory, EndlessPushesUnderMemoryLimitRunOutOfMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 256 * kMiB;
+  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nPush 1\nJump l\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "h");
+  EXPECT_EQ(r.err, outOfMemory());
+}
+
+TEST(ExhaustedMemory, EndlessPushesWithRoomReachTheStackLimit) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 3072 * kMiB;
+  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nPush 1\nJump l\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "h");
+  EXPECT_EQ(r.err, framed(std::string(msg::kValueStackFull) + "268435456 entries"));
+}
+
+// Recursion without end, the same two ways for the call stack.
+TEST(ExhaustedMemory, EndlessRecursionUnderMemoryLimitRunsOutOfMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 192 * kMiB;
+  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nCall l\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "h");
+  EXPECT_EQ(r.err, outOfMemory());
+}
+
+TEST(ExhaustedMemory, EndlessRecursionWithRoomReachesTheCallLimit) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 3072 * kMiB;
+  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nCall l\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "h");
+  EXPECT_EQ(r.err, framed(std::string(msg::kCallStackFull) + "268435456"));
+}
+
+// Recursion that also pushes a boxed value at every level: both stacks grow.
+TEST(ExhaustedMemory, RecursionPushingBigNumbersRunsOutOfMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 256 * kMiB;
+  const RunResult r = runProgram(dir, "Label l\nPush 100000000000000000000000\nCall l\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, outOfMemory());
+}
+
+// Stores at ever larger addresses, each within the reach that makes the
+// flat heap grow: the growth fails under the limit and ends in order.
+TEST(ExhaustedMemory, HeapGrowingStepByStepRunsOutOfMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 512 * kMiB;
+  // a = 2a + 1000000, from 0, stored each time: the flat array keeps growing.
+  const RunResult r = runProgram(dir,
+                                 "Push 0\nLabel l\nDup\nPush 7\nStore\n"
+                                 "Push 2\nInfix Times\nPush 1000000\nInfix Plus\nJump l\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, outOfMemory());
+}
+
+// --- Huge addresses and long computations -----------------------------------
+
+// Stores at 2^62 and 10^30 allocate no gap: they work in a small memory limit
+// and read back, the cells below them read 0, and just past the highest
+// stored address there is no cell.
+TEST(HugeAddresses, StoresFarOutWorkWithoutTheGap) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 128 * kMiB;
+  const RunResult r = runProgram(dir,
+                                 "Push 4611686018427387904\nPush 62\nStore\n"
+                                 "Push 1000000000000000000000000000000\nPush 30\nStore\n"
+                                 "Push 4611686018427387904\nRetrieve\nOutputNum\nPush 32\nOutputChar\n"
+                                 "Push 1000000000000000000000000000000\nRetrieve\nOutputNum\nPush 32\nOutputChar\n"
+                                 "Push 4611686018427387903\nRetrieve\nOutputNum\nPush 32\nOutputChar\n"
+                                 "Push 999999999999999999999999999999\nRetrieve\nOutputNum\nPush 32\nOutputChar\n"
+                                 "Push 1000000000000000000000000000001\nRetrieve\nOutputNum\nEnd\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "62 30 0 0 ");
+  EXPECT_EQ(r.err, framed(msg::kIndexTooLarge));
+  EXPECT_LT(r.peakRssKb, 64 * 1024);
+}
+
+// Ten million pending additions on top of a pending product, needed at the
+// end: carried out without deep recursion, with the exact answer.
+// 2^(2^24) squared is left pending (its result is too large to compute
+// eagerly); modulo 7 it is 4, so the chain's value is 4 + 10^7.
+TEST(LongComputations, TenMillionPendingAdditionsGiveTheRightAnswer) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 2048 * kMiB;
+  const RunResult r = runProgram(dir,
+                                 // 2^(2^24), eagerly, by squaring 2 24 times
+                                 "Push 0\nPush 24\nStore\nPush 2\n"
+                                 "Label sq\nDup\nInfix Times\n"
+                                 "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+                                 "Push 0\nRetrieve\nIf Zero squared\nJump sq\n"
+                                 "Label squared\nDup\nInfix Times\nPush 7\nInfix Modulo\n"
+                                 // ten million pending additions of 1
+                                 "Push 0\nPush 10000000\nStore\n"
+                                 "Label add\nPush 1\nInfix Plus\n"
+                                 "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+                                 "Push 0\nRetrieve\nIf Zero added\nJump add\n"
+                                 "Label added\nOutputNum\nEnd\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "10000004");
+  EXPECT_EQ(r.err, "");
+}
+
+// A counter incremented ten million times and printed at the end: the right
+// answer in constant memory.
+TEST(LongComputations, TenMillionIncrementsInConstantMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 256 * kMiB;
+  const RunResult r = runProgram(dir,
+                                 "Push 0\nPush 1\nPush 10000000\nStore\n"
+                                 "Label l\nPush 1\nInfix Plus\n"
+                                 "Push 1\nPush 1\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+                                 "Push 1\nRetrieve\nIf Zero done\nJump l\n"
+                                 "Label done\nOutputNum\nEnd\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "10000000");
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.peakRssKb, 64 * 1024);
+}
+
+// --- Hostile source files ---------------------------------------------------
+
+TEST(HostileFiles, DirectoryIsInappropriateType) {
+  TempDir dir;
+  RunOptions o;
+  o.args = {dir.path()};
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, framed("inappropriate type\nAction: openFile\nReason: is a directory\nFile: " + dir.path() + "\n"));
+}
+
+// A FIFO whose writer sends a program and closes: the program runs.
+TEST(HostileFiles, FifoWithAWriterRunsTheProgram) {
+  TempDir dir;
+  const std::string fifo = dir.file("program.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string program = assembled("Push 72\nOutputChar\nPush 105\nOutputChar\nEnd\n");
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    // In pieces, with comment bytes, as a slow writer would send them.
+    for (const char c : program) {
+      const char piece[2] = {'#', c};
+      if (::write(fd, piece, 2) != 2) break;
+    }
+    ::close(fd);
+  });
+  RunOptions o;
+  o.args = {fifo};
+  o.safetySeconds = 60;
+  const RunResult r = runInterpreter(o);
+  writer.join();
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Hi");
+  EXPECT_EQ(r.err, "");
+}
+
+// /dev/null is an empty program: the first fetch runs past its end.
+TEST(HostileFiles, DevNullIsAnEmptyProgram) {
+  RunOptions o;
+  o.args = {"/dev/null"};
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, framed(msg::kIndexTooLarge));
+}
+
+// 100 MB of comment bytes before a program, and more between its tokens:
+// read in constant memory.
+TEST(HostileFiles, HundredMegabytesOfCommentInConstantMemory) {
+  TempDir dir;
+  const std::string path = dir.file("long.qr");
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(kMiB, 'x');
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(::write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    std::string tail;
+    for (const char c : assembled("Push 111\nOutputChar\nPush 107\nOutputChar\nEnd\n")) {
+      tail += std::string(1000, '\xff');
+      tail += c;
+    }
+    ASSERT_EQ(::write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+  }
+  RunOptions o;
+  o.args = {path};
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ok");
+  EXPECT_EQ(r.err, "");
+  if (!kAddressSanitizer) {
+    EXPECT_LT(r.peakRssKb, 64 * 1024);
+  }
+}
+
+// NUL bytes, high bytes and the other control characters around every
+// token are comments.
+TEST(HostileFiles, NulAndHighBytesAroundTokensAreComments) {
+  TempDir dir;
+  const std::string path = dir.file("bytes.qr");
+  std::string noisy;
+  const std::string junk("\0\x80\xff\xa0\r\x0b\x0c\x01", 8);
+  for (const char c : assembled("Push 72\nOutputChar\nPush 105\nOutputChar\nEnd\n")) noisy += junk + c;
+  noisy += junk;
+  writeFile(path, noisy);
+  RunOptions o;
+  o.args = {path};
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Hi");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(HostileFiles, UnreadableSourceIsPermissionDenied) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "root reads files whatever their mode";
+  }
+  TempDir dir;
+  const std::string path = dir.file("secret.qr");
+  writeFile(path, assembled("End\n"));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  RunOptions o;
+  o.args = {path};
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, framed("permission denied\nAction: openFile\nReason: " + std::string(std::strerror(EACCES)) +
+                          "\nFile: " + path + "\n"));
+}
+
+// --- Standard output that cannot be written ---------------------------------
+
+struct BadOutput {
+  OutputTo to;
+  const char* classText;
+  int err;
+};
+
+class RefusedOutput : public ::testing::TestWithParam<BadOutput> {};
+
+std::string writeFailure(const BadOutput& b, std::string_view action) {
+  return framed(std::string(b.classText) + "\nAction: " + std::string(action) + "\nHandle: " +
+                stdoutDescription() + "\nReason: " + std::strerror(b.err) + "\nFile: <stdout>\n");
+}
+
+// The flush after an output instruction fails.
+TEST_P(RefusedOutput, OutputInstructionFailsAtItsFlush) {
+  TempDir dir;
+  RunOptions o;
+  o.out = GetParam().to;
+  const RunResult r = runProgram(dir, "Push 72\nOutputChar\nEnd\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, writeFailure(GetParam(), msg::kActionFlush));
+}
+
+// The usage text is flushed at the normal end, and that flush fails.
+TEST_P(RefusedOutput, UsageTextFailsAtTheEnd) {
+  RunOptions o;
+  o.out = GetParam().to;
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, writeFailure(GetParam(), msg::kActionFlush));
+}
+
+// A failure of the program itself is reported as usual.
+TEST_P(RefusedOutput, ProgramFailureIsStillReported) {
+  TempDir dir;
+  RunOptions o;
+  o.out = GetParam().to;
+  const RunResult r = runProgram(dir, "Push 1\nPush 0\nInfix Divide\nIf Zero x\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, framed(std::string(msg::kDivideByZero) + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput,
+                         ::testing::Values(BadOutput{OutputTo::Closed, "failed", EBADF},
+                                           BadOutput{OutputTo::DevFull, "resource exhausted", ENOSPC}),
+                         [](const auto& p) { return p.param.to == OutputTo::Closed ? "Closed" : "DevFull"; });
+
+// --- Leaks at the end of a full run (sanitizer build only) ------------------
+
+// A run that ends normally with boxed numbers on the value stack, in the
+// flat and sparse heap, pending computations and remembered failures in
+// both, calls in progress, and a ReadNum value: LeakSanitizer finds nothing.
+TEST(LeakCheck, FullRunEndsWithoutLeaks) {
+  if (!kAddressSanitizer) {
+    GTEST_SKIP() << "only a sanitizer build checks for leaks";
+  }
+  TempDir dir;
+  writeFile(dir.file("input"), "123456789012345678901234567890\nnot a number\n");
+  RunOptions o;
+  o.stdinPath = dir.file("input");
+  o.extraEnvironment = {"ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"};
+  const RunResult r = runProgram(dir,
+                                 // boxed values on the stack
+                                 "Push 100000000000000000000000000\nDup\nPush -99999999999999999999999\n"
+                                 // a pending product (too large to compute now) on the stack and in the heap
+                                 "Push 0\nPush 26\nStore\nPush 2\n"
+                                 "Label sq\nDup\nInfix Times\n"
+                                 "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+                                 "Push 0\nRetrieve\nIf Zero squared\nJump sq\n"
+                                 "Label squared\nDup\nPush 3\nInfix Plus\nPush 5\nSwap\nStore\n"
+                                 // remembered failures, stored and stacked
+                                 "Push 1\nPush 0\nInfix Divide\nDup\nPush 6\nSwap\nStore\n"
+                                 "Push 999\nRetrieve\n"
+                                 // a boxed value at a flat, a sparse and a huge address
+                                 "Push 7\nPush 100000000000000000000000000\nStore\n"
+                                 "Push 4611686018427387904\nPush 100000000000000000000000001\nStore\n"
+                                 "Push 1000000000000000000000000000000\nPush -100000000000000000000000001\nStore\n"
+                                 // input numbers, one of them failing
+                                 "Push 8\nReadNum\nPush 9\nReadNum\nPush 8\nRetrieve\nPush 9\nRetrieve\n"
+                                 // calls in progress
+                                 "Call a\nLabel a\nCall b\nLabel b\nPush 33\nOutputChar\nEnd\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "!");
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace quorin::sturdy
