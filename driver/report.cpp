@@ -55,6 +55,11 @@ void reportOutOfMemory() {
   ::_exit(1);
 }
 
+void allocationFailed() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
 void withFatalHandler(void (*body)(int, char**), int argc, char** argv) {
   try {
     body(argc, argv);

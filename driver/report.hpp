@@ -13,6 +13,11 @@ namespace quorin {
 // allocator.
 [[noreturn]] void reportOutOfMemory();
 
+// A flat array could not grow: reports through the new-handler when one is
+// installed (the interpreter's reports at once, without unwinding), and
+// otherwise throws std::bad_alloc.
+[[noreturn]] void allocationFailed();
+
 // Runs `body` inside the handler: every FatalError (and exhausted memory)
 // raised in it is reported. Returns when `body` returns.
 void withFatalHandler(void (*body)(int, char**), int argc, char** argv);

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "driver/messages.hpp"
+#include "driver/report.hpp"
 
 namespace quorin {
 namespace {
@@ -23,11 +28,54 @@ std::string hexKey(mpz_srcptr z) {
   return key;
 }
 
+// The flat array lives in its own mapping of the operating system's zero
+// pages where it can: a page costs memory only once a cell on it is stored,
+// and growing moves the mapping instead of copying it. Sanitizer builds use
+// the allocator, whose bounds they check.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(QUORIN_NO_MAPPED_HEAP)
+#define QUORIN_MAPPED_HEAP 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef QUORIN_MAPPED_HEAP
+#endif
+#endif
+#endif
+
+// The cells `old` (of `oldCells`) grown to `cells`, the new ones reading 0.
+Value* growCells(Value* old, std::uint64_t oldCells, std::uint64_t cells) {
+#if defined(QUORIN_MAPPED_HEAP)
+  void* grown = old == nullptr
+                    ? ::mmap(nullptr, cells * sizeof(Value), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                    : ::mremap(old, oldCells * sizeof(Value), cells * sizeof(Value), MREMAP_MAYMOVE);
+  if (grown == MAP_FAILED) allocationFailed();
+  return static_cast<Value*>(grown);
+#else
+  void* grown = std::realloc(old, cells * sizeof(Value));
+  if (grown == nullptr) allocationFailed();
+  // The zero bit pattern is the small Integer 0: unstored cells read 0.
+  std::memset(static_cast<Value*>(grown) + oldCells, 0, (cells - oldCells) * sizeof(Value));
+  return static_cast<Value*>(grown);
+#endif
+}
+
+void freeCells(Value* cells, std::uint64_t count) {
+#if defined(QUORIN_MAPPED_HEAP)
+  if (cells != nullptr) ::munmap(cells, count * sizeof(Value));
+#else
+  (void)count;
+  std::free(cells);
+#endif
+}
+
 }  // namespace
 
 Heap::~Heap() {
-  for (std::uint64_t i = 0; i < denseSize_; ++i) release(dense_[i]);
-  std::free(dense_);
+  for (std::uint64_t i = 0; i < denseSize_ && boxedDense_ > 0; ++i) {
+    if (!dense_[i].isSmall()) --boxedDense_;
+    release(dense_[i]);
+  }
+  freeCells(dense_, denseSize_);
   for (auto& entry : sparse_) release(entry.second);
   for (auto& entry : sparseHuge_) release(entry.second);
   if (hugeLengthInit_) mpz_clear(hugeLength_);
@@ -39,18 +87,14 @@ void Heap::replace(Value& slot, Value value) {
 }
 
 void Heap::growDense(std::uint64_t address) {
-  const std::uint64_t newSize =
-      std::max({address + 1, denseSize_ + denseSize_ / 4, kDenseMinimum});
-  void* grown = std::realloc(dense_, newSize * sizeof(Value));
-  if (grown == nullptr) throw std::bad_alloc();
-  dense_ = static_cast<Value*>(grown);
-  // The zero bit pattern is the small Integer 0: unstored cells read 0.
-  std::memset(dense_ + denseSize_, 0, (newSize - denseSize_) * sizeof(Value));
+  const std::uint64_t newSize = std::min(
+      std::max({address + 1, denseSize_ + denseSize_ / 4, kDenseMinimum}), kMaxDenseCells);
+  dense_ = growCells(dense_, denseSize_, newSize);
   denseSize_ = newSize;
   updateReadable();
   for (auto it = sparse_.begin(); it != sparse_.end();) {
     if (it->first < denseSize_) {
-      dense_[it->first] = it->second;
+      replaceDense(it->first, it->second);
       it = sparse_.erase(it);
     } else {
       ++it;
@@ -67,9 +111,9 @@ void Heap::storeSlow(Value address, Value value) {
   if (small || mpz_fits_ulong_p(bigOf(address))) {
     const std::uint64_t a = small ? static_cast<std::uint64_t>(address.smallValue())
                                   : mpz_get_ui(bigOf(address));
-    if (a < denseSize_ || a < 2 * denseSize_ + kDenseReach) {
+    if (a < denseSize_ || (a < 2 * denseSize_ + kDenseReach && a < kMaxDenseCells)) {
       if (a >= denseSize_) growDense(a);
-      replace(dense_[a], value);
+      replaceDense(a, value);
     } else {
       auto [slot, added] = sparse_.try_emplace(a, Value::small(0));
       replace(slot->second, value);

@@ -22,6 +22,10 @@ class Heap {
   // its size plus this reach (in cells): dense programs stay flat, and a
   // lone store at a huge address costs one map entry.
   static constexpr std::uint64_t kDenseReach = std::uint64_t{1} << 20;
+  // The flat array's largest size: 2^28 cells (2 GiB). Stores that leap
+  // ahead one reach at a time would otherwise make it grow geometrically,
+  // zero-filled, with few cells in use; above this, cells are sparse.
+  static constexpr std::uint64_t kMaxDenseCells = std::uint64_t{1} << 28;
 
   Heap() = default;
   Heap(const Heap&) = delete;
@@ -40,8 +44,7 @@ class Heap {
       const auto a = static_cast<std::uint64_t>(address.smallValue());
       if (a < denseSize_) [[likely]] {
         retain(value);
-        release(dense_[a]);
-        dense_[a] = value;
+        replaceDense(a, value);
         grewTo(a);
         return true;
       }
@@ -56,7 +59,10 @@ class Heap {
     const Value old = dense_[a];
     dense_[a] = value;
     grewTo(a);
-    release(old);
+    if (!old.isSmall()) [[unlikely]] {
+      --boxedDense_;
+      release(old);
+    }
     return true;
   }
   [[gnu::cold]] void storeSlow(Value address, Value value);
@@ -97,11 +103,22 @@ class Heap {
     // length itself (a store inside the flat array never passes its end).
     if (a >= readable_) length_ = readable_ = a + 1;
   }
+  // Puts an owned value in a flat cell, dropping the one it held.
+  void replaceDense(std::uint64_t a, Value value) {
+    const Value old = dense_[a];
+    dense_[a] = value;
+    boxedDense_ += static_cast<std::uint64_t>(!value.isSmall()) - static_cast<std::uint64_t>(!old.isSmall());
+    release(old);
+  }
   void updateReadable() { readable_ = length_ < denseSize_ ? length_ : denseSize_; }
   void replace(Value& slot, Value value);
 
   Value* dense_ = nullptr;
   std::uint64_t denseSize_ = 0;
+  // How many flat cells hold boxed values: when none do, dropping the heap
+  // need not visit the cells (most of a large flat array may never have
+  // been touched).
+  std::uint64_t boxedDense_ = 0;
   // The logical length while it fits a word; kHugeLength when it does not,
   // and then hugeLength_ holds it.
   static constexpr std::uint64_t kHugeLength = UINT64_MAX;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/messages.hpp"
+#include "driver/report.hpp"
 
 namespace quorin {
 namespace {
@@ -17,7 +18,7 @@ Value guardValue() { return failureValue(Fault::IndexTooLarge); }
 
 Value* allocate(Value* old, std::size_t entries) {
   void* p = std::realloc(old, (entries + ValueStack::kGuards) * sizeof(Value));
-  if (p == nullptr) throw std::bad_alloc();
+  if (p == nullptr) allocationFailed();
   return static_cast<Value*>(p);
 }
 

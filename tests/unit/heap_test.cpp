@@ -2,7 +2,11 @@
 // at and beyond it, shared values, and sparse cells at huge addresses.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "driver/messages.hpp"
 #include "vm/heap.hpp"
@@ -98,6 +102,38 @@ TEST(Heap, CellsStoredSparselyMoveIntoTheFlatArrayAsItGrows) {
   EXPECT_EQ(read(heap, Value::small(far - 1)), "0");
   EXPECT_EQ(read(heap, Value::small(5000)), "5000");
   EXPECT_EQ(heap.lengthText(), std::to_string(far + 1));
+}
+
+TEST(Heap, StoresLeapingAheadStayCheap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator fills the flat array eagerly";
+#else
+  // Each store lands just inside the flat array's reach, which would double
+  // it every time: past its largest size the cells go sparse.
+  Heap heap;
+  std::vector<std::uint64_t> addresses;
+  for (std::uint64_t a = 0; a < (std::uint64_t{1} << 40); a = 2 * a + Heap::kDenseReach - 1) {
+    addresses.push_back(a);
+    put(heap, Value::small(static_cast<std::int64_t>(a)), Value::small(7));
+  }
+  for (const std::uint64_t a : addresses) {
+    EXPECT_EQ(read(heap, Value::small(static_cast<std::int64_t>(a))), "7");
+    if (a > 0) {
+      EXPECT_EQ(read(heap, Value::small(static_cast<std::int64_t>(a - 1))), "0");
+    }
+  }
+  // Little memory touched, and an address space bounded by the flat
+  // array's largest size rather than by the highest address.
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512 * 1024) << "KiB resident at the peak";
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmPeak:", 0) == 0) {
+      EXPECT_LT(std::stoull(line.substr(7)), 3ull << 20) << line;  // KiB
+    }
+  }
+#endif
 }
 
 }  // namespace
