@@ -82,13 +82,23 @@ class Heap {
     return retrieveSlow(address);
   }
 
-  // The small value at a small address inside the flat array, if that is
+  // The small value at a constant address (a small one, as a word; a
+  // negative one wraps past every bound) inside the flat array, if that is
   // what the cell holds: the fast read that needs no reference.
-  bool wordAt(Value address, Value& out) const {
-    const auto a = static_cast<std::uint64_t>(address.smallValue());
-    if (!address.isSmall() || a >= readable_) return false;
+  bool wordAt(std::uint64_t a, Value& out) const {
+    if (a >= readable_) return false;
     out = dense_[a];
     return out.isSmall();
+  }
+
+  // retrieve() of a constant small address, given also as the word `a`.
+  Value retrieveAt(std::uint64_t a, Value address) const {
+    if (a < readable_) [[likely]] {
+      const Value v = dense_[a];
+      retain(v);
+      return v;
+    }
+    return retrieveSlow(address);
   }
 
   // The logical length as decimal text (for tests and diagnostics).

@@ -83,6 +83,12 @@ namespace {
   return heap.retrieve(settled);
 }
 
+// The small number of a Push, as an address for the fused heap forms (which
+// take small numbers only): a negative one wraps past every bound.
+inline std::uint64_t constantAddress(const Instr* push) {
+  return static_cast<std::uint64_t>(push->pushValue().smallValue());
+}
+
 // ReadChar: the byte is read first, then the address is needed.
 [[gnu::noinline]] void readCharInto(Heap& heap, Value addressEntry) {
   const Value code = Value::small(readCharIn());
@@ -423,7 +429,7 @@ void vm(VMState& s) {
         vmcase(PushRetrieve) {
         push_retrieve:
           if (sp == end) [[unlikely]] goto push_alone;
-          *sp++ = s.memory.retrieve(ip->pushValue());
+          *sp++ = s.memory.retrieveAt(constantAddress(ip), ip->pushValue());
           ip += 2;
         }
         vmbreak;
@@ -433,7 +439,7 @@ void vm(VMState& s) {
         vmcase(PushRetrieve##Name) {                                               \
         retrieve_##Name:                                                           \
           Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||              \
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||              \
               !small##Name(sp[-1], cell, out)) [[unlikely]]                        \
             goto push_retrieve;                                                    \
           sp[-1] = out;                                                            \
@@ -443,7 +449,7 @@ void vm(VMState& s) {
         /* ...; Store: [.. b l] -> [..], memory[b] = l op memory[a] */             \
         vmcase(PushRetrieve##Name##Store) {                                        \
           Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||              \
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||              \
               !small##Name(sp[-1], cell, out) || !s.memory.tryStoreWord(sp[-2], out)) \
             goto retrieve_##Name;                                                  \
           sp -= 2;                                                                 \
@@ -457,7 +463,7 @@ void vm(VMState& s) {
         // needed now
         vmcase(PushRetrieveMinusIfZero) {
           Value cell, out;
-          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||
               !smallMinus(sp[-1], cell, out)) [[unlikely]]
             goto retrieve_Minus;
           --sp;
@@ -466,7 +472,7 @@ void vm(VMState& s) {
         vmbreak;
         vmcase(PushRetrieveMinusIfNegative) {
           Value cell, out;
-          if (sp == end || !s.memory.wordAt(ip->pushValue(), cell) ||
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||
               !smallMinus(sp[-1], cell, out)) [[unlikely]]
             goto retrieve_Minus;
           --sp;
@@ -477,7 +483,7 @@ void vm(VMState& s) {
         // k - memory[a] needed now
         vmcase(PushPushRetrieveMinusIfZero) {
           Value cell, out;
-          if (end - sp < 2 || !s.memory.wordAt(ip[1].pushValue(), cell) ||
+          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
               !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
             goto push_alone;
           if (out.bits == 0) TRANSFER(ip + 4) else ip += 5;
@@ -485,7 +491,7 @@ void vm(VMState& s) {
         vmbreak;
         vmcase(PushPushRetrieveMinusIfNegative) {
           Value cell, out;
-          if (end - sp < 2 || !s.memory.wordAt(ip[1].pushValue(), cell) ||
+          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
               !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
             goto push_alone;
           if (out.tagged() < 0) TRANSFER(ip + 4) else ip += 5;
