@@ -29,10 +29,14 @@ namespace {
 
 // What the child does between fork and exec: only async-signal-safe calls.
 [[noreturn]] void becomeInterpreter(const RunOptions& o, char** argv, char** envp, int outFd, int errFd) {
-  const int in = ::open(o.stdinPath.c_str(), O_RDONLY);
-  if (in < 0) ::_exit(125);
-  ::dup2(in, STDIN_FILENO);
-  if (in != STDIN_FILENO) ::close(in);
+  if (o.stdinClosed) {
+    ::close(STDIN_FILENO);
+  } else {
+    const int in = ::open(o.stdinPath.c_str(), O_RDONLY);
+    if (in < 0) ::_exit(125);
+    ::dup2(in, STDIN_FILENO);
+    if (in != STDIN_FILENO) ::close(in);
+  }
   switch (o.out) {
     case OutputTo::Pipe:
       ::dup2(outFd, STDOUT_FILENO);

@@ -33,6 +33,7 @@ enum class OutputTo { Pipe, Closed, DevFull };
 struct RunOptions {
   std::vector<std::string> args;              // the interpreter's arguments
   std::string stdinPath = "/dev/null";        // standard input, opened for reading
+  bool stdinClosed = false;                   // or no standard input at all
   OutputTo out = OutputTo::Pipe;
   std::optional<std::size_t> memoryLimit;     // RLIMIT_AS in bytes
   std::vector<std::string> extraEnvironment;  // NAME=VALUE entries added

@@ -366,6 +366,25 @@ TEST(HostileFiles, NulAndHighBytesAroundTokensAreComments) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST(HostileFiles, ClosedStandardInputIsNotTheProgram) {
+  // The source file must not take descriptor 0: ReadChar's read is refused,
+  // whatever the program file holds after its instructions.
+  TempDir dir;
+  const std::string path = dir.file("reads.qr");
+  writeFile(path, assembled("Push 0\nReadChar\nPush 0\nRetrieve\nOutputNum\nEnd\n") + std::string(70000, 'x'));
+  RunOptions o;
+  o.args = {path};
+  o.stdinClosed = true;
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "\nFail: failed\nAction: hGetChar\nHandle: "
+            "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\n"
+            "Reason: Bad file descriptor\nFile: <stdin>\n\n");
+}
+
 TEST(HostileFiles, UnreadableSourceIsPermissionDenied) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root reads files whatever their mode";
