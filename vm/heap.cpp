@@ -167,6 +167,50 @@ Value Heap::retrieveSlow(Value address) const {
   return found;
 }
 
+Heap* Heap::snapshot() const {
+  auto* copy = new Heap;
+  // Cells at and beyond readable_ in the flat array read 0: only those
+  // below are copied, and only the ones that are not 0 are written.
+  if (readable_ > 0) {
+    copy->dense_ = growCells(nullptr, 0, readable_);
+    copy->denseSize_ = readable_;
+    for (std::uint64_t i = 0; i < readable_; ++i) {
+      const Value v = dense_[i];
+      if (v.bits == 0) continue;
+      retain(v);
+      copy->dense_[i] = v;
+      if (!v.isSmall()) ++copy->boxedDense_;
+    }
+  }
+  copy->length_ = length_;
+  copy->readable_ = readable_;
+  if (hugeLengthInit_) {
+    mpz_init_set(copy->hugeLength_, hugeLength_);
+    copy->hugeLengthInit_ = true;
+  }
+  copy->sparse_ = sparse_;
+  for (auto& entry : copy->sparse_) retain(entry.second);
+  copy->sparseHuge_ = sparseHuge_;
+  for (auto& entry : copy->sparseHuge_) retain(entry.second);
+  return copy;
+}
+
+std::vector<Value> Heap::takeValues() {
+  std::vector<Value> values;
+  for (std::uint64_t i = 0; i < denseSize_ && boxedDense_ > 0; ++i) {
+    if (!dense_[i].isSmall()) {
+      values.push_back(dense_[i]);
+      --boxedDense_;
+    }
+    dense_[i] = Value::small(0);
+  }
+  for (auto& entry : sparse_) values.push_back(entry.second);
+  sparse_.clear();
+  for (auto& entry : sparseHuge_) values.push_back(entry.second);
+  sparseHuge_.clear();
+  return values;
+}
+
 std::string Heap::lengthText() const {
   if (length_ != kHugeLength) return std::to_string(length_);
   std::string text(mpz_sizeinbase(hugeLength_, 10) + 2, '\0');

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "vm/value.hpp"
 
@@ -100,6 +101,13 @@ class Heap {
     }
     return retrieveSlow(address);
   }
+
+  // A copy of this heap as it stands, for a retrieval that must see it
+  // later: the cells share their values.
+  Heap* snapshot() const;
+
+  // Empties the heap and hands over its references to boxed values.
+  std::vector<Value> takeValues();
 
   // The logical length as decimal text (for tests and diagnostics).
   std::string lengthText() const;

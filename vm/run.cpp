@@ -72,9 +72,15 @@ namespace {
   flushOut();
 }
 
-// A Retrieve whose address is not a small number: a pending address is
-// carried out now; a failed one makes the result that failure.
+// A Retrieve whose address is not a small number: a large one is looked up
+// now, a failed one makes the result that failure, and a pending one makes
+// a pending retrieval from a copy of the heap as it stands, so that the
+// address is computed only if the value is needed.
 [[gnu::noinline]] Value retrieveSlow(const Heap& heap, Value address) {
+  if (isPending(address)) {
+    retain(address);
+    return makePendingRetrieve(address, heap.snapshot());
+  }
   const Value settled = settle(address);
   if (!isKnown(settled)) {
     retain(settled);

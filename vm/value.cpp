@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vm/arith.hpp"
+#include "vm/heap.hpp"
 
 namespace quorin {
 namespace {
@@ -66,6 +67,12 @@ void destroyCell(Cell* first) {
         auto* p = asPending(c);
         drop(p->left);
         drop(p->right);
+        if (p->memory != nullptr) {
+          // A heap copy's values join the work instead of being released
+          // from inside its destructor.
+          for (const Value v : p->memory->takeValues()) drop(v);
+          delete p->memory;
+        }
         delete p;
         break;
       }
@@ -110,7 +117,14 @@ Value makePending(std::uint8_t op, Value left, Value right) {
   p->left = left;
   p->right = right;
   p->result = Value::small(0);
+  p->memory = nullptr;
   return Value::boxed(p);
+}
+
+Value makePendingRetrieve(Value address, Heap* memory) {
+  const Value v = makePending(static_cast<std::uint8_t>(Opcode::Retrieve), address, Value::small(0));
+  asPending(v.cell())->memory = memory;
+  return v;
 }
 
 bool isKnown(Value v) { return v.isSmall() || v.cell()->kind == CellKind::Big; }
@@ -122,8 +136,35 @@ namespace {
 void resolve(PendingCell* p, Value result) {
   release(p->left);
   release(p->right);
+  delete p->memory;
+  p->memory = nullptr;
   p->kind = CellKind::Resolved;
   p->result = result;
+}
+
+// One step of a pending retrieval or of what stands for a value: true when
+// `p` is resolved or has been rewritten, false when `waitFor` must be
+// carried out first.
+bool stepRetrieve(PendingCell* p, PendingCell*& waitFor) {
+  const Value operand = settled(p->left);
+  if (isUnsettledPending(operand)) {
+    waitFor = asPending(operand.cell());
+    return false;
+  }
+  if (static_cast<Opcode>(p->op) == Opcode::Dup || isFailure(operand)) {
+    retain(operand);
+    resolve(p, operand);
+    return true;
+  }
+  // The address is known: look it up in the heap as it stood, and stand
+  // for the cell's value, which may itself still be pending.
+  const Value cell = p->memory->retrieve(operand);
+  release(p->left);
+  p->left = cell;
+  delete p->memory;
+  p->memory = nullptr;
+  p->op = static_cast<std::uint8_t>(Opcode::Dup);
+  return true;
 }
 
 // Carries out every pending computation that `root` depends on, deepest
@@ -137,6 +178,11 @@ void carryOut(PendingCell* root) {
       continue;
     }
     const auto op = static_cast<Opcode>(p->op);
+    if (op == Opcode::Retrieve || op == Opcode::Dup) {
+      PendingCell* waitFor = nullptr;
+      if (!stepRetrieve(p, waitFor)) work.push_back(waitFor);
+      continue;
+    }
     const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
     const Value first = settled(rightFirst ? p->right : p->left);
     if (isUnsettledPending(first)) {

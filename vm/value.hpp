@@ -61,14 +61,20 @@ struct FailureCell : Cell {
   Fault fault;
 };
 
-// A pending `Infix`. Its operator is one of the Infix opcodes; once carried
-// out, the operands are released and `result` holds a known value or a
-// failure, never another pending one.
+class Heap;
+
+// A pending computation. `op` is an Infix opcode (Plus .. Modulo) of `left`
+// and `right`; or Retrieve, the cell at address `left` of `memory`, a copy
+// of the heap as it stood when the Retrieve was performed; or Dup, which
+// stands for `left` itself (a retrieved cell that was pending in its turn).
+// Once carried out, the operands are released and `result` holds a known
+// value or a failure, never another pending one.
 struct PendingCell : Cell {
-  std::uint8_t op;  // an Opcode (Plus .. Modulo)
+  std::uint8_t op;
   Value left;
   Value right;
   Value result;
+  Heap* memory;
 };
 
 void destroyCell(Cell* c);
@@ -90,6 +96,9 @@ Value fromInt(std::int64_t v);
 
 // A pending computation of `left op right`, owning both operand references.
 Value makePending(std::uint8_t op, Value left, Value right);
+// A pending retrieval of the cell at the pending `address` (owned) in the
+// heap copy `memory` (owned).
+Value makePendingRetrieve(Value address, Heap* memory);
 
 // What a value is once it is needed: small, or a Big cell. Raises a
 // remembered failure; carries out a pending computation (without deep
