@@ -123,8 +123,10 @@ void vm(VMState& s) {
   Value* end = stack.end();
 
 #define POSITION() static_cast<std::uint32_t>(ip - code)
-#define NEED(n) \
-  if (sp - stack.base() < (n)) [[unlikely]] cantDo(s, POSITION())
+// The value-stack entries that the instruction table says `name` needs.
+#define NEEDS(name)                                                                       \
+  if (sp - stack.base() < static_cast<std::ptrdiff_t>(info(Opcode::name).values)) [[unlikely]] \
+  cantDo(s, POSITION())
 #define ROOM()                  \
   if (sp == end) [[unlikely]] { \
     stack.setTop(sp);           \
@@ -196,7 +198,7 @@ void vm(VMState& s) {
         // Dup: [.. a] -> [.. a a], one shared value
         vmcase(Dup) {
         dup_alone:
-          NEED(1);
+          NEEDS(Dup);
           ROOM();
           const Value v = sp[-1];
           retain(v);
@@ -206,7 +208,7 @@ void vm(VMState& s) {
         vmbreak;
         // Swap: [.. a b] -> [.. b a]
         vmcase(Swap) {
-          NEED(2);
+          NEEDS(Swap);
           const Value t = sp[-1];
           sp[-1] = sp[-2];
           sp[-2] = t;
@@ -215,7 +217,7 @@ void vm(VMState& s) {
         vmbreak;
         // Discard: [.. a] -> [..], not computed
         vmcase(Discard) {
-          NEED(1);
+          NEEDS(Discard);
           release(*--sp);
           ++ip;
         }
@@ -227,7 +229,7 @@ void vm(VMState& s) {
         infix_##Name:                                                 \
           Value out;                                                  \
           if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
-            NEED(2);                                                  \
+            NEEDS(Name);                                                  \
             out = infixSlow(Opcode::Name, sp[-2], sp[-1]);            \
           }                                                           \
           sp[-2] = out;                                               \
@@ -250,7 +252,7 @@ void vm(VMState& s) {
             vmbreak;
           }
           if (!s.memory.tryStore(sp[-2], sp[-1])) {
-            NEED(2);
+            NEEDS(Store);
             s.memory.storeSlow(force(sp[-2]), sp[-1]);
           }
           release(sp[-1]);
@@ -266,7 +268,7 @@ void vm(VMState& s) {
           if (address.isSmall()) [[likely]] {
             sp[-1] = s.memory.retrieve(address);
           } else {
-            NEED(1);
+            NEEDS(Retrieve);
             sp[-1] = retrieveSlow(s.memory, address);
             release(address);
           }
@@ -295,7 +297,7 @@ void vm(VMState& s) {
         vmcase(IfZero) {
           const Value v = sp[-1];
           if (!v.isSmall()) [[unlikely]] {
-            NEED(1);
+            NEEDS(IfZero);
             const bool taken = force(v).bits == 0;  // a Big is never zero
             release(v);
             --sp;
@@ -310,7 +312,7 @@ void vm(VMState& s) {
         vmcase(IfNegative) {
           const Value v = sp[-1];
           if (!v.isSmall()) [[unlikely]] {
-            NEED(1);
+            NEEDS(IfNegative);
             const bool taken = knownSign(force(v)) < 0;
             release(v);
             --sp;
@@ -323,14 +325,14 @@ void vm(VMState& s) {
         vmbreak;
         // Return: back to the position after the most recent Call
         vmcase(Return) {
-          if (s.callstack.empty()) [[unlikely]] cantDo(s, POSITION());
+          if (s.callstack.size() < info(Opcode::Return).calls) [[unlikely]] cantDo(s, POSITION());
           ip = code + s.callstack.back();
           s.callstack.pop_back();
         }
         vmbreak;
         // OutputChar: [.. a] -> [..], a needed, written, flushed
         vmcase(OutputChar) {
-          NEED(1);
+          NEEDS(OutputChar);
           outputChar(force(sp[-1]));
           release(*--sp);
           ++ip;
@@ -338,7 +340,7 @@ void vm(VMState& s) {
         vmbreak;
         // OutputNum: [.. a] -> [..], a needed, written, flushed
         vmcase(OutputNum) {
-          NEED(1);
+          NEEDS(OutputNum);
           outputNum(force(sp[-1]));
           release(*--sp);
           ++ip;
@@ -346,7 +348,7 @@ void vm(VMState& s) {
         vmbreak;
         // ReadChar: [.. address] -> [..], memory[address] = the next byte
         vmcase(ReadChar) {
-          NEED(1);
+          NEEDS(ReadChar);
           readCharInto(s.memory, sp[-1]);
           release(*--sp);
           ++ip;
@@ -354,7 +356,7 @@ void vm(VMState& s) {
         vmbreak;
         // ReadNum: [.. address] -> [..], memory[address] = the line's number
         vmcase(ReadNum) {
-          NEED(1);
+          NEEDS(ReadNum);
           readNumInto(s.memory, sp[-1]);
           release(*--sp);
           ++ip;
@@ -554,7 +556,7 @@ void vm(VMState& s) {
     throw;
   }
 #undef POSITION
-#undef NEED
+#undef NEEDS
 #undef ROOM
 #undef TRANSFER
 #undef QUORIN_STEP
