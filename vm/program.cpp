@@ -28,7 +28,9 @@ void Program::raiseTail() const {
 void Program::fuse(std::uint32_t position) {
   // The instruction just decoded may complete a fused opcode that starts up
   // to three positions before it; the longest wins. The fused pushes take
-  // small numbers only.
+  // small numbers only. Any choice is sound: a fused opcode at a position
+  // performs exactly the instructions it covers, and every position keeps
+  // an opcode that performs it, for the paths that reach it directly.
   const Opcode next = code_[position].op;
   for (std::uint32_t back = 3; back >= 1; --back) {
     if (back > position) continue;
@@ -38,12 +40,17 @@ void Program::fuse(std::uint32_t position) {
     const Opcode fused = fusedOp(start.op, next);
     if (fused != Opcode::Fetch) {
       start.op = fused;
-      // A small Push just before may take the new fused opcode as its second.
+      // The (fused) push that ends just before may take the new fused
+      // opcode as its second.
       const std::uint32_t first = position - back;
-      if (first > 0) {
-        Instr& before = code_[first - 1];
+      for (std::uint32_t b = 1; b <= 2 && b <= first; ++b) {
+        Instr& before = code_[first - b];
+        if (span(before.op) != b) continue;
         const Opcode wider = fusedOp(before.op, fused);
-        if (wider != Opcode::Fetch && before.pushValue().isSmall()) before.op = wider;
+        if (wider != Opcode::Fetch && before.pushValue().isSmall()) {
+          before.op = wider;
+          break;
+        }
       }
       return;
     }

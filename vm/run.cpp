@@ -505,6 +505,15 @@ void vm(VMState& s) {
           if (out.tagged() < 0) TRANSFER(ip + 4) else ip += 5;
         }
         vmbreak;
+        // Push a; Retrieve; Push k; Store: [..] -> [..], memory[memory[a]] = k
+        vmcase(PushRetrievePushStore) {
+          Value address;
+          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip), address) ||
+              !s.memory.tryStoreWord(address, ip[2].pushValue())) [[unlikely]]
+            goto push_retrieve;
+          ip += 4;
+        }
+        vmbreak;
         // Infix Minus; If: [.. l r] -> [..], l - r needed now
         vmcase(MinusIfZero) {
           Value out;
