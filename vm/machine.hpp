@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vm/callstack.hpp"
 #include "vm/heap.hpp"
 #include "vm/program.hpp"
 #include "vm/stack.hpp"
@@ -12,18 +13,14 @@
 
 namespace quorin {
 
-// The call stack's largest depth: 2^28 calls in progress (1 GiB).
-inline constexpr std::size_t kMaxCallDepth = std::size_t{1} << 28;
-
 struct VMState {
   explicit VMState(Program& p, std::size_t valueLimit = kMaxValueStack,
                    std::size_t callDepthLimit = kMaxCallDepth)
-      : program(p), valstack(valueLimit), callLimit(callDepthLimit) {}
+      : program(p), valstack(valueLimit), callstack(callDepthLimit) {}
 
   Program& program;
   ValueStack valstack;
-  std::vector<std::uint32_t> callstack;  // return positions, most recent last
-  std::size_t callLimit;
+  CallStack callstack;
   Heap memory;
   std::uint32_t pcounter = 0;
 };

@@ -280,14 +280,16 @@ void vm(VMState& s) {
         vmbreak;
         // Call: [..] -> [..], the return position on the call stack
         vmcase(Call) {
-          if (s.callstack.size() >= s.callLimit) [[unlikely]] {
-            // The label is searched first, so an undefined one is reported.
-            resolveTarget(program, POSITION());
+          // The label is searched before the return position is pushed, so
+          // that an undefined one is reported even at the depth limit.
+          const std::uint32_t position = POSITION();
+          std::uint64_t after = ip->arg;
+          if (after == kUnresolved) [[unlikely]] {
+            after = resolveTarget(program, position);
             code = program.code();
-            throw FatalError::errorCall(std::string(msg::kCallStackFull) + std::to_string(s.callLimit));
           }
-          s.callstack.push_back(POSITION() + 1);
-          TRANSFER(ip);
+          s.callstack.push(position + 1);
+          ip = code + after;
         }
         vmbreak;
         // Jump: [..] -> [..]
@@ -326,8 +328,7 @@ void vm(VMState& s) {
         // Return: back to the position after the most recent Call
         vmcase(Return) {
           if (s.callstack.size() < info(Opcode::Return).calls) [[unlikely]] cantDo(s, POSITION());
-          ip = code + s.callstack.back();
-          s.callstack.pop_back();
+          ip = code + s.callstack.pop();
         }
         vmbreak;
         // OutputChar: [.. a] -> [..], a needed, written, flushed
