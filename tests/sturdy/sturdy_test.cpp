@@ -75,6 +75,8 @@ struct Need {
   const char* code;  // the instructions that need the number on top
 };
 
+void PrintTo(const Need& n, std::ostream* os) { *os << n.name; }
+
 class AstronomicalProduct : public ::testing::TestWithParam<Need> {};
 
 TEST_P(AstronomicalProduct, EndsOutOfMemoryWithOutputFirst) {
@@ -109,86 +111,55 @@ TEST(ExhaustedMemory, AstronomicalProductNeverNeededEndsNormally) {
   EXPECT_EQ(r.err, "");
 }
 
-// Pushing without end: under a memory limit the value stack's growth fails
-// first; with room enough, the stack's own limit stops it.
-TEST(ExhaustedMemory, EndlessPushesUnderMemoryLimitRunOutOfMemory) {
+// Programs that grow without end: under a small memory limit the growth
+// fails and ends with the out-of-memory message; with room enough, the
+// stacks' own limits stop them first.
+struct Growth {
+  const char* name;
+  const char* program;
+  std::size_t limitMiB;
+  const char* out;
+  std::string err;
+};
+
+void PrintTo(const Growth& g, std::ostream* os) { *os << g.name; }
+
+class EndlessGrowth : public ::testing::TestWithParam<Growth> {};
+
+TEST_P(EndlessGrowth, EndsInOrder) {
   SKIP_UNDER_ASAN();
+  const Growth& g = GetParam();
   TempDir dir;
   RunOptions o;
-  o.memoryLimit = 256 * kMiB;
-  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nPush 1\nJump l\n", o);
+  o.memoryLimit = g.limitMiB * kMiB;
+  const RunResult r = runProgram(dir, g.program, o);
   expectOrderly(r);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "h");
-  EXPECT_EQ(r.err, outOfMemory());
+  EXPECT_EQ(r.out, g.out);
+  EXPECT_EQ(r.err, g.err);
 }
 
-TEST(ExhaustedMemory, EndlessPushesWithRoomReachTheStackLimit) {
-  SKIP_UNDER_ASAN();
-  TempDir dir;
-  RunOptions o;
-  o.memoryLimit = 3072 * kMiB;
-  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nPush 1\nJump l\n", o);
-  expectOrderly(r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "h");
-  EXPECT_EQ(r.err, framed(std::string(msg::kValueStackFull) + "268435456 entries"));
-}
+const char* const kEndlessPushes = "Push 104\nOutputChar\nLabel l\nPush 1\nJump l\n";
+const char* const kEndlessCalls = "Push 104\nOutputChar\nLabel l\nCall l\n";
 
-// Recursion without end, the same two ways for the call stack.
-TEST(ExhaustedMemory, EndlessRecursionUnderMemoryLimitRunsOutOfMemory) {
-  SKIP_UNDER_ASAN();
-  TempDir dir;
-  RunOptions o;
-  o.memoryLimit = 192 * kMiB;
-  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nCall l\n", o);
-  expectOrderly(r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "h");
-  EXPECT_EQ(r.err, outOfMemory());
-}
-
-TEST(ExhaustedMemory, EndlessRecursionWithRoomReachesTheCallLimit) {
-  SKIP_UNDER_ASAN();
-  TempDir dir;
-  RunOptions o;
-  o.memoryLimit = 3072 * kMiB;
-  const RunResult r = runProgram(dir, "Push 104\nOutputChar\nLabel l\nCall l\n", o);
-  expectOrderly(r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "h");
-  EXPECT_EQ(r.err, framed(std::string(msg::kCallStackFull) + "268435456"));
-}
-
-// Recursion that also pushes a boxed value at every level: both stacks grow.
-TEST(ExhaustedMemory, RecursionPushingBigNumbersRunsOutOfMemory) {
-  SKIP_UNDER_ASAN();
-  TempDir dir;
-  RunOptions o;
-  o.memoryLimit = 256 * kMiB;
-  const RunResult r = runProgram(dir, "Label l\nPush 100000000000000000000000\nCall l\n", o);
-  expectOrderly(r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, outOfMemory());
-}
-
-// Stores at ever larger addresses, each within the reach that makes the
-// flat heap grow: the growth fails under the limit and ends in order.
-TEST(ExhaustedMemory, HeapGrowingStepByStepRunsOutOfMemory) {
-  SKIP_UNDER_ASAN();
-  TempDir dir;
-  RunOptions o;
-  o.memoryLimit = 512 * kMiB;
-  // a = 2a + 1000000, from 0, stored each time: the flat array keeps growing.
-  const RunResult r = runProgram(dir,
-                                 "Push 0\nLabel l\nDup\nPush 7\nStore\n"
-                                 "Push 2\nInfix Times\nPush 1000000\nInfix Plus\nJump l\n",
-                                 o);
-  expectOrderly(r);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, outOfMemory());
-}
+INSTANTIATE_TEST_SUITE_P(
+    ExhaustedMemory, EndlessGrowth,
+    ::testing::Values(
+        Growth{"PushesUnderMemoryLimit", kEndlessPushes, 256, "h", outOfMemory()},
+        Growth{"PushesWithRoomReachTheStackLimit", kEndlessPushes, 3072, "h",
+               framed(std::string(msg::kValueStackFull) + "268435456 entries")},
+        Growth{"RecursionUnderMemoryLimit", kEndlessCalls, 192, "h", outOfMemory()},
+        Growth{"RecursionWithRoomReachesTheCallLimit", kEndlessCalls, 3072, "h",
+               framed(std::string(msg::kCallStackFull) + "268435456")},
+        // Both stacks grow: a boxed value pushed at every level.
+        Growth{"RecursionPushingBigNumbers", "Label l\nPush 100000000000000000000000\nCall l\n", 256, "",
+               outOfMemory()},
+        // a = 2a + 1000000 from 0, stored each time: the heap keeps growing,
+        // flat and then sparse.
+        Growth{"HeapGrowingStepByStep",
+               "Push 0\nLabel l\nDup\nPush 7\nStore\nPush 2\nInfix Times\nPush 1000000\nInfix Plus\nJump l\n",
+               512, "", outOfMemory()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- Huge addresses and long computations -----------------------------------
 
@@ -410,6 +381,8 @@ struct BadOutput {
   const char* classText;
   int err;
 };
+
+void PrintTo(const BadOutput& b, std::ostream* os) { *os << b.classText; }
 
 class RefusedOutput : public ::testing::TestWithParam<BadOutput> {};
 
