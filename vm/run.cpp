@@ -393,22 +393,6 @@ void vm(VMState& s) {
         QUORIN_PUSH_INFIX(Divide)
         QUORIN_PUSH_INFIX(Modulo)
 #undef QUORIN_PUSH_INFIX
-        // Push k; Infix Minus; If Zero: [.. l] -> [..], l - k needed now
-        vmcase(PushMinusIfZero) {
-          Value out;
-          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] goto push_Minus;
-          --sp;
-          if (out.bits == 0) TRANSFER(ip + 2) else ip += 3;
-        }
-        vmbreak;
-        // Push k; Infix Minus; If Negative: [.. l] -> [..], l - k needed now
-        vmcase(PushMinusIfNegative) {
-          Value out;
-          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] goto push_Minus;
-          --sp;
-          if (out.tagged() < 0) TRANSFER(ip + 2) else ip += 3;
-        }
-        vmbreak;
         // Infix op; Store: [.. a l r] -> [..], memory[a] = l op r, for small
         // values; anything else is done one instruction at a time.
 #define QUORIN_INFIX_STORE(Name)                                                 \
@@ -468,44 +452,6 @@ void vm(VMState& s) {
         QUORIN_RETRIEVE_INFIX(Plus)
         QUORIN_RETRIEVE_INFIX(Minus)
 #undef QUORIN_RETRIEVE_INFIX
-        // Push a; Retrieve; Infix Minus; If: [.. l] -> [..], l - memory[a]
-        // needed now
-        vmcase(PushRetrieveMinusIfZero) {
-          Value cell, out;
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||
-              !smallMinus(sp[-1], cell, out)) [[unlikely]]
-            goto retrieve_Minus;
-          --sp;
-          if (out.bits == 0) TRANSFER(ip + 3) else ip += 4;
-        }
-        vmbreak;
-        vmcase(PushRetrieveMinusIfNegative) {
-          Value cell, out;
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||
-              !smallMinus(sp[-1], cell, out)) [[unlikely]]
-            goto retrieve_Minus;
-          --sp;
-          if (out.tagged() < 0) TRANSFER(ip + 3) else ip += 4;
-        }
-        vmbreak;
-        // Push k; Push a; Retrieve; Infix Minus; If: [..] -> [..],
-        // k - memory[a] needed now
-        vmcase(PushPushRetrieveMinusIfZero) {
-          Value cell, out;
-          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
-              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
-            goto push_alone;
-          if (out.bits == 0) TRANSFER(ip + 4) else ip += 5;
-        }
-        vmbreak;
-        vmcase(PushPushRetrieveMinusIfNegative) {
-          Value cell, out;
-          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
-              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
-            goto push_alone;
-          if (out.tagged() < 0) TRANSFER(ip + 4) else ip += 5;
-        }
-        vmbreak;
         // Push a; Retrieve; Push k; Store: [..] -> [..], memory[memory[a]] = k
         vmcase(PushRetrievePushStore) {
           Value address;
@@ -515,21 +461,6 @@ void vm(VMState& s) {
           ip += 4;
         }
         vmbreak;
-        // Infix Minus; If: [.. l r] -> [..], l - r needed now
-        vmcase(MinusIfZero) {
-          Value out;
-          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;
-          sp -= 2;
-          if (out.bits == 0) TRANSFER(ip + 1) else ip += 2;
-        }
-        vmbreak;
-        vmcase(MinusIfNegative) {
-          Value out;
-          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;
-          sp -= 2;
-          if (out.tagged() < 0) TRANSFER(ip + 1) else ip += 2;
-        }
-        vmbreak;
         // Push k; Store: [.. a] -> [..], memory[a] = k
         vmcase(PushStore) {
           if (sp == end || !s.memory.tryStoreWord(sp[-1], ip->pushValue())) [[unlikely]] goto push_alone;
@@ -537,20 +468,60 @@ void vm(VMState& s) {
           ip += 2;
         }
         vmbreak;
-        // Dup; If Zero: [.. a] -> [.. a], a needed now
-        vmcase(DupIfZero) {
-          const Value v = sp[-1];
-          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;
-          if (v.bits == 0) TRANSFER(ip + 1) else ip += 2;
-        }
+        // Fused compare-and-branch forms, for each If test: the value tested
+        // is small, so the test is a single comparison.
+#define QUORIN_HOLDS_Zero(v) ((v).bits == 0)
+#define QUORIN_HOLDS_Negative(v) ((v).tagged() < 0)
+#define QUORIN_FUSED_IF(Test)                                                      \
+        /* Push k; Infix Minus; If: [.. l] -> [..], l - k needed now */           \
+        vmcase(PushMinusIf##Test) {                                                \
+          Value out;                                                               \
+          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] \
+            goto push_Minus;                                                       \
+          --sp;                                                                    \
+          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 2) else ip += 3;             \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* Push a; Retrieve; Infix Minus; If: [.. l] -> [..], l - memory[a] */    \
+        vmcase(PushRetrieveMinusIf##Test) {                                        \
+          Value cell, out;                                                         \
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
+              !smallMinus(sp[-1], cell, out)) [[unlikely]]                         \
+            goto retrieve_Minus;                                                   \
+          --sp;                                                                    \
+          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 3) else ip += 4;             \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* Push k; Push a; Retrieve; Infix Minus; If: [..] -> [..],               \
+           k - memory[a] */                                                        \
+        vmcase(PushPushRetrieveMinusIf##Test) {                                    \
+          Value cell, out;                                                         \
+          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||   \
+              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]                \
+            goto push_alone;                                                       \
+          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 4) else ip += 5;             \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* Infix Minus; If: [.. l r] -> [..], l - r needed now */                 \
+        vmcase(MinusIf##Test) {                                                    \
+          Value out;                                                               \
+          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;     \
+          sp -= 2;                                                                 \
+          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 1) else ip += 2;             \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* Dup; If: [.. a] -> [.. a], a needed now */                             \
+        vmcase(DupIf##Test) {                                                      \
+          const Value v = sp[-1];                                                  \
+          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;              \
+          if (QUORIN_HOLDS_##Test(v)) TRANSFER(ip + 1) else ip += 2;               \
+        }                                                                          \
         vmbreak;
-        // Dup; If Negative: [.. a] -> [.. a], a needed now
-        vmcase(DupIfNegative) {
-          const Value v = sp[-1];
-          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;
-          if (v.tagged() < 0) TRANSFER(ip + 1) else ip += 2;
-        }
-        vmbreak;
+        QUORIN_FUSED_IF(Zero)
+        QUORIN_FUSED_IF(Negative)
+#undef QUORIN_FUSED_IF
+#undef QUORIN_HOLDS_Zero
+#undef QUORIN_HOLDS_Negative
         // Fetch: the run reached the end of what is decoded; decode further.
         vmcase(Fetch) {
           const std::uint32_t position = POSITION();
