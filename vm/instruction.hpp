@@ -1,5 +1,6 @@
 #pragma once
 // Decoded instructions and their textual forms.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,6 +51,13 @@ constexpr std::uint32_t span(Opcode op) {
   if (fusedIndex(op) < 0) return 1;
   const FusedParts& parts = kFusedParts[fusedIndex(op)];
   return span(parts.first) + span(parts.second);
+}
+
+// The longest first part of any fused opcode, in positions.
+constexpr std::uint32_t longestFirstSpan() {
+  std::uint32_t longest = 1;
+  for (const FusedParts& parts : kFusedParts) longest = std::max(longest, span(parts.first));
+  return longest;
 }
 
 // The fused opcode for the pair (first, second), or Fetch when there is none.

@@ -26,13 +26,14 @@ void Program::raiseTail() const {
 }
 
 void Program::fuse(std::uint32_t position) {
-  // The instruction just decoded may complete a fused opcode that starts up
-  // to three positions before it; the longest wins. The fused pushes take
+  // The instruction just decoded may complete a fused opcode that starts as
+  // far back as the longest first part of one; the longest wins. The fused pushes take
   // small numbers only. Any choice is sound: a fused opcode at a position
   // performs exactly the instructions it covers, and every position keeps
   // an opcode that performs it, for the paths that reach it directly.
   const Opcode next = code_[position].op;
-  for (std::uint32_t back = 3; back >= 1; --back) {
+  static constexpr std::uint32_t kLongestFirst = longestFirstSpan();
+  for (std::uint32_t back = kLongestFirst; back >= 1; --back) {
     if (back > position) continue;
     Instr& start = code_[position - back];
     if (span(start.op) != back) continue;

@@ -452,6 +452,26 @@ void vm(VMState& s) {
         QUORIN_RETRIEVE_INFIX(Plus)
         QUORIN_RETRIEVE_INFIX(Minus)
 #undef QUORIN_RETRIEVE_INFIX
+        // Push k; Push a; Retrieve: [..] -> [.. k memory[a]]
+        vmcase(PushPushRetrieve) {
+        push_push_retrieve:
+          if (end - sp < 2) [[unlikely]] goto push_alone;
+          *sp++ = ip->pushValue();
+          *sp++ = s.memory.retrieveAt(constantAddress(ip + 1), ip[1].pushValue());
+          ip += 3;
+        }
+        vmbreak;
+        // Push k; Push a; Retrieve; Infix Minus: [..] -> [.. k - memory[a]]
+        vmcase(PushPushRetrieveMinus) {
+        push_push_retrieve_minus:
+          Value cell, out;
+          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
+              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
+            goto push_push_retrieve;
+          *sp++ = out;
+          ip += 4;
+        }
+        vmbreak;
         // Push a; Retrieve; Push k; Store: [..] -> [..], memory[memory[a]] = k
         vmcase(PushRetrievePushStore) {
           Value address;
@@ -498,7 +518,7 @@ void vm(VMState& s) {
           Value cell, out;                                                         \
           if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||   \
               !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]                \
-            goto push_alone;                                                       \
+            goto push_push_retrieve_minus;                                         \
           if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 4) else ip += 5;             \
         }                                                                          \
         vmbreak;                                                                   \
