@@ -6,11 +6,6 @@
 namespace quorin {
 namespace {
 
-Value settledOperand(Value v) {
-  if (!v.isSmall() && v.cell()->kind == CellKind::Resolved) return static_cast<PendingCell*>(v.cell())->result;
-  return v;
-}
-
 CellKind kindOf(Value v) { return v.isSmall() ? CellKind::Big : v.cell()->kind; }
 
 std::uint64_t bitsOf(Value known) {
@@ -154,8 +149,8 @@ Value computeOwned(Opcode op, Value left, Value right) {
 
 Value infixSlow(Opcode op, Value left, Value right) {
   const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
-  const Value l = settledOperand(left);
-  const Value r = settledOperand(right);
+  const Value l = resolvedOrSelf(left);
+  const Value r = resolvedOrSelf(right);
   const Value first = rightFirst ? r : l;
   const Value second = rightFirst ? l : r;
 

@@ -31,13 +31,6 @@ std::array<FailureCell, kFaultCount> gFailureCells = makeFailureCells();
 
 PendingCell* asPending(Cell* c) { return static_cast<PendingCell*>(c); }
 
-// The value a cell stands for once known or failed: itself, or the result
-// of a carried-out computation. Never a pending computation.
-Value settled(Value v) {
-  if (!v.isSmall() && v.cell()->kind == CellKind::Resolved) return asPending(v.cell())->result;
-  return v;
-}
-
 bool isUnsettledPending(Value v) { return !v.isSmall() && v.cell()->kind == CellKind::Pending; }
 
 bool isFailure(Value v) { return !v.isSmall() && v.cell()->kind == CellKind::Failure; }
@@ -88,15 +81,6 @@ void destroyCell(Cell* first) {
 
 Value failureValue(Fault f) { return Value::boxed(&gFailureCells[static_cast<int>(f)]); }
 
-Value fromInt(std::int64_t v) {
-  if (Value::fitsSmall(v)) return Value::small(v);
-  auto* big = new BigCell;
-  big->refs = 1;
-  big->kind = CellKind::Big;
-  mpz_init_set_si(big->z, v);
-  return Value::boxed(big);
-}
-
 Value fromMpz(mpz_srcptr z) {
   if (mpz_fits_slong_p(z)) {
     const long v = mpz_get_si(z);
@@ -146,7 +130,7 @@ void resolve(PendingCell* p, Value result) {
 // `p` is resolved or has been rewritten, false when `waitFor` must be
 // carried out first.
 bool stepRetrieve(PendingCell* p, PendingCell*& waitFor) {
-  const Value operand = settled(p->left);
+  const Value operand = resolvedOrSelf(p->left);
   if (isUnsettledPending(operand)) {
     waitFor = asPending(operand.cell());
     return false;
@@ -184,7 +168,7 @@ void carryOut(PendingCell* root) {
       continue;
     }
     const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
-    const Value first = settled(rightFirst ? p->right : p->left);
+    const Value first = resolvedOrSelf(rightFirst ? p->right : p->left);
     if (isUnsettledPending(first)) {
       work.push_back(asPending(first.cell()));
       continue;
@@ -200,7 +184,7 @@ void carryOut(PendingCell* root) {
       work.pop_back();
       continue;
     }
-    const Value second = settled(rightFirst ? p->left : p->right);
+    const Value second = resolvedOrSelf(rightFirst ? p->left : p->right);
     if (isUnsettledPending(second)) {
       work.push_back(asPending(second.cell()));
       continue;
@@ -211,8 +195,8 @@ void carryOut(PendingCell* root) {
       work.pop_back();
       continue;
     }
-    const Value l = settled(p->left);
-    const Value r = settled(p->right);
+    const Value l = resolvedOrSelf(p->left);
+    const Value r = resolvedOrSelf(p->right);
     resolve(p, computeKnown(op, l, r));
     work.pop_back();
   }
@@ -224,7 +208,7 @@ Value settle(Value v) {
   if (v.isSmall()) return v;
   Cell* c = v.cell();
   if (c->kind == CellKind::Pending) carryOut(asPending(c));
-  return settled(v);
+  return resolvedOrSelf(v);
 }
 
 Value forceSlow(Value v) {
@@ -244,14 +228,6 @@ Value forceSlow(Value v) {
         v = asPending(c)->result;
         continue;
     }
-  }
-}
-
-void toMpz(Value known, mpz_ptr out) {
-  if (known.isSmall()) {
-    mpz_set_si(out, known.smallValue());
-  } else {
-    mpz_set(out, static_cast<BigCell*>(known.cell())->z);
   }
 }
 

@@ -92,7 +92,6 @@ Value failureValue(Fault f);
 
 // A new value holding an Integer: inline when it fits, otherwise a new cell.
 Value fromMpz(mpz_srcptr z);
-Value fromInt(std::int64_t v);
 
 // A pending computation of `left op right`, owning both operand references.
 Value makePending(std::uint8_t op, Value left, Value right);
@@ -109,12 +108,16 @@ inline Value force(Value v) {
   return forceSlow(v);
 }
 
+// A carried-out computation's result in place of the computation; any
+// other value as it is. Borrowed from `v`; computes nothing.
+inline Value resolvedOrSelf(Value v) {
+  if (!v.isSmall() && v.cell()->kind == CellKind::Resolved) return static_cast<PendingCell*>(v.cell())->result;
+  return v;
+}
+
 // What a value is once carried out, without raising: small, Big, or a
 // failure cell. Borrowed from `v`.
 Value settle(Value v);
-
-// A known value (small or Big) as a GMP integer.
-void toMpz(Value known, mpz_ptr out);
 
 // True when the value is known, that is, small or Big (not failed or pending).
 bool isKnown(Value v);

@@ -7,7 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "driver/messages.hpp"
+
 namespace quorin::testing {
+
+// The two input instructions, each with the action that its end-of-input
+// and refused-read failures name.
+struct InputInstruction {
+  const char* instruction;
+  std::string_view action;
+};
+inline constexpr InputInstruction kInputInstructions[] = {{"ReadChar", msg::kActionGetChar},
+                                                          {"ReadNum", msg::kActionGetLine}};
+
 
 // The interpreter under test; its path comes from the build.
 std::string interpreterPath();

@@ -64,12 +64,7 @@ TEST(PipeInput, ReadCharWaitsUntilTheBufferIsFull) {
 }
 
 TEST(PipeInput, ARefusedReadFailsWithTheSystemsReason) {
-  struct Case {
-    const char* instruction;
-    std::string_view action;
-  };
-  const Case cases[] = {{"ReadChar", msg::kActionGetChar}, {"ReadNum", msg::kActionGetLine}};
-  for (const Case& c : cases) {
+  for (const InputInstruction& c : kInputInstructions) {
     SCOPED_TRACE(c.instruction);
     ProgramFile program("Push 33\nOutputChar\nPush 0\n" + std::string(c.instruction) + "\nEnd\n");
     // A directory opens for reading, but every read of it is refused.

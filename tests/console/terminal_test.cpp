@@ -29,12 +29,7 @@ std::string withLineModeEof(std::string before, std::string_view action) {
 }
 
 TEST(Terminal, EndOfInputShowsLineBuffering) {
-  struct Case {
-    const char* instruction;
-    std::string_view action;
-  };
-  const Case cases[] = {{"ReadChar", msg::kActionGetChar}, {"ReadNum", msg::kActionGetLine}};
-  for (const Case& c : cases) {
+  for (const InputInstruction& c : kInputInstructions) {
     SCOPED_TRACE(c.instruction);
     ProgramFile program("Push 63\nOutputChar\nPush 0\n" + std::string(c.instruction) + "\nEnd\n");
     Child child = Child::atTerminal(program.path(), {});
