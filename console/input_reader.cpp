@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 

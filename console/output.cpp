@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/stream.hpp"
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 namespace {
@@ -60,23 +60,9 @@ void writeCharOut(std::uint32_t code) {
   put(out(), static_cast<unsigned char>(code & 0xFFu), msg::kActionPutChar, true);
 }
 
-void writeNumOut(Value known) {
+void writeNumOut(std::string_view decimal) {
   StdOut& s = out();
-  if (known.isSmall()) {
-    char digits[24];
-    std::int64_t v = known.smallValue();
-    std::uint64_t magnitude = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (v < 0) put(s, '-', msg::kActionCommit, false);
-    while (n > 0) put(s, static_cast<unsigned char>(digits[--n]), msg::kActionCommit, false);
-    return;
-  }
-  // The decimal text holds no line feed, so only a full buffer flushes.
-  for (const char c : decimalText(known)) put(s, static_cast<unsigned char>(c), msg::kActionCommit, false);
+  for (const char c : decimal) put(s, static_cast<unsigned char>(c), msg::kActionCommit, false);
 }
 
 void writeTextOut(std::string_view text) {

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vm/value.hpp"
 
 namespace quorin {
 
 // Appends the byte of character code `code` (0..1114111; its low 8 bits).
 void writeCharOut(std::uint32_t code);
-// Appends the decimal text of a known value.
-void writeNumOut(Value known);
+// Appends the decimal text of a number (a "-" and digits only, so it never
+// flushes at a line feed); a text that fills the buffer flushes it as part
+// of this operation.
+void writeNumOut(std::string_view decimal);
 // Appends text, as the usage banner does (flushed by line or by block).
 void writeTextOut(std::string_view text);
 // Writes out every buffered byte; raises a refused write.

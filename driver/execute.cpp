@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "console/output.hpp"
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 #include "front/tokeniser.hpp"
 #include "vm/machine.hpp"
 #include "vm/program.hpp"

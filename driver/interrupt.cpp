@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/output.hpp"
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 namespace {
@@ -53,11 +53,6 @@ void reportOutOfMemory() {
     writeAll("\n", 1);
   }
   ::_exit(1);
-}
-
-void allocationFailed() {
-  if (const std::new_handler handler = std::get_new_handler()) handler();
-  throw std::bad_alloc();
 }
 
 void withFatalHandler(void (*body)(int, char**), int argc, char** argv) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quorin {
 
@@ -12,11 +12,6 @@ namespace quorin {
 // Reports that memory ran out, with no allocation: usable from inside an
 // allocator.
 [[noreturn]] void reportOutOfMemory();
-
-// A flat array could not grow: reports through the new-handler when one is
-// installed (the interpreter's reports at once, without unwinding), and
-// otherwise throws std::bad_alloc.
-[[noreturn]] void allocationFailed();
 
 // Runs `body` inside the handler: every FatalError (and exhausted memory)
 // raised in it is reported. Returns when `body` returns.

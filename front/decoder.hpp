@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "front/tokeniser.hpp"
-#include "vm/instruction.hpp"
-#include "vm/labels.hpp"
+#include "isa/instruction.hpp"
+#include "isa/labels.hpp"
 
 namespace quorin {
 

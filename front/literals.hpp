@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 #include "front/tokeniser.hpp"
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 

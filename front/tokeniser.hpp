@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "front/token.hpp"
+#include "isa/tokens.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
-#include "driver/report.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
+#include "base/allocation.hpp"
 
 namespace quorin {
 namespace {

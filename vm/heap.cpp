@@ -9,8 +9,8 @@
 #include <sys/mman.h>
 #endif
 
-#include "driver/messages.hpp"
-#include "driver/report.hpp"
+#include "base/messages.hpp"
+#include "base/allocation.hpp"
 
 namespace quorin {
 namespace {

@@ -13,11 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vm/value.hpp"
+#include "numbers/held_memory.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 
-class Heap {
+class Heap final : public HeldMemory {
  public:
   // The flat array grows to take a store at address a when a is below twice
   // its size plus this reach (in cells): dense programs stay flat, and a
@@ -29,9 +30,7 @@ class Heap {
   static constexpr std::uint64_t kMaxDenseCells = std::uint64_t{1} << 28;
 
   Heap() = default;
-  Heap(const Heap&) = delete;
-  Heap& operator=(const Heap&) = delete;
-  ~Heap();
+  ~Heap() override;
 
   // Stores `value` at a known address; the cell takes its own reference.
   // A negative address raises our own fatal error: there is no cell below 0.
@@ -106,8 +105,11 @@ class Heap {
   // later: the cells share their values.
   Heap* snapshot() const;
 
+  // A held memory's lookup: retrieve().
+  Value lookup(Value knownAddress) const override { return retrieve(knownAddress); }
+
   // Empties the heap and hands over its references to boxed values.
-  std::vector<Value> takeValues();
+  std::vector<Value> takeValues() override;
 
   // The logical length as decimal text (for tests and diagnostics).
   std::string lengthText() const;

@@ -9,7 +9,7 @@
 #include "vm/heap.hpp"
 #include "vm/program.hpp"
 #include "vm/stack.hpp"
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 

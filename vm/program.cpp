@@ -1,6 +1,6 @@
 #include "vm/program.hpp"
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 

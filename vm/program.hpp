@@ -9,8 +9,8 @@
 
 #include "front/decoder.hpp"
 #include "front/tokeniser.hpp"
-#include "vm/instruction.hpp"
-#include "vm/labels.hpp"
+#include "isa/instruction.hpp"
+#include "isa/labels.hpp"
 
 namespace quorin {
 

@@ -10,9 +10,10 @@
 
 #include "console/input.hpp"
 #include "console/output.hpp"
-#include "driver/messages.hpp"
-#include "vm/arith.hpp"
+#include "base/messages.hpp"
+#include "numbers/arith.hpp"
 #include "vm/machine.hpp"
+#include "vm/number_of_line.hpp"
 
 // Fallback labels inside the fused handlers are not all used.
 #if defined(__GNUC__)
@@ -68,7 +69,7 @@ namespace {
 }
 
 [[gnu::noinline]] void outputNum(Value known) {
-  writeNumOut(known);
+  writeNumOut(decimalText(known));
   flushOut();
 }
 
@@ -149,11 +150,11 @@ void vm(VMState& s) {
 #if QUORIN_COMPUTED_GOTO
   static const void* const kDispatch[] = {
 #define QUORIN_OPCODE(name, text, tokens, arg, values, calls) &&L_##name,
-#include "vm/instructions.def"
+#include "isa/instructions.def"
 #undef QUORIN_OPCODE
       &&L_Fetch,
 #define QUORIN_FUSED(name, first, second) &&L_##name,
-#include "vm/fused.def"
+#include "isa/fused.def"
 #undef QUORIN_FUSED
   };
 #define vmdispatch(o) goto* kDispatch[static_cast<int>(o)];
@@ -230,7 +231,7 @@ void vm(VMState& s) {
           Value out;                                                  \
           if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
             NEEDS(Name);                                                  \
-            out = infixSlow(Opcode::Name, sp[-2], sp[-1]);            \
+            out = infixSlow(ArithOp::Name, sp[-2], sp[-1]);            \
           }                                                           \
           sp[-2] = out;                                               \
           --sp;                                                       \
@@ -381,7 +382,7 @@ void vm(VMState& s) {
           Value out;                                                    \
           if (!small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] { \
             if (sp == stack.base()) goto push_alone;                    \
-            out = infixSlow(Opcode::Name, sp[-1], ip->pushValue());     \
+            out = infixSlow(ArithOp::Name, sp[-1], ip->pushValue());     \
           }                                                             \
           sp[-1] = out;                                                 \
           ip += 2;                                                      \

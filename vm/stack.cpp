@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "driver/messages.hpp"
-#include "driver/report.hpp"
+#include "base/messages.hpp"
+#include "base/allocation.hpp"
 
 namespace quorin {
 namespace {

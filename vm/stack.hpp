@@ -6,7 +6,7 @@
 // turns away a stack too short for it: the slow path then checks the size.
 #include <cstddef>
 
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 

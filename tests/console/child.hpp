@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin::testing {
 

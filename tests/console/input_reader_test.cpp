@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/input_reader.hpp"
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 namespace {

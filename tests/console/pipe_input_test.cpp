@@ -10,8 +10,8 @@
 #include <string>
 
 #include "child.hpp"
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 
 namespace quorin::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "child.hpp"
 #include "driver/interrupt.hpp"
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin::testing {
 namespace {

@@ -32,7 +32,7 @@
 
 #include "console/input.hpp"
 #include "console/output.hpp"
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 #include "front/tokeniser.hpp"
 #include "vm/machine.hpp"
 #include "vm/program.hpp"

@@ -10,8 +10,8 @@
 #include "assembler.hpp"
 #include "front/decoder.hpp"
 #include "front/tokeniser.hpp"
-#include "vm/instruction.hpp"
-#include "vm/labels.hpp"
+#include "isa/instruction.hpp"
+#include "isa/labels.hpp"
 
 namespace {
 

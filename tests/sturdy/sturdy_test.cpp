@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "child_run.hpp"
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin::sturdy {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "driver/fatal.hpp"
-#include "driver/messages.hpp"
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 namespace {

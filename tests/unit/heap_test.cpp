@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 #include "vm/heap.hpp"
 #include "tests/unit/numbers.hpp"
 

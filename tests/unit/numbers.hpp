@@ -2,7 +2,7 @@
 // Values from decimal text, for tests.
 #include <gmp.h>
 
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin::testing_support {
 

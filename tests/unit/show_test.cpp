@@ -1,8 +1,8 @@
 // Textual forms of instructions.
 #include <gtest/gtest.h>
 
-#include "vm/instruction.hpp"
-#include "vm/labels.hpp"
+#include "isa/instruction.hpp"
+#include "isa/labels.hpp"
 #include "tests/unit/numbers.hpp"
 
 namespace quorin {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "vm/arith.hpp"
-#include "vm/value.hpp"
+#include "numbers/arith.hpp"
+#include "numbers/value.hpp"
 #include "tests/unit/numbers.hpp"
 
 namespace quorin {
@@ -14,12 +14,12 @@ namespace {
 
 using testing_support::num;
 
-Value apply(Opcode op, Value l, Value r) {
+Value apply(ArithOp op, Value l, Value r) {
   switch (op) {
-    case Opcode::Plus: return infixPlus(l, r);
-    case Opcode::Minus: return infixMinus(l, r);
-    case Opcode::Times: return infixTimes(l, r);
-    case Opcode::Divide: return infixDivide(l, r);
+    case ArithOp::Plus: return infixPlus(l, r);
+    case ArithOp::Minus: return infixMinus(l, r);
+    case ArithOp::Times: return infixTimes(l, r);
+    case ArithOp::Divide: return infixDivide(l, r);
     default: return infixModulo(l, r);
   }
 }
@@ -32,35 +32,35 @@ std::string text(Value v) {
 
 TEST(Arith, ExactAcrossTheInlineRange) {
   struct Case {
-    Opcode op;
+    ArithOp op;
     const char* l;
     const char* r;
     const char* result;
   };
   const Case cases[] = {
-      {Opcode::Plus, "2", "3", "5"},
-      {Opcode::Plus, "4611686018427387903", "1", "4611686018427387904"},
-      {Opcode::Minus, "-4611686018427387904", "1", "-4611686018427387905"},
-      {Opcode::Minus, "4611686018427387904", "1", "4611686018427387903"},  // back inline
-      {Opcode::Times, "3037000499", "3037000499", "9223372030926249001"},
-      {Opcode::Times, "-4611686018427387904", "-1", "4611686018427387904"},
-      {Opcode::Times, "99999999999999999999", "0", "0"},
-      {Opcode::Divide, "7", "2", "3"},
-      {Opcode::Divide, "-7", "2", "-4"},
-      {Opcode::Divide, "7", "-2", "-4"},
-      {Opcode::Divide, "-7", "-2", "3"},
-      {Opcode::Divide, "-4611686018427387904", "-1", "4611686018427387904"},
-      {Opcode::Divide, "-100000000000000000000", "3", "-33333333333333333334"},
-      {Opcode::Modulo, "7", "2", "1"},
-      {Opcode::Modulo, "-7", "2", "1"},
-      {Opcode::Modulo, "7", "-2", "-1"},
-      {Opcode::Modulo, "-7", "-2", "-1"},
-      {Opcode::Modulo, "-100000000000000000000", "7", "5"},
-      {Opcode::Modulo, "100000000000000000000", "-7", "-5"},
+      {ArithOp::Plus, "2", "3", "5"},
+      {ArithOp::Plus, "4611686018427387903", "1", "4611686018427387904"},
+      {ArithOp::Minus, "-4611686018427387904", "1", "-4611686018427387905"},
+      {ArithOp::Minus, "4611686018427387904", "1", "4611686018427387903"},  // back inline
+      {ArithOp::Times, "3037000499", "3037000499", "9223372030926249001"},
+      {ArithOp::Times, "-4611686018427387904", "-1", "4611686018427387904"},
+      {ArithOp::Times, "99999999999999999999", "0", "0"},
+      {ArithOp::Divide, "7", "2", "3"},
+      {ArithOp::Divide, "-7", "2", "-4"},
+      {ArithOp::Divide, "7", "-2", "-4"},
+      {ArithOp::Divide, "-7", "-2", "3"},
+      {ArithOp::Divide, "-4611686018427387904", "-1", "4611686018427387904"},
+      {ArithOp::Divide, "-100000000000000000000", "3", "-33333333333333333334"},
+      {ArithOp::Modulo, "7", "2", "1"},
+      {ArithOp::Modulo, "-7", "2", "1"},
+      {ArithOp::Modulo, "7", "-2", "-1"},
+      {ArithOp::Modulo, "-7", "-2", "-1"},
+      {ArithOp::Modulo, "-100000000000000000000", "7", "5"},
+      {ArithOp::Modulo, "100000000000000000000", "-7", "-5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text(apply(c.op, num(c.l), num(c.r))), c.result)
-        << c.l << ' ' << info(c.op).text << ' ' << c.r;
+        << c.l << ' ' << static_cast<int>(c.op) << ' ' << c.r;
   }
 }
 
@@ -75,11 +75,11 @@ TEST(Arith, ResultsInTheInlineRangeAreHeldInline) {
 TEST(Arith, ALargeOperandHeldElsewhereKeepsItsValue) {
   // The result may be made in the left operand's cell only when nothing
   // else holds it.
-  for (const Opcode op : {Opcode::Plus, Opcode::Minus, Opcode::Times, Opcode::Divide, Opcode::Modulo}) {
+  for (const ArithOp op : {ArithOp::Plus, ArithOp::Minus, ArithOp::Times, ArithOp::Divide, ArithOp::Modulo}) {
     const Value x = num("100000000000000000000000");
     retain(x);  // a second holder, as after Dup
     const Value result = apply(op, x, Value::small(7));
-    EXPECT_EQ(decimalText(force(x)), "100000000000000000000000") << info(op).text;
+    EXPECT_EQ(decimalText(force(x)), "100000000000000000000000") << static_cast<int>(op);
     release(result);
     release(x);
   }
@@ -122,7 +122,7 @@ TEST(Pending, ALongChainIsCarriedOutWithoutRecursion) {
   // 1 + 1 + ... as pending computations, as a huge operand would build.
   constexpr int kChain = 2'000'000;
   Value v = Value::small(0);
-  for (int i = 0; i < kChain; ++i) v = makePending(static_cast<std::uint8_t>(Opcode::Plus), v, Value::small(1));
+  for (int i = 0; i < kChain; ++i) v = makePending(ArithOp::Plus, v, Value::small(1));
   Value copy = v;
   retain(copy);
   EXPECT_EQ(decimalText(force(v)), std::to_string(kChain));
@@ -134,13 +134,13 @@ TEST(Pending, ALongChainIsCarriedOutWithoutRecursion) {
 
 TEST(Pending, DroppingALongChainNeverNeededIsIterative) {
   Value v = Value::small(1);
-  for (int i = 0; i < 2'000'000; ++i) v = makePending(static_cast<std::uint8_t>(Opcode::Times), v, Value::small(2));
+  for (int i = 0; i < 2'000'000; ++i) v = makePending(ArithOp::Times, v, Value::small(2));
   release(v);  // would overflow the native stack if done recursively
 }
 
 TEST(Pending, AChainCarriesTheFailureOfItsFirstNeededOperand) {
-  Value v = makePending(static_cast<std::uint8_t>(Opcode::Plus), Value::small(1), Value::small(2));
-  v = makePending(static_cast<std::uint8_t>(Opcode::Divide), v, Value::small(0));
+  Value v = makePending(ArithOp::Plus, Value::small(1), Value::small(2));
+  v = makePending(ArithOp::Divide, v, Value::small(0));
   EXPECT_EQ(failureText(v), textOf(Fault::DivideByZero));
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 #include "vm/machine.hpp"
 
 namespace quorin {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "escapes.hpp"
-#include "vm/instruction.hpp"
+#include "isa/instruction.hpp"
 
 namespace quorin::asmtext {
 

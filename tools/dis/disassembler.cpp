@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "assembler.hpp"
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 #include "front/decoder.hpp"
 #include "front/tokeniser.hpp"
-#include "vm/instruction.hpp"
-#include "vm/labels.hpp"
-#include "vm/value.hpp"
+#include "isa/instruction.hpp"
+#include "isa/labels.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin::distext {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 
@@ -13,13 +13,13 @@ enum class ArgKind : std::uint8_t { None, Number, Label };
 
 enum class Opcode : std::uint8_t {
 #define QUORIN_OPCODE(name, text, tokens, arg, values, calls) name,
-#include "vm/instructions.def"
+#include "isa/instructions.def"
 #undef QUORIN_OPCODE
   // Not an instruction of the language: stands after the last decoded
   // position and asks the decoder for more when the run reaches it.
   Fetch,
 #define QUORIN_FUSED(name, first, second) name,
-#include "vm/fused.def"
+#include "isa/fused.def"
 #undef QUORIN_FUSED
 };
 
@@ -34,7 +34,7 @@ struct FusedParts {
 
 inline constexpr FusedParts kFusedParts[] = {
 #define QUORIN_FUSED(name, first, second) {Opcode::first, Opcode::second},
-#include "vm/fused.def"
+#include "isa/fused.def"
 #undef QUORIN_FUSED
 };
 
@@ -81,7 +81,7 @@ struct OpcodeInfo {
 inline constexpr OpcodeInfo kOpcodeInfo[] = {
 #define QUORIN_OPCODE(name, text, tokens, arg, values, calls) \
   {text, tokens, ArgKind::arg, values, calls},
-#include "vm/instructions.def"
+#include "isa/instructions.def"
 #undef QUORIN_OPCODE
 };
 

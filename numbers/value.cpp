@@ -1,13 +1,13 @@
 // Cells, remembered failures, and carrying out pending computations.
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 #include <array>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "vm/arith.hpp"
-#include "vm/heap.hpp"
+#include "numbers/arith.hpp"
+#include "numbers/held_memory.hpp"
 
 namespace quorin {
 namespace {
@@ -93,7 +93,9 @@ Value fromMpz(mpz_srcptr z) {
   return Value::boxed(big);
 }
 
-Value makePending(std::uint8_t op, Value left, Value right) {
+namespace {
+
+Value newPending(PendingOp op, Value left, Value right) {
   auto* p = new PendingCell;
   p->refs = 1;
   p->kind = CellKind::Pending;
@@ -105,8 +107,12 @@ Value makePending(std::uint8_t op, Value left, Value right) {
   return Value::boxed(p);
 }
 
-Value makePendingRetrieve(Value address, Heap* memory) {
-  const Value v = makePending(static_cast<std::uint8_t>(Opcode::Retrieve), address, Value::small(0));
+}  // namespace
+
+Value makePending(ArithOp op, Value left, Value right) { return newPending(pendingOf(op), left, right); }
+
+Value makePendingRetrieve(Value address, HeldMemory* memory) {
+  const Value v = newPending(PendingOp::Retrieve, address, Value::small(0));
   asPending(v.cell())->memory = memory;
   return v;
 }
@@ -135,19 +141,19 @@ bool stepRetrieve(PendingCell* p, PendingCell*& waitFor) {
     waitFor = asPending(operand.cell());
     return false;
   }
-  if (static_cast<Opcode>(p->op) == Opcode::Dup || isFailure(operand)) {
+  if (p->op == PendingOp::Alias || isFailure(operand)) {
     retain(operand);
     resolve(p, operand);
     return true;
   }
   // The address is known: look it up in the heap as it stood, and stand
   // for the cell's value, which may itself still be pending.
-  const Value cell = p->memory->retrieve(operand);
+  const Value cell = p->memory->lookup(operand);
   release(p->left);
   p->left = cell;
   delete p->memory;
   p->memory = nullptr;
-  p->op = static_cast<std::uint8_t>(Opcode::Dup);
+  p->op = PendingOp::Alias;
   return true;
 }
 
@@ -161,13 +167,13 @@ void carryOut(PendingCell* root) {
       work.pop_back();
       continue;
     }
-    const auto op = static_cast<Opcode>(p->op);
-    if (op == Opcode::Retrieve || op == Opcode::Dup) {
+    if (p->op == PendingOp::Retrieve || p->op == PendingOp::Alias) {
       PendingCell* waitFor = nullptr;
       if (!stepRetrieve(p, waitFor)) work.push_back(waitFor);
       continue;
     }
-    const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
+    const auto op = static_cast<ArithOp>(p->op);
+    const bool rightFirst = op == ArithOp::Divide || op == ArithOp::Modulo;
     const Value first = resolvedOrSelf(rightFirst ? p->right : p->left);
     if (isUnsettledPending(first)) {
       work.push_back(asPending(first.cell()));

@@ -1,5 +1,5 @@
 // The cold side of Infix: GMP, remembered failures and pending operands.
-#include "vm/arith.hpp"
+#include "numbers/arith.hpp"
 
 #include <algorithm>
 
@@ -13,13 +13,13 @@ std::uint64_t bitsOf(Value known) {
   return mpz_sizeinbase(static_cast<BigCell*>(known.cell())->z, 2);
 }
 
-bool tooCostlyNow(Opcode op, Value l, Value r) {
+bool tooCostlyNow(ArithOp op, Value l, Value r) {
   const std::uint64_t lb = bitsOf(l);
   const std::uint64_t rb = bitsOf(r);
   switch (op) {
-    case Opcode::Plus:
-    case Opcode::Minus: return std::max(lb, rb) + 1 > kEagerResultBits;
-    case Opcode::Times: return lb + rb > kEagerResultBits;
+    case ArithOp::Plus:
+    case ArithOp::Minus: return std::max(lb, rb) + 1 > kEagerResultBits;
+    case ArithOp::Times: return lb + rb > kEagerResultBits;
     default: return false;  // a quotient or remainder is no larger than its operands
   }
 }
@@ -48,7 +48,7 @@ mpz_srcptr operand(Value known, mpz_ptr scratch) {
 
 // out = l op r for known operands and a divisor that is not 0. A small right
 // operand uses GMP's word forms, which need no second integer.
-void gmpInfix(Opcode op, mpz_ptr out, Value left, Value right) {
+void gmpInfix(ArithOp op, mpz_ptr out, Value left, Value right) {
   mpz_t scratchL, scratchR;
   mpz_init(scratchL);
   mpz_init(scratchR);
@@ -57,17 +57,17 @@ void gmpInfix(Opcode op, mpz_ptr out, Value left, Value right) {
     const std::int64_t r = right.smallValue();
     const unsigned long mag = r < 0 ? 0ul - static_cast<unsigned long>(r) : static_cast<unsigned long>(r);
     switch (op) {
-      case Opcode::Plus: r < 0 ? mpz_sub_ui(out, l, mag) : mpz_add_ui(out, l, mag); break;
-      case Opcode::Minus: r < 0 ? mpz_add_ui(out, l, mag) : mpz_sub_ui(out, l, mag); break;
-      case Opcode::Times: mpz_mul_si(out, l, r); break;
-      case Opcode::Divide:
+      case ArithOp::Plus: r < 0 ? mpz_sub_ui(out, l, mag) : mpz_add_ui(out, l, mag); break;
+      case ArithOp::Minus: r < 0 ? mpz_add_ui(out, l, mag) : mpz_sub_ui(out, l, mag); break;
+      case ArithOp::Times: mpz_mul_si(out, l, r); break;
+      case ArithOp::Divide:
         if (r > 0) {
           mpz_fdiv_q_ui(out, l, mag);
         } else {
           mpz_fdiv_q(out, l, operand(right, scratchR));
         }
         break;
-      case Opcode::Modulo:
+      case ArithOp::Modulo:
         if (r > 0) {
           mpz_fdiv_r_ui(out, l, mag);
         } else {
@@ -79,11 +79,11 @@ void gmpInfix(Opcode op, mpz_ptr out, Value left, Value right) {
   } else {
     const mpz_srcptr r = bigOf(right);
     switch (op) {
-      case Opcode::Plus: mpz_add(out, l, r); break;
-      case Opcode::Minus: mpz_sub(out, l, r); break;
-      case Opcode::Times: mpz_mul(out, l, r); break;
-      case Opcode::Divide: mpz_fdiv_q(out, l, r); break;
-      case Opcode::Modulo: mpz_fdiv_r(out, l, r); break;
+      case ArithOp::Plus: mpz_add(out, l, r); break;
+      case ArithOp::Minus: mpz_sub(out, l, r); break;
+      case ArithOp::Times: mpz_mul(out, l, r); break;
+      case ArithOp::Divide: mpz_fdiv_q(out, l, r); break;
+      case ArithOp::Modulo: mpz_fdiv_r(out, l, r); break;
       default: break;
     }
   }
@@ -114,17 +114,17 @@ BigCell* newBig() {
 
 }  // namespace
 
-Value computeKnown(Opcode op, Value left, Value right) {
+Value computeKnown(ArithOp op, Value left, Value right) {
   Value word;
   switch (op) {
-    case Opcode::Plus: if (smallPlus(left, right, word)) return word; break;
-    case Opcode::Minus: if (smallMinus(left, right, word)) return word; break;
-    case Opcode::Times: if (smallTimes(left, right, word)) return word; break;
-    case Opcode::Divide: if (smallDivide(left, right, word)) return word; break;
-    case Opcode::Modulo: if (smallModulo(left, right, word)) return word; break;
+    case ArithOp::Plus: if (smallPlus(left, right, word)) return word; break;
+    case ArithOp::Minus: if (smallMinus(left, right, word)) return word; break;
+    case ArithOp::Times: if (smallTimes(left, right, word)) return word; break;
+    case ArithOp::Divide: if (smallDivide(left, right, word)) return word; break;
+    case ArithOp::Modulo: if (smallModulo(left, right, word)) return word; break;
     default: break;
   }
-  if ((op == Opcode::Divide || op == Opcode::Modulo) && right.bits == 0)
+  if ((op == ArithOp::Divide || op == ArithOp::Modulo) && right.bits == 0)
     return failureValue(Fault::DivideByZero);
   BigCell* cell = newBig();
   gmpInfix(op, cell->z, left, right);
@@ -134,7 +134,7 @@ Value computeKnown(Opcode op, Value left, Value right) {
 // Like computeKnown, consuming both operand references. When the left
 // operand is a Big value held nowhere else, its cell takes the result in
 // place: a loop that multiplies or divides one large number makes no copy.
-Value computeOwned(Opcode op, Value left, Value right) {
+Value computeOwned(ArithOp op, Value left, Value right) {
   if (left.isSmall() || left.cell()->kind != CellKind::Big || left.cell()->refs != 1) {
     Value result = computeKnown(op, left, right);
     release(left);
@@ -147,8 +147,8 @@ Value computeOwned(Opcode op, Value left, Value right) {
   return normalised(cell);
 }
 
-Value infixSlow(Opcode op, Value left, Value right) {
-  const bool rightFirst = op == Opcode::Divide || op == Opcode::Modulo;
+Value infixSlow(ArithOp op, Value left, Value right) {
+  const bool rightFirst = op == ArithOp::Divide || op == ArithOp::Modulo;
   const Value l = resolvedOrSelf(left);
   const Value r = resolvedOrSelf(right);
   const Value first = rightFirst ? r : l;
@@ -156,16 +156,16 @@ Value infixSlow(Opcode op, Value left, Value right) {
 
   switch (kindOf(first)) {
     case CellKind::Failure: return giveResult(first, left, right);
-    case CellKind::Pending: return makePending(static_cast<std::uint8_t>(op), left, right);
+    case CellKind::Pending: return makePending(op, left, right);
     default: break;
   }
   if (rightFirst && first.bits == 0) return giveResult(failureValue(Fault::DivideByZero), left, right);
   switch (kindOf(second)) {
     case CellKind::Failure: return giveResult(second, left, right);
-    case CellKind::Pending: return makePending(static_cast<std::uint8_t>(op), left, right);
+    case CellKind::Pending: return makePending(op, left, right);
     default: break;
   }
-  if (tooCostlyNow(op, l, r)) return makePending(static_cast<std::uint8_t>(op), left, right);
+  if (tooCostlyNow(op, l, r)) return makePending(op, left, right);
   if (l.bits == left.bits && r.bits == right.bits) return computeOwned(op, left, right);
   Value result = computeKnown(op, l, r);
   release(left);

@@ -1,4 +1,4 @@
-#include "vm/labels.hpp"
+#include "isa/labels.hpp"
 
 namespace quorin {
 

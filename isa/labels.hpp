@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "vm/instruction.hpp"
+#include "isa/instruction.hpp"
 
 namespace quorin {
 

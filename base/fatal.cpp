@@ -1,9 +1,9 @@
 // Building and rendering fatal errors.
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 
 #include <cstring>
 
-#include "driver/messages.hpp"
+#include "base/messages.hpp"
 
 namespace quorin {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quorin {
 
@@ -61,20 +61,29 @@ struct FailureCell : Cell {
   Fault fault;
 };
 
-class Heap;
+class HeldMemory;
 
-// A pending computation. `op` is an Infix opcode (Plus .. Modulo) of `left`
-// and `right`; or Retrieve, the cell at address `left` of `memory`, a copy
-// of the heap as it stood when the Retrieve was performed; or Dup, which
-// stands for `left` itself (a retrieved cell that was pending in its turn).
-// Once carried out, the operands are released and `result` holds a known
-// value or a failure, never another pending one.
+// The arithmetic of Infix, in the order of the language's operators.
+enum class ArithOp : std::uint8_t { Plus, Minus, Times, Divide, Modulo };
+
+// What a pending computation computes: an arithmetic operator; Retrieve,
+// the cell at a pending address in a held memory; or Alias, which stands for
+// another value (a retrieved cell that was pending in its turn).
+enum class PendingOp : std::uint8_t { Plus, Minus, Times, Divide, Modulo, Retrieve, Alias };
+
+constexpr PendingOp pendingOf(ArithOp op) { return static_cast<PendingOp>(op); }
+
+// A pending computation. `op` is an arithmetic operator of `left` and
+// `right`; or Retrieve, the cell at address `left` of `memory`, the heap as
+// it stood when the Retrieve was performed; or Alias, which stands for
+// `left` itself. Once carried out, the operands are released and `result`
+// holds a known value or a failure, never another pending one.
 struct PendingCell : Cell {
-  std::uint8_t op;
+  PendingOp op;
   Value left;
   Value right;
   Value result;
-  Heap* memory;
+  HeldMemory* memory;
 };
 
 void destroyCell(Cell* c);
@@ -94,10 +103,10 @@ Value failureValue(Fault f);
 Value fromMpz(mpz_srcptr z);
 
 // A pending computation of `left op right`, owning both operand references.
-Value makePending(std::uint8_t op, Value left, Value right);
+Value makePending(ArithOp op, Value left, Value right);
 // A pending retrieval of the cell at the pending `address` (owned) in the
-// heap copy `memory` (owned).
-Value makePendingRetrieve(Value address, Heap* memory);
+// held memory `memory` (owned).
+Value makePendingRetrieve(Value address, HeldMemory* memory);
 
 // What a value is once it is needed: small, or a Big cell. Raises a
 // remembered failure; carries out a pending computation (without deep

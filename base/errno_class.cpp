@@ -3,7 +3,7 @@
 // matches decides; names this system does not define are left out.
 #include <cerrno>
 
-#include "driver/fatal.hpp"
+#include "base/fatal.hpp"
 
 namespace quorin {
 namespace {

@@ -10,8 +10,7 @@
 // carries when both operands fail.
 #include <cstdint>
 
-#include "vm/instruction.hpp"
-#include "vm/value.hpp"
+#include "numbers/value.hpp"
 
 namespace quorin {
 
@@ -21,11 +20,11 @@ namespace quorin {
 inline constexpr std::uint64_t kEagerResultBits = std::uint64_t{1} << 25;
 
 // `left op right`, consuming both operand references; returns an owned value.
-[[gnu::cold]] Value infixSlow(Opcode op, Value left, Value right);
+[[gnu::cold]] Value infixSlow(ArithOp op, Value left, Value right);
 
 // `left op right` for known operands (small or Big), as a new owned value.
 // Division by zero gives the remembered failure.
-Value computeKnown(Opcode op, Value left, Value right);
+Value computeKnown(ArithOp op, Value left, Value right);
 
 inline bool bothSmall(Value l, Value r) { return ((l.bits | r.bits) & 1u) == 0; }
 
@@ -78,7 +77,7 @@ inline bool smallModulo(Value l, Value r, Value& out) {
   inline Value infix##Name(Value l, Value r) {              \
     Value out;                                              \
     if (small##Name(l, r, out)) [[likely]] return out;      \
-    return infixSlow(Opcode::Name, l, r);                   \
+    return infixSlow(ArithOp::Name, l, r);                   \
   }
 QUORIN_INFIX(Plus)
 QUORIN_INFIX(Minus)

@@ -1,6 +1,6 @@
-#include "vm/instruction.hpp"
+#include "isa/instruction.hpp"
 
-#include "vm/labels.hpp"
+#include "isa/labels.hpp"
 
 namespace quorin {
 

@@ -1,0 +1,37 @@
+#include "base/allocation.hpp"
+
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORIN_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORIN_SANITIZED 1
+#endif
+
+namespace quorin {
+
+void allocationFailed() {
+  if (const std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
+
+void boundAddressSpace() {
+#if !defined(QUORIN_SANITIZED)
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return;
+  const rlim_t machine = static_cast<rlim_t>(info.totalram + info.totalswap) * info.mem_unit;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || machine == 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= machine) return;
+  limit.rlim_cur = machine;
+  ::setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+}  // namespace quorin
