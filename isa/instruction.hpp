@@ -1,7 +1,8 @@
 #pragma once
 // Decoded instructions and their textual forms.
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -18,57 +19,79 @@ enum class Opcode : std::uint8_t {
   // Not an instruction of the language: stands after the last decoded
   // position and asks the decoder for more when the run reaches it.
   Fetch,
-#define QUORIN_FUSED(name, first, second) name,
+#define QUORIN_FUSED(name, ...) name,
 #include "isa/fused.def"
 #undef QUORIN_FUSED
 };
 
 inline constexpr int kLanguageOpcodes = static_cast<int>(Opcode::Fetch);
 
-// The instructions a fused opcode stands for; a language opcode stands for
-// itself (and has no second).
-struct FusedParts {
-  Opcode first;
-  Opcode second;
+constexpr bool isLanguageOp(Opcode op) { return static_cast<int>(op) < kLanguageOpcodes; }
+
+// The longest run of instructions that a fused form covers.
+inline constexpr std::size_t kMaxFusedLength = 5;
+
+// One row of the fused-form table: the form and the language instructions
+// it covers, in order.
+struct FusedRow {
+  Opcode op;
+  std::uint8_t length;
+  Opcode parts[kMaxFusedLength];
+
+  static constexpr FusedRow make(Opcode op, std::initializer_list<Opcode> parts) {
+    FusedRow row{op, 0, {}};
+    for (const Opcode part : parts) {
+      if (row.length < kMaxFusedLength) row.parts[row.length] = part;
+      ++row.length;
+    }
+    return row;
+  }
 };
 
-inline constexpr FusedParts kFusedParts[] = {
-#define QUORIN_FUSED(name, first, second) {Opcode::first, Opcode::second},
+namespace fused_table {
+using enum Opcode;
+inline constexpr FusedRow kRows[] = {
+#define QUORIN_FUSED(name, ...) FusedRow::make(name, {__VA_ARGS__}),
 #include "isa/fused.def"
 #undef QUORIN_FUSED
 };
+}  // namespace fused_table
 
-constexpr int fusedIndex(Opcode op) { return static_cast<int>(op) - static_cast<int>(Opcode::Fetch) - 1; }
+inline constexpr auto& kFusedRows = fused_table::kRows;
 
-// The language opcode that a fused opcode begins with.
-constexpr Opcode languageOp(Opcode op) {
-  while (fusedIndex(op) >= 0) op = kFusedParts[fusedIndex(op)].first;
-  return op;
-}
+constexpr int fusedIndex(Opcode op) { return static_cast<int>(op) - kLanguageOpcodes - 1; }
+
+// The row of a fused opcode.
+constexpr const FusedRow& fusedRow(Opcode op) { return kFusedRows[fusedIndex(op)]; }
+
+// The language opcode that an opcode begins with: itself, or the first
+// instruction of a fused form.
+constexpr Opcode languageOp(Opcode op) { return fusedIndex(op) >= 0 ? fusedRow(op).parts[0] : op; }
 
 // How many positions an opcode covers.
-constexpr std::uint32_t span(Opcode op) {
-  if (fusedIndex(op) < 0) return 1;
-  const FusedParts& parts = kFusedParts[fusedIndex(op)];
-  return span(parts.first) + span(parts.second);
-}
+constexpr std::uint32_t span(Opcode op) { return fusedIndex(op) >= 0 ? fusedRow(op).length : 1; }
 
-// The longest first part of any fused opcode, in positions.
-constexpr std::uint32_t longestFirstSpan() {
-  std::uint32_t longest = 1;
-  for (const FusedParts& parts : kFusedParts) longest = std::max(longest, span(parts.first));
-  return longest;
-}
-
-// The fused opcode for the pair (first, second), or Fetch when there is none.
-constexpr Opcode fusedOp(Opcode first, Opcode second) {
-  int i = static_cast<int>(Opcode::Fetch) + 1;
-  for (const FusedParts& parts : kFusedParts) {
-    if (parts.first == first && parts.second == second) return static_cast<Opcode>(i);
-    ++i;
+// The table is checked as it is compiled: every row names its own form,
+// covers two to kMaxFusedLength language instructions, and no two rows
+// cover the same run.
+constexpr bool fusedTableIsSound() {
+  int i = 0;
+  for (const FusedRow& row : kFusedRows) {
+    if (fusedIndex(row.op) != i++) return false;
+    if (row.length < 2 || row.length > kMaxFusedLength) return false;
+    for (std::uint8_t k = 0; k < row.length; ++k) {
+      if (!isLanguageOp(row.parts[k])) return false;
+    }
+    for (const FusedRow& other : kFusedRows) {
+      if (&other == &row || other.length != row.length) continue;
+      bool same = true;
+      for (std::uint8_t k = 0; k < row.length; ++k) same = same && other.parts[k] == row.parts[k];
+      if (same) return false;
+    }
   }
-  return Opcode::Fetch;
+  return true;
 }
+static_assert(fusedTableIsSound(), "isa/fused.def: a row is malformed or repeats another");
 
 struct OpcodeInfo {
   std::string_view text;    // textual form without the argument

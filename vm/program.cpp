@@ -25,36 +25,27 @@ void Program::raiseTail() const {
   throw FatalError::errorCall(msg::kIndexTooLarge);
 }
 
+bool Program::coversRow(const FusedRow& row, std::uint32_t start) const {
+  for (std::uint8_t k = 0; k < row.length; ++k) {
+    const Instr& instr = code_[start + k];
+    if (languageOp(instr.op) != row.parts[k]) return false;
+    // Fused forms take their pushed constants as words.
+    if (row.parts[k] == Opcode::Push && !instr.pushValue().isSmall()) return false;
+  }
+  return true;
+}
+
 void Program::fuse(std::uint32_t position) {
-  // The instruction just decoded may complete a fused opcode that starts as
-  // far back as the longest first part of one; the longest wins. The fused pushes take
-  // small numbers only. Any choice is sound: a fused opcode at a position
-  // performs exactly the instructions it covers, and every position keeps
-  // an opcode that performs it, for the paths that reach it directly.
-  const Opcode next = code_[position].op;
-  static constexpr std::uint32_t kLongestFirst = longestFirstSpan();
-  for (std::uint32_t back = kLongestFirst; back >= 1; --back) {
-    if (back > position) continue;
-    Instr& start = code_[position - back];
-    if (span(start.op) != back) continue;
-    if (languageOp(start.op) == Opcode::Push && !start.pushValue().isSmall()) continue;
-    const Opcode fused = fusedOp(start.op, next);
-    if (fused != Opcode::Fetch) {
-      start.op = fused;
-      // The (fused) push that ends just before may take the new fused
-      // opcode as its second.
-      const std::uint32_t first = position - back;
-      for (std::uint32_t b = 1; b <= 2 && b <= first; ++b) {
-        Instr& before = code_[first - b];
-        if (span(before.op) != b) continue;
-        const Opcode wider = fusedOp(before.op, fused);
-        if (wider != Opcode::Fetch && before.pushValue().isSmall()) {
-          before.op = wider;
-          break;
-        }
-      }
-      return;
-    }
+  // Every row that ends at the instruction just decoded is tried. A row
+  // that matches is longer than any form already at its first position
+  // (that one ended before this instruction), so it takes the position.
+  // Any choice is sound: a form performs exactly the instructions it
+  // covers, and every position keeps an opcode that performs it.
+  const Opcode last = code_[position].op;
+  for (const FusedRow& row : kFusedRows) {
+    if (row.parts[row.length - 1] != last || row.length > position + 1) continue;
+    const std::uint32_t start = position + 1 - row.length;
+    if (coversRow(row, start)) code_[start].op = row.op;
   }
 }
 

@@ -46,8 +46,11 @@ class Program {
 
   // Decodes one more position; false when the decoded program has ended.
   bool decodeOne();
-  // Rewrites the start of a fused pair that the instruction at `position` ends.
+  // Rewrites the first position of each fused form that the instruction at
+  // `position` completes.
   void fuse(std::uint32_t position);
+  // True when the positions from `start` hold the instructions of `row`.
+  bool coversRow(const FusedRow& row, std::uint32_t start) const;
   [[noreturn]] void raiseTail() const;
 
   std::unique_ptr<Tokeniser> tokens_;

@@ -15,11 +15,6 @@
 #include "vm/machine.hpp"
 #include "vm/number_of_line.hpp"
 
-// Fallback labels inside the fused handlers are not all used.
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wunused-label"
-#endif
-
 #if defined(__GNUC__) && !defined(QUORIN_SWITCH_DISPATCH)
 #define QUORIN_COMPUTED_GOTO 1
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -153,17 +148,28 @@ void vm(VMState& s) {
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
       &&L_Fetch,
-#define QUORIN_FUSED(name, first, second) &&L_##name,
+#define QUORIN_FUSED(name, ...) &&L_##name,
 #include "isa/fused.def"
 #undef QUORIN_FUSED
   };
 #define vmdispatch(o) goto* kDispatch[static_cast<int>(o)];
 #define vmcase(name) L_##name:
 #define vmbreak vmdispatch(ip->op)
+// A fused form that cannot take its fast path performs its first
+// instruction alone, in that instruction's own case.
+#define vmfallback(first) goto L_##first
 #else
-#define vmdispatch(o) switch (o)
+#define vmdispatch(o) \
+  Opcode op = (o);    \
+  redispatch:         \
+  switch (op)
 #define vmcase(name) case Opcode::name:
 #define vmbreak break
+#define vmfallback(first)   \
+  {                         \
+    op = Opcode::first;     \
+    goto redispatch;        \
+  }
 #endif
 
 // Fuzzing builds only: a bound on the number of dispatches, so that every
@@ -188,7 +194,6 @@ void vm(VMState& s) {
       vmdispatch(ip->op) {
         // Push n: [..] -> [.. n]
         vmcase(Push) {
-        push_alone:
           ROOM();
           const Value v = ip->pushValue();
           retain(v);
@@ -198,7 +203,6 @@ void vm(VMState& s) {
         vmbreak;
         // Dup: [.. a] -> [.. a a], one shared value
         vmcase(Dup) {
-        dup_alone:
           NEEDS(Dup);
           ROOM();
           const Value v = sp[-1];
@@ -227,7 +231,6 @@ void vm(VMState& s) {
         // Two small operands also show that the stack is deep enough.
 #define QUORIN_INFIX(Name)                                            \
         vmcase(Name) {                                                \
-        infix_##Name:                                                 \
           Value out;                                                  \
           if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
             NEEDS(Name);                                                  \
@@ -371,22 +374,35 @@ void vm(VMState& s) {
           return;
         }
         vmbreak;
-        // Fused pairs. Each falls back to its first instruction where that
-        // would grow the stack, so that growth and its limit stay in one place.
-        // Push k; Infix op: [.. l] -> [.. l op k], for a small k. A small
-        // left operand also shows that the stack holds one.
-#define QUORIN_PUSH_INFIX(Name)                                         \
-        vmcase(Push##Name) {                                            \
-        push_##Name:                                                    \
-          if (sp == end) [[unlikely]] goto push_alone;                  \
-          Value out;                                                    \
-          if (!small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] { \
-            if (sp == stack.base()) goto push_alone;                    \
-            out = infixSlow(ArithOp::Name, sp[-1], ip->pushValue());     \
-          }                                                             \
-          sp[-1] = out;                                                 \
-          ip += 2;                                                      \
-        }                                                               \
+        // Fused forms (isa/fused.def). The rules that every handler keeps:
+        //  1. All or nothing. A handler checks everything its fast path needs
+        //     (room, small operands, cells in the flat array, a result that
+        //     fits) before it writes anything; otherwise it falls back to the
+        //     case of its first instruction with vmfallback, and the run goes
+        //     on one instruction at a time. So every failure, and its
+        //     "Can't do " text, is that of the instruction that really fails.
+        //  2. Pushed constants are small (the decoder fuses no other Push),
+        //     and every value the fast path takes from the stack or the heap
+        //     is tested small first, so nothing needs reference counting.
+        //  3. Depth. Two guard entries below the stack are boxed, so a test
+        //     that sp[-1] and sp[-2] are small also shows that the stack
+        //     holds them; a handler reads at most two entries below sp, and
+        //     only entries that it tests small.
+        //  4. Room. A handler that pushes n entries first tests end - sp >= n;
+        //     the stack grows, and meets its limit, only in Push and Dup.
+        //  5. Transfers go through TRANSFER from the position of the
+        //     transferring instruction, which resolves its target once.
+        //  6. ip advances by the form's whole span, or is set by a transfer.
+        //
+        // Push k; Infix op: [.. l] -> [.. l op k]
+#define QUORIN_PUSH_INFIX(Name)                                                    \
+        vmcase(Push##Name) {                                                       \
+          Value out;                                                               \
+          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] \
+            vmfallback(Push);                                                      \
+          sp[-1] = out;                                                            \
+          ip += 2;                                                                 \
+        }                                                                          \
         vmbreak;
         QUORIN_PUSH_INFIX(Plus)
         QUORIN_PUSH_INFIX(Minus)
@@ -394,58 +410,54 @@ void vm(VMState& s) {
         QUORIN_PUSH_INFIX(Divide)
         QUORIN_PUSH_INFIX(Modulo)
 #undef QUORIN_PUSH_INFIX
-        // Infix op; Store: [.. a l r] -> [..], memory[a] = l op r, for small
-        // values; anything else is done one instruction at a time.
-#define QUORIN_INFIX_STORE(Name)                                                 \
-        vmcase(Name##Store) {                                                    \
-          Value out;                                                             \
+#define QUORIN_INFIX_STORE(Name)                                                   \
+        /* Infix op; Store: [.. a l r] -> [..], memory[a] = l op r */             \
+        vmcase(Name##Store) {                                                      \
+          Value out;                                                               \
           if (!small##Name(sp[-2], sp[-1], out) || !s.memory.tryStoreWord(sp[-3], out)) \
-            goto infix_##Name;                                                   \
-          sp -= 3;                                                               \
-          ip += 2;                                                               \
-        }                                                                        \
-        vmbreak;                                                                 \
-        /* Push k; Infix op; Store: [.. a l] -> [..], memory[a] = l op k */      \
-        vmcase(Push##Name##Store) {                                              \
-          Value out;                                                             \
-          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out) ||         \
-              !s.memory.tryStoreWord(sp[-2], out))                               \
-            goto push_##Name;                                                    \
-          sp -= 2;                                                               \
-          ip += 3;                                                               \
-        }                                                                        \
+            vmfallback(Name);                                                      \
+          sp -= 3;                                                                 \
+          ip += 2;                                                                 \
+        }                                                                          \
+        vmbreak;                                                                   \
+        /* Push k; Infix op; Store: [.. a l] -> [..], memory[a] = l op k */       \
+        vmcase(Push##Name##Store) {                                                \
+          Value out;                                                               \
+          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out) ||           \
+              !s.memory.tryStoreWord(sp[-2], out))                                 \
+            vmfallback(Push);                                                      \
+          sp -= 2;                                                                 \
+          ip += 3;                                                                 \
+        }                                                                          \
         vmbreak;
         QUORIN_INFIX_STORE(Plus)
         QUORIN_INFIX_STORE(Minus)
 #undef QUORIN_INFIX_STORE
         // Push a; Retrieve: [..] -> [.. memory[a]]
-        // (Only a small address is fused.)
         vmcase(PushRetrieve) {
-        push_retrieve:
-          if (sp == end) [[unlikely]] goto push_alone;
+          if (sp == end) [[unlikely]] vmfallback(Push);
           *sp++ = s.memory.retrieveAt(constantAddress(ip), ip->pushValue());
           ip += 2;
         }
         vmbreak;
-        // Push a; Retrieve; Infix op: [.. l] -> [.. l op memory[a]], and the
-        // same followed by Store or If, for small values in the flat array.
 #define QUORIN_RETRIEVE_INFIX(Name)                                                \
+        /* Push a; Retrieve; Infix op: [.. l] -> [.. l op memory[a]] */           \
         vmcase(PushRetrieve##Name) {                                               \
-        retrieve_##Name:                                                           \
           Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||              \
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
               !small##Name(sp[-1], cell, out)) [[unlikely]]                        \
-            goto push_retrieve;                                                    \
+            vmfallback(Push);                                                      \
           sp[-1] = out;                                                            \
           ip += 3;                                                                 \
         }                                                                          \
         vmbreak;                                                                   \
-        /* ...; Store: [.. b l] -> [..], memory[b] = l op memory[a] */             \
+        /* Push a; Retrieve; Infix op; Store: [.. b l] -> [..],                   \
+           memory[b] = l op memory[a] */                                           \
         vmcase(PushRetrieve##Name##Store) {                                        \
           Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||              \
+          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
               !small##Name(sp[-1], cell, out) || !s.memory.tryStoreWord(sp[-2], out)) \
-            goto retrieve_##Name;                                                  \
+            vmfallback(Push);                                                      \
           sp -= 2;                                                                 \
           ip += 4;                                                                 \
         }                                                                          \
@@ -455,8 +467,7 @@ void vm(VMState& s) {
 #undef QUORIN_RETRIEVE_INFIX
         // Push k; Push a; Retrieve: [..] -> [.. k memory[a]]
         vmcase(PushPushRetrieve) {
-        push_push_retrieve:
-          if (end - sp < 2) [[unlikely]] goto push_alone;
+          if (end - sp < 2) [[unlikely]] vmfallback(Push);
           *sp++ = ip->pushValue();
           *sp++ = s.memory.retrieveAt(constantAddress(ip + 1), ip[1].pushValue());
           ip += 3;
@@ -464,11 +475,10 @@ void vm(VMState& s) {
         vmbreak;
         // Push k; Push a; Retrieve; Infix Minus: [..] -> [.. k - memory[a]]
         vmcase(PushPushRetrieveMinus) {
-        push_push_retrieve_minus:
           Value cell, out;
           if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
               !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
-            goto push_push_retrieve;
+            vmfallback(Push);
           *sp++ = out;
           ip += 4;
         }
@@ -478,19 +488,19 @@ void vm(VMState& s) {
           Value address;
           if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip), address) ||
               !s.memory.tryStoreWord(address, ip[2].pushValue())) [[unlikely]]
-            goto push_retrieve;
+            vmfallback(Push);
           ip += 4;
         }
         vmbreak;
         // Push k; Store: [.. a] -> [..], memory[a] = k
         vmcase(PushStore) {
-          if (sp == end || !s.memory.tryStoreWord(sp[-1], ip->pushValue())) [[unlikely]] goto push_alone;
+          if (sp == end || !s.memory.tryStoreWord(sp[-1], ip->pushValue())) [[unlikely]] vmfallback(Push);
           --sp;
           ip += 2;
         }
         vmbreak;
-        // Fused compare-and-branch forms, for each If test: the value tested
-        // is small, so the test is a single comparison.
+        // Compare-and-branch forms, for each If test: the value tested is
+        // small, so the test is a single comparison.
 #define QUORIN_HOLDS_Zero(v) ((v).bits == 0)
 #define QUORIN_HOLDS_Negative(v) ((v).tagged() < 0)
 #define QUORIN_FUSED_IF(Test)                                                      \
@@ -498,7 +508,7 @@ void vm(VMState& s) {
         vmcase(PushMinusIf##Test) {                                                \
           Value out;                                                               \
           if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] \
-            goto push_Minus;                                                       \
+            vmfallback(Push);                                                      \
           --sp;                                                                    \
           if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 2) else ip += 3;             \
         }                                                                          \
@@ -508,7 +518,7 @@ void vm(VMState& s) {
           Value cell, out;                                                         \
           if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
               !smallMinus(sp[-1], cell, out)) [[unlikely]]                         \
-            goto retrieve_Minus;                                                   \
+            vmfallback(Push);                                                      \
           --sp;                                                                    \
           if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 3) else ip += 4;             \
         }                                                                          \
@@ -519,14 +529,14 @@ void vm(VMState& s) {
           Value cell, out;                                                         \
           if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||   \
               !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]                \
-            goto push_push_retrieve_minus;                                         \
+            vmfallback(Push);                                                      \
           if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 4) else ip += 5;             \
         }                                                                          \
         vmbreak;                                                                   \
         /* Infix Minus; If: [.. l r] -> [..], l - r needed now */                 \
         vmcase(MinusIf##Test) {                                                    \
           Value out;                                                               \
-          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] goto infix_Minus;     \
+          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] vmfallback(Minus);    \
           sp -= 2;                                                                 \
           if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 1) else ip += 2;             \
         }                                                                          \
@@ -534,7 +544,7 @@ void vm(VMState& s) {
         /* Dup; If: [.. a] -> [.. a], a needed now */                             \
         vmcase(DupIf##Test) {                                                      \
           const Value v = sp[-1];                                                  \
-          if (sp == end || !v.isSmall()) [[unlikely]] goto dup_alone;              \
+          if (sp == end || !v.isSmall()) [[unlikely]] vmfallback(Dup);             \
           if (QUORIN_HOLDS_##Test(v)) TRANSFER(ip + 1) else ip += 2;               \
         }                                                                          \
         vmbreak;
@@ -565,6 +575,7 @@ void vm(VMState& s) {
 #undef vmdispatch
 #undef vmcase
 #undef vmbreak
+#undef vmfallback
 }
 
 }  // namespace quorin

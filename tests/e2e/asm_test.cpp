@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "isa/tokens.hpp"
 #include "assembler.hpp"
 #include "front/decoder.hpp"
 #include "front/tokeniser.hpp"
@@ -18,9 +19,7 @@ using quorin::asmtext::Assembly;
 
 // Source bytes written with the token letters A (space), B (tab), C (line feed).
 std::string tokens(std::string_view letters) {
-  std::string out;
-  for (char c : letters) out.push_back(c == 'A' ? ' ' : c == 'B' ? '\t' : '\n');
-  return out;
+  return quorin::charsOfLetters(letters);
 }
 
 std::string assembled(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "isa/tokens.hpp"
 #include "assembler.hpp"
 #include "disassembler.hpp"
 #include "front/tokeniser.hpp"
@@ -34,13 +35,7 @@ std::string tokensOf(std::string_view text) {
 
 // Source bytes written with the token letters S (space), T (tab), L (line feed).
 std::string stl(std::string_view letters) {
-  std::string out;
-  for (char c : letters) {
-    if (c == 'S') out.push_back(' ');
-    if (c == 'T') out.push_back('\t');
-    if (c == 'L') out.push_back('\n');
-  }
-  return out;
+  return quorin::charsOfLetters(letters);
 }
 
 std::string assembled(std::string_view text, bool listing = false) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "isa/tokens.hpp"
 #include "base/messages.hpp"
 #include "vm/program.hpp"
 
@@ -15,9 +16,8 @@ namespace {
 // bytes between them to show they are skipped.
 std::string source(std::string_view letters) {
   std::string text;
-  for (const char c : letters) {
-    if (c == ' ') continue;
-    text += c == 'A' ? ' ' : c == 'B' ? '\t' : '\n';
+  for (const char c : charsOfLetters(letters)) {
+    text += c;
     text += "#";
   }
   return text;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "isa/tokens.hpp"
 #include "base/messages.hpp"
 #include "vm/machine.hpp"
 
@@ -12,9 +13,7 @@ namespace quorin {
 namespace {
 
 std::string bytesOf(std::string_view letters) {
-  std::string text;
-  for (const char c : letters) text += c == 'A' ? ' ' : c == 'B' ? '\t' : '\n';
-  return text;
+  return charsOfLetters(letters);
 }
 
 // Runs a program given as token letters; "end" or the failure's text.

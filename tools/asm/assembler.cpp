@@ -1,3 +1,4 @@
+#include "isa/tokens.hpp"
 #include "assembler.hpp"
 
 #include <gmp.h>
@@ -163,11 +164,7 @@ std::vector<OpcodeForm> opcodeForms() {
 }
 
 // Source characters of the tokens A B C.
-std::string tokenChars(std::string_view tokens) {
-  std::string out;
-  for (char t : tokens) out.push_back(t == 'A' ? ' ' : t == 'B' ? '\t' : '\n');
-  return out;
-}
+std::string tokenChars(std::string_view tokens) { return charsOfLetters(tokens); }
 
 // One assembled line: its bytes, then possibly a bare label still to be
 // given its characters once the whole file is known.
@@ -294,14 +291,11 @@ class Assembler {
       if (w.quoted || w.character)
         return fail(lineNo, w.column, "raw takes token letters S T L (or A B C), not a quoted string");
       for (std::size_t c = 0; c < w.text.size(); ++c) {
-        switch (w.text[c]) {
-          case 'S': case 'A': p.bytes.push_back(' '); break;
-          case 'T': case 'B': p.bytes.push_back('\t'); break;
-          case 'L': case 'C': p.bytes.push_back('\n'); break;
-          default:
-            return fail(lineNo, w.column + static_cast<int>(c),
-                        std::string("not a token letter (S T L A B C): ") + w.text[c]);
-        }
+        const auto token = tokenOfLetter(w.text[c]);
+        if (!token)
+          return fail(lineNo, w.column + static_cast<int>(c),
+                      std::string("not a token letter (S T L A B C): ") + w.text[c]);
+        p.bytes.push_back(charOf(*token));
       }
     }
     pieces_.push_back(std::move(p));

@@ -1,3 +1,4 @@
+#include "isa/tokens.hpp"
 #include "disassembler.hpp"
 
 #include <algorithm>
@@ -18,9 +19,9 @@ namespace quorin::distext {
 namespace {
 
 // The token letters that quorin-asm's `raw` reads: S space, T tab, L line feed.
-char letterOf(char c) { return c == ' ' ? 'S' : c == '\t' ? 'T' : 'L'; }
+char letterOf(char c) { return listingLetterOf(*tokenOfChar(c)); }
 
-bool isToken(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isToken(char c) { return tokenOfChar(c).has_value(); }
 
 // The significant bytes of text[from, to).
 std::string tokensIn(std::string_view text, std::size_t from, std::size_t to) {
@@ -68,17 +69,9 @@ bool beginsAnOpcode(std::string_view abc) {
   return false;
 }
 
-std::string abcOf(std::string_view tokens) {
-  std::string out;
-  for (char c : tokens) out.push_back(c == ' ' ? 'A' : c == '\t' ? 'B' : 'C');
-  return out;
-}
+std::string abcOf(std::string_view tokens) { return tableLettersOf(tokens); }
 
-std::string sourceTokens(std::string_view abc) {
-  std::string out;
-  for (char c : abc) out.push_back(c == 'A' ? ' ' : c == 'B' ? '\t' : '\n');
-  return out;
-}
+std::string sourceTokens(std::string_view abc) { return charsOfLetters(abc); }
 
 // One decoded position.
 struct Entry {
