@@ -31,87 +31,110 @@ std::string_view ioClassText(IOClass c) {
   return "failed";
 }
 
-FatalError FatalError::errorCall(std::string_view message) {
-  FatalError e;
-  e.kind = FatalKind::ErrorCall;
-  e.message = message;
+FatalError FatalError::errorCall(ErrorText message) {
+  FatalError e(FatalKind::ErrorCall);
+  e.message_ = message.words;
+  e.endsLine_ = message.endsLine;
   return e;
 }
 
-FatalError FatalError::patternMatchFail(std::string_view location) {
-  FatalError e;
-  e.kind = FatalKind::PatternMatchFail;
-  e.message = location;
+FatalError FatalError::errorCall(std::string_view words) { return errorCall(ErrorText{words, false}); }
+
+FatalError FatalError::patternMatchFail(CodeLocation where) {
+  FatalError e(FatalKind::PatternMatchFail);
+  e.location_ = where;
   return e;
 }
 
-FatalError FatalError::divideByZero() {
-  FatalError e;
-  e.kind = FatalKind::ArithException;
-  return e;
-}
+FatalError FatalError::divideByZero() { return FatalError(FatalKind::ArithException); }
 
 FatalError FatalError::userError(std::string reason) {
-  FatalError e;
-  e.kind = FatalKind::IOError;
-  e.ioClass = IOClass::UserError;
-  e.reason = std::move(reason);
+  FatalError e(FatalKind::IOError);
+  e.ioClass_ = IOClass::UserError;
+  e.reason_ = std::move(reason);
   return e;
 }
 
-FatalError FatalError::ioFailure(int err, std::string_view action,
-                                 std::optional<std::string> handle, std::string file) {
-  FatalError e;
-  e.kind = FatalKind::IOError;
-  e.ioClass = ioClassOfErrno(err);
-  e.action = action;
-  e.handle = std::move(handle);
-  e.reason = std::strerror(err);
-  e.file = std::move(file);
+FatalError FatalError::ioFailure(int err, std::string_view action, std::optional<std::string> handle,
+                                 std::optional<std::string> file) {
+  FatalError e(FatalKind::IOError);
+  e.ioClass_ = ioClassOfErrno(err);
+  e.action_ = action;
+  e.handle_ = std::move(handle);
+  e.reason_ = std::strerror(err);
+  e.file_ = std::move(file);
   return e;
 }
 
+FatalError FatalError::endOfFile(std::string_view action, std::string handle, std::string file) {
+  FatalError e(FatalKind::IOError);
+  e.ioClass_ = IOClass::EndOfFile;
+  e.action_ = action;
+  e.handle_ = std::move(handle);
+  e.file_ = std::move(file);
+  return e;
+}
+
+FatalError FatalError::inappropriateType(std::string_view action, std::string_view reason, std::string file) {
+  FatalError e(FatalKind::IOError);
+  e.ioClass_ = IOClass::InappropriateType;
+  e.action_ = action;
+  e.reason_ = reason;
+  e.file_ = std::move(file);
+  return e;
+}
+
+// The text of each kind, and how it ends. This is the one place that
+// decides the ending; the handler frames the result with a line feed and
+// "Fail: " before it and one line feed after it.
+//   ErrorCall         the message, then its own line feed if it has one
+//   PatternMatchFail  place, ": ", "Non-exhaustive patterns in", " " and the
+//                     function when known, then two line feeds
+//   ArithException    "divide by zero", then one line feed
+//   IOError           the class, then the fields that are present, each on
+//                     a line of its own, then one line feed
 std::string renderFatal(const FatalError& e) {
   std::string text;
-  switch (e.kind) {
+  switch (e.kind()) {
     case FatalKind::ErrorCall:
-      return e.message;
-    case FatalKind::PatternMatchFail: {
-      const std::size_t bar = e.message.find('|');
-      text = e.message.substr(0, bar);
+      text = e.message();
+      if (e.messageEndsLine()) text += '\n';
+      return text;
+    case FatalKind::PatternMatchFail:
+      text = e.location().place;
       text += ": ";
       text += msg::kNonExhaustive;
-      if (bar != std::string::npos) {
+      if (!e.location().function.empty()) {
         text += ' ';
-        text += e.message.substr(bar + 1);
+        text += e.location().function;
       }
-      text += '\n';
-      break;
-    }
+      text += "\n\n";
+      return text;
     case FatalKind::ArithException:
       text = msg::kDivideByZero;
-      break;
+      text += '\n';
+      return text;
     case FatalKind::IOError:
-      text = ioClassText(e.ioClass);
-      if (!e.action.empty()) {
+      text = ioClassText(e.ioClass());
+      if (!e.action().empty()) {
         text += "\nAction: ";
-        text += e.action;
+        text += e.action();
       }
-      if (e.handle) {
+      if (e.handle()) {
         text += "\nHandle: ";
-        text += *e.handle;
+        text += *e.handle();
       }
-      if (!e.reason.empty()) {
+      if (!e.reason().empty()) {
         text += "\nReason: ";
-        text += e.reason;
+        text += e.reason();
       }
-      if (e.file) {
+      if (e.file()) {
         text += "\nFile: ";
-        text += *e.file;
+        text += *e.file();
       }
-      break;
+      text += '\n';
+      return text;
   }
-  text += '\n';
   return text;
 }
 

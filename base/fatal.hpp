@@ -22,23 +22,66 @@ std::string_view ioClassText(IOClass c);
 // The class of an operating-system error number.
 IOClass ioClassOfErrno(int err);
 
-// A fatal error. Thrown as an exception; only the handler catches it.
-struct FatalError {
-  FatalKind kind = FatalKind::ErrorCall;
-  std::string message;  // ErrorCall: the message; PatternMatchFail: the coded location
-  IOClass ioClass = IOClass::OtherError;
-  std::optional<std::string> handle;
-  std::string action;
-  std::string reason;
-  std::optional<std::string> file;
+// An ErrorCall message: its words, and whether a line feed of its own ends
+// it (shown as an empty line after the message). Only the two index
+// messages of the language have one.
+struct ErrorText {
+  std::string_view words;
+  bool endsLine = false;
+};
 
-  static FatalError errorCall(std::string_view message);
-  static FatalError patternMatchFail(std::string_view location);
+// Where a PatternMatchFail met input that no case handles: the place (a
+// source name and line) and, when it is known, the function.
+struct CodeLocation {
+  std::string_view place;
+  std::string_view function;
+};
+
+// A fatal error. Thrown as an exception; only the handler catches it. It is
+// built only through the named constructors, each of which fills the
+// fields of its kind; renderFatal decides the text and its ending.
+class FatalError {
+ public:
+  static FatalError errorCall(ErrorText message);
+  // A message with no line feed of its own.
+  static FatalError errorCall(std::string_view words);
+  static FatalError patternMatchFail(CodeLocation where);
   static FatalError divideByZero();
+  // The machine's own refusal: class UserError with a reason only.
   static FatalError userError(std::string reason);
-  // A refused operating-system operation on a named file or stream.
-  static FatalError ioFailure(int err, std::string_view action,
-                              std::optional<std::string> handle, std::string file);
+  // A refused operating-system operation: the class of `err` and its reason.
+  static FatalError ioFailure(int err, std::string_view action, std::optional<std::string> handle,
+                              std::optional<std::string> file);
+  // The end of input on a stream.
+  static FatalError endOfFile(std::string_view action, std::string handle, std::string file);
+  // A file that opened but is not of the type the action needs.
+  static FatalError inappropriateType(std::string_view action, std::string_view reason, std::string file);
+
+  FatalKind kind() const { return kind_; }
+  // ErrorCall: the message's words, and its own line feed.
+  const std::string& message() const { return message_; }
+  bool messageEndsLine() const { return endsLine_; }
+  // PatternMatchFail.
+  CodeLocation location() const { return location_; }
+  // IOError.
+  IOClass ioClass() const { return ioClass_; }
+  const std::string& action() const { return action_; }
+  const std::optional<std::string>& handle() const { return handle_; }
+  const std::string& reason() const { return reason_; }
+  const std::optional<std::string>& file() const { return file_; }
+
+ private:
+  explicit FatalError(FatalKind kind) : kind_(kind) {}
+
+  FatalKind kind_;
+  std::string message_;
+  bool endsLine_ = false;
+  CodeLocation location_{};
+  IOClass ioClass_ = IOClass::OtherError;
+  std::string action_;
+  std::optional<std::string> handle_;
+  std::string reason_;
+  std::optional<std::string> file_;
 };
 
 // The text of a fatal error, without the frame that the handler adds.

@@ -3,6 +3,8 @@
 // these constants rather than repeating the words.
 #include <string_view>
 
+#include "base/fatal.hpp"
+
 namespace quorin::msg {
 
 // Command line.
@@ -15,14 +17,15 @@ inline constexpr std::string_view kFailHeader = "\nFail: ";
 
 // Decoding and literals.
 inline constexpr std::string_view kUnrecognisedInput = "Unrecognised input";
-inline constexpr std::string_view kParseNumLocation = "Input:104|function parseNum'";
-inline constexpr std::string_view kParseStrLocation = "Input:110|function parseStr'";
+inline constexpr CodeLocation kParseNumLocation{"Input:104", "function parseNum'"};
+inline constexpr CodeLocation kParseStrLocation{"Input:110", "function parseStr'"};
 inline constexpr std::string_view kNonExhaustive = "Non-exhaustive patterns in";
 inline constexpr std::string_view kEmptyList = "Prelude.last: empty list";
 
 // The machine.
-inline constexpr std::string_view kIndexTooLarge = "Prelude.(!!): index too large\n";
-inline constexpr std::string_view kNegativeIndex = "Prelude.(!!): negative index\n";
+// These two end in a line feed of their own.
+inline constexpr ErrorText kIndexTooLarge{"Prelude.(!!): index too large", true};
+inline constexpr ErrorText kNegativeIndex{"Prelude.(!!): negative index", true};
 inline constexpr std::string_view kBadChr = "Prelude.chr: bad argument";
 inline constexpr std::string_view kDivideByZero = "divide by zero";
 inline constexpr std::string_view kCantDo = "Can't do ";

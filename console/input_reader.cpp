@@ -61,13 +61,7 @@ bool InputReader::refill(Refill how, std::string_view action) {
 }
 
 void InputReader::endOfInput(std::string_view action) const {
-  FatalError e;
-  e.kind = FatalKind::IOError;
-  e.ioClass = IOClass::EndOfFile;
-  e.action = action;
-  e.handle = record_.description();
-  e.file = std::string(record_.name);
-  throw e;
+  throw FatalError::endOfFile(action, record_.description(), std::string(record_.name));
 }
 
 std::uint8_t InputReader::readChar() {

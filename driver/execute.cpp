@@ -36,13 +36,7 @@ int openSource(const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    FatalError e;
-    e.kind = FatalKind::IOError;
-    e.ioClass = IOClass::InappropriateType;
-    e.action = msg::kActionOpenFile;
-    e.reason = msg::kIsADirectory;
-    e.file = path;
-    throw e;
+    throw FatalError::inappropriateType(msg::kActionOpenFile, msg::kIsADirectory, path);
   }
   return fd;
 }

@@ -38,12 +38,12 @@ Step endOfInput(std::string_view action) { return {Step::Fails, {}, action}; }
 Step refused(std::string_view action, int err, IOClass cls) { return {Step::Fails, {}, action, cls, err}; }
 
 void checkFailure(const FatalError& e, const Step& s, std::string_view description) {
-  EXPECT_EQ(e.kind, FatalKind::IOError);
-  EXPECT_EQ(e.ioClass, s.ioClass);
-  EXPECT_EQ(e.action, s.action);
-  EXPECT_EQ(e.handle, std::string(description));
-  EXPECT_EQ(e.reason, s.err == 0 ? std::string() : std::string(std::strerror(s.err)));
-  EXPECT_EQ(e.file, std::string(msg::kStdinName));
+  EXPECT_EQ(e.kind(), FatalKind::IOError);
+  EXPECT_EQ(e.ioClass(), s.ioClass);
+  EXPECT_EQ(e.action(), s.action);
+  EXPECT_EQ(e.handle(), std::string(description));
+  EXPECT_EQ(e.reason(), s.err == 0 ? std::string() : std::string(std::strerror(s.err)));
+  EXPECT_EQ(e.file(), std::string(msg::kStdinName));
 }
 
 // Performs the steps in order; every step must give exactly its result.

@@ -140,7 +140,7 @@ void renderCompletely(quorin::FatalError e) {
   for (int attempts = 0; attempts < 16; ++attempts) {
     try {
       const std::string text = renderFatal(e);
-      if (text.empty() && e.kind != quorin::FatalKind::ErrorCall) __builtin_trap();
+      if (text.empty() && e.kind() != quorin::FatalKind::ErrorCall) __builtin_trap();
       return;
     } catch (const quorin::FatalError& during) {
       e = during;

@@ -32,6 +32,7 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
   static_assert(true)
 
 std::string framed(std::string_view text) { return "\nFail: " + std::string(text) + "\n"; }
+std::string framed(const FatalError& e) { return framed(renderFatal(e)); }
 
 std::string outOfMemory() { return framed(msg::kOutOfMemory); }
 
@@ -183,7 +184,7 @@ TEST(HugeAddresses, StoresFarOutWorkWithoutTheGap) {
   expectOrderly(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "62 30 0 0 ");
-  EXPECT_EQ(r.err, framed(msg::kIndexTooLarge));
+  EXPECT_EQ(r.err, framed(FatalError::errorCall(msg::kIndexTooLarge)));
   EXPECT_LT(r.peakRssKb, 64 * 1024);
 }
 
@@ -285,7 +286,7 @@ TEST(HostileFiles, DevNullIsAnEmptyProgram) {
   expectOrderly(r);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, framed(msg::kIndexTooLarge));
+  EXPECT_EQ(r.err, framed(FatalError::errorCall(msg::kIndexTooLarge)));
 }
 
 // 100 MB of comment bytes before a program, and more between its tokens:

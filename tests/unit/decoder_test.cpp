@@ -38,7 +38,7 @@ std::string at(Program& p, std::uint32_t position) {
 }
 
 const std::string kUnrecognised = "fail: " + std::string(msg::kUnrecognisedInput);
-const std::string kPastTheEnd = "fail: " + std::string(msg::kIndexTooLarge);
+const std::string kPastTheEnd = "fail: " + renderFatal(FatalError::errorCall(msg::kIndexTooLarge));
 
 TEST(Decoder, NumberLiterals) {
   struct Case {

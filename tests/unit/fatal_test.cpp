@@ -14,29 +14,25 @@ TEST(RenderFatal, EachKindHasItsText) {
     FatalError error;
     std::string text;
   };
-  FatalError eof;
-  eof.kind = FatalKind::IOError;
-  eof.ioClass = IOClass::EndOfFile;
-  eof.action = msg::kActionGetChar;
-  eof.handle = "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}";
-  eof.file = std::string(msg::kStdinName);
-  FatalError allFields = eof;
-  allFields.reason = "Bad file descriptor";
-  FatalError noBar = FatalError::patternMatchFail("Somewhere");
+  const std::string stdinHandle = "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}";
+  const FatalError eof = FatalError::endOfFile(msg::kActionGetChar, stdinHandle, std::string(msg::kStdinName));
+  const FatalError allFields =
+      FatalError::ioFailure(EBADF, msg::kActionGetChar, stdinHandle, std::string(msg::kStdinName));
+  const FatalError noFunction = FatalError::patternMatchFail({"Somewhere", ""});
 
   const Case cases[] = {
       {FatalError::errorCall(msg::kBadChr), "Prelude.chr: bad argument"},
       {FatalError::errorCall(msg::kIndexTooLarge), "Prelude.(!!): index too large\n"},
       {FatalError::patternMatchFail(msg::kParseNumLocation),
        "Input:104: Non-exhaustive patterns in function parseNum'\n\n"},
-      {noBar, "Somewhere: Non-exhaustive patterns in\n\n"},
+      {noFunction, "Somewhere: Non-exhaustive patterns in\n\n"},
       {FatalError::divideByZero(), "divide by zero\n"},
       {FatalError::userError("Can't do Swap"), "user error\nReason: Can't do Swap\n"},
       {eof,
        "end of file\nAction: hGetChar\nHandle: "
        "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\nFile: <stdin>\n"},
       {allFields,
-       "end of file\nAction: hGetChar\nHandle: "
+       "failed\nAction: hGetChar\nHandle: "
        "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\n"
        "Reason: Bad file descriptor\nFile: <stdin>\n"},
   };

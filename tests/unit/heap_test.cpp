@@ -38,8 +38,8 @@ void put(Heap& heap, Value address, Value value) {
   release(address);
 }
 
-const std::string kTooLarge(msg::kIndexTooLarge);
-const std::string kNegative(msg::kNegativeIndex);
+const std::string kTooLarge = renderFatal(FatalError::errorCall(msg::kIndexTooLarge));
+const std::string kNegative = renderFatal(FatalError::errorCall(msg::kNegativeIndex));
 
 TEST(Heap, CellsBelowTheLengthReadZeroAndBeyondItFail) {
   Heap heap;
@@ -73,7 +73,7 @@ TEST(Heap, ANegativeStoreIsRefused) {
     heap.store(v, Value::small(1));
     ADD_FAILURE() << "stored at -5";
   } catch (const FatalError& e) {
-    EXPECT_EQ(e.message, msg::kNegativeStore);
+    EXPECT_EQ(e.message(), msg::kNegativeStore);
   }
   release(v);
   EXPECT_EQ(heap.lengthText(), "0");

@@ -171,14 +171,13 @@ Disassembly disassemble(std::string_view text, const Options& options) {
                " literal the end of the text cuts off";
       std::size_t line = 0;
       std::size_t column = 0;
-      const std::string location(number ? msg::kParseNumLocation : msg::kParseStrLocation);
-      const std::size_t bar = location.find('|');
+      const CodeLocation location = number ? msg::kParseNumLocation : msg::kParseStrLocation;
       out.reason = "position " + std::to_string(entries.size()) + ": the " +
                    std::string(number ? "number" : "label") + " literal of this " +
                    std::string(info(e.op).text) + " runs to the end of the text at byte offset " + std::to_string(out.offset) + " (" +
                    lineColumn(text, out.offset, line, column) + "): a run that needs it fails with \"" +
-                   location.substr(0, bar) + ": " + std::string(msg::kNonExhaustive) + " " +
-                   location.substr(bar + 1) + "\"";
+                   std::string(location.place) + ": " + std::string(msg::kNonExhaustive) + " " +
+                   std::string(location.function) + "\"";
       out.line = line;
       out.column = column;
       if (arg == ArgKind::Number) release(d.instr.pushValue());
