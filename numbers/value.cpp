@@ -8,6 +8,7 @@
 
 #include "numbers/arith.hpp"
 #include "numbers/held_memory.hpp"
+#include "numbers/integer_text.hpp"
 
 namespace quorin {
 namespace {
@@ -244,11 +245,7 @@ int knownSign(Value known) {
 
 std::string decimalText(Value known) {
   if (known.isSmall()) return std::to_string(known.smallValue());
-  mpz_srcptr z = static_cast<BigCell*>(known.cell())->z;
-  std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
-  mpz_get_str(text.data(), 10, z);
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return integerText(static_cast<BigCell*>(known.cell())->z);
 }
 
 }  // namespace quorin

@@ -11,6 +11,7 @@
 
 #include "base/messages.hpp"
 #include "base/allocation.hpp"
+#include "numbers/integer_text.hpp"
 
 namespace quorin {
 namespace {
@@ -21,12 +22,7 @@ constexpr std::uint64_t kDenseMinimum = std::uint64_t{1} << 16;
 
 mpz_srcptr bigOf(Value v) { return static_cast<BigCell*>(v.cell())->z; }
 
-std::string hexKey(mpz_srcptr z) {
-  std::string key(mpz_sizeinbase(z, 16) + 2, '\0');
-  mpz_get_str(key.data(), 16, z);
-  key.resize(std::strlen(key.c_str()));
-  return key;
-}
+std::string hexKey(mpz_srcptr z) { return integerText(z, 16); }
 
 // The flat array lives in its own mapping of the operating system's zero
 // pages where it can: a page costs memory only once a cell on it is stored,
@@ -213,10 +209,7 @@ std::vector<Value> Heap::takeValues() {
 
 std::string Heap::lengthText() const {
   if (length_ != kHugeLength) return std::to_string(length_);
-  std::string text(mpz_sizeinbase(hugeLength_, 10) + 2, '\0');
-  mpz_get_str(text.data(), 10, hugeLength_);
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return integerText(hugeLength_);
 }
 
 }  // namespace quorin

@@ -1,5 +1,6 @@
 // parseNumLine: the number syntax of a ReadNum line, accepted and refused.
 #include "console/parse_num_line.hpp"
+#include "numbers/integer_text.hpp"
 
 #include <gmp.h>
 #include <gtest/gtest.h>
@@ -66,10 +67,7 @@ struct Mpz {
   Mpz& operator=(const Mpz&) = delete;
 };
 
-std::string decimal(mpz_srcptr z) {
-  std::unique_ptr<char, void (*)(void*)> text(mpz_get_str(nullptr, 10, z), std::free);
-  return text.get();
-}
+std::string decimal(mpz_srcptr z) { return integerText(z); }
 
 const std::string kDigits200 = repeat("1234567890", 20);
 const std::string kTwoTo200 = "1606938044258990275541962092341162602522202993782792835301376";

@@ -1,0 +1,36 @@
+cmake_minimum_required(VERSION 3.20)
+# Checks the direction of the layers: every #include "folder/..." in a
+# layer's sources names that layer or one it may use. Run as
+#   cmake -DSOURCE_DIR=<root> -P check_includes.cmake
+# The table is the one in the README ("Changing quorin").
+set(allowed_base    base)
+set(allowed_numbers numbers base)
+set(allowed_isa     isa numbers base)
+set(allowed_front   front isa numbers base)
+set(allowed_console console base)
+set(allowed_vm      vm front console isa numbers base)
+set(allowed_driver  driver vm front console isa numbers base)
+set(allowed_tools   tools vm front console isa numbers base)
+set(layers base numbers isa front console vm driver tools)
+
+set(violations "")
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.hpp ${SOURCE_DIR}/${layer}/*.def)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*$" "\\1" target "${line}")
+      if(NOT target IN_LIST layers)
+        continue()
+      endif()
+      if(NOT target IN_LIST allowed_${layer})
+        file(RELATIVE_PATH where ${SOURCE_DIR} ${source})
+        string(APPEND violations "  ${where}: ${layer}/ may not include ${target}/ (${line})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes against the direction of the layers:\n${violations}")
+endif()
