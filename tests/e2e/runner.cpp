@@ -26,15 +26,12 @@
 // broken.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -45,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "escapes.hpp"
 
 namespace {
@@ -177,104 +175,39 @@ struct Outcome {
   bool timedOut = false;
 };
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) _exit(127);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Runs argv[0] with the arguments, in `dir`, standard input from the file
 // `stdinPath`, collecting standard output and standard error.
 Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdinPath, int timeoutSeconds,
                    std::optional<int> interruptMs) {
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
-    std::perror("pipe");
+  quorin::testsupport::ChildSpec spec;
+  spec.argv = argv;
+  spec.workingDirectory = dir;
+  spec.stdinPath = stdinPath;
+  std::optional<quorin::testsupport::ChildProcess> child;
+  try {
+    child.emplace(spec);
+  } catch (const std::exception& e) {
+    std::cerr << "quorin-e2e: cannot start " << argv[0] << ": " << e.what() << '\n';
     std::exit(2);
   }
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("fork");
-    std::exit(2);
-  }
-  if (pid == 0) {
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in = ::open(stdinPath.c_str(), O_RDONLY);
-    if (in < 0 || ::chdir(dir.c_str()) != 0) {
-      writeAll(2, "quorin-e2e: cannot prepare the child\n");
-      _exit(127);
+  const int limitMs = timeoutSeconds * 1000;
+  bool ended = false;
+  if (interruptMs && *interruptMs < limitMs) {
+    ended = child->readToEnd(*interruptMs);
+    if (!ended) {
+      child->signal(SIGINT);
+      ended = child->readToEnd(limitMs - *interruptMs);
     }
-    ::dup2(in, 0);
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    ::close(in);
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
-    ::close(errPipe[0]);
-    ::close(errPipe[1]);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    writeAll(2, "quorin-e2e: cannot execute the program\n");
-    _exit(127);
+  } else {
+    ended = child->readToEnd(limitMs);
   }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-
-  using Clock = std::chrono::steady_clock;
-  auto start = Clock::now();
-  auto deadline = start + std::chrono::seconds(timeoutSeconds);
-  bool interruptPending = interruptMs.has_value();
-  auto interruptAt = start + std::chrono::milliseconds(interruptMs.value_or(0));
-
   Outcome o;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&o.out, &o.err};
-  int open = 2;
-  bool killed = false;
-  while (open > 0) {
-    auto now = Clock::now();
-    if (interruptPending && now >= interruptAt) {
-      ::kill(pid, SIGINT);
-      interruptPending = false;
-    }
-    if (!killed && now >= deadline) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-      o.timedOut = true;
-    }
-    auto until = interruptPending ? std::min(interruptAt, deadline) : deadline;
-    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    int r = ::poll(fds, 2, killed ? 100 : static_cast<int>(std::max<long long>(wait, 1)));
-    if (r < 0 && errno != EINTR) break;
-    for (int k = 0; k < 2; ++k) {
-      if (fds[k].fd < 0 || (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(fds[k].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[k]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[k].fd);
-        fds[k].fd = -1;
-        --open;
-      }
-    }
-  }
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(st)) o.status = WEXITSTATUS(st);
-  if (WIFSIGNALED(st)) o.signal = WTERMSIG(st);
+  o.status = child->waitStatus(ended ? limitMs : 0);
+  o.timedOut = child->killed();
+  o.signal = child->endingSignal();
+  o.out = child->out();
+  o.err = child->err();
   return o;
 }
 

@@ -1,135 +1,43 @@
 #include "child_run.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "assembler.hpp"
 
-extern char** environ;
-
 namespace quorin::sturdy {
 
 std::string interpreterPath() { return QUORIN_BINARY; }
 
-namespace {
-
-// What the child does between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeInterpreter(const RunOptions& o, char** argv, char** envp, int outFd, int errFd) {
-  if (o.stdinClosed) {
-    ::close(STDIN_FILENO);
-  } else {
-    const int in = ::open(o.stdinPath.c_str(), O_RDONLY);
-    if (in < 0) ::_exit(125);
-    ::dup2(in, STDIN_FILENO);
-    if (in != STDIN_FILENO) ::close(in);
-  }
-  switch (o.out) {
-    case OutputTo::Pipe:
-      ::dup2(outFd, STDOUT_FILENO);
-      break;
-    case OutputTo::Closed:
-      ::close(STDOUT_FILENO);
-      break;
-    case OutputTo::DevFull: {
-      const int full = ::open("/dev/full", O_WRONLY);
-      if (full < 0) ::_exit(125);
-      ::dup2(full, STDOUT_FILENO);
-      if (full != STDOUT_FILENO) ::close(full);
-      break;
-    }
-  }
-  ::dup2(errFd, STDERR_FILENO);
-  if (o.memoryLimit) {
-    const rlimit limit{*o.memoryLimit, *o.memoryLimit};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-  }
-  ::execve(argv[0], argv, envp);
-  ::_exit(126);
-}
-
-}  // namespace
-
 RunResult runInterpreter(const RunOptions& options) {
-  std::vector<std::string> args{interpreterPath()};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    bool replaced = false;
-    for (const std::string& extra : options.extraEnvironment) {
-      const std::size_t eq = extra.find('=');
-      if (entry.substr(0, eq + 1) == std::string_view(extra).substr(0, eq + 1)) replaced = true;
-    }
-    if (!replaced) env.emplace_back(entry);
-  }
-  env.insert(env.end(), options.extraEnvironment.begin(), options.extraEnvironment.end());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) becomeInterpreter(options, argv.data(), envp.data(), outPipe[1], errPipe[1]);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
+  testsupport::ChildSpec spec;
+  spec.argv = {interpreterPath()};
+  spec.argv.insert(spec.argv.end(), options.args.begin(), options.args.end());
+  spec.stdinPath = options.stdinPath;
+  spec.stdinClosed = options.stdinClosed;
+  spec.out = options.out;
+  spec.memoryLimit = options.memoryLimit;
+  spec.extraEnvironment = options.extraEnvironment;
+  // Keep the start of a flood; the tests look at short texts.
+  spec.keepBytes = std::size_t{1} << 20;
+  testsupport::ChildProcess child(spec);
 
   RunResult r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.safetySeconds);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&r.out, &r.err};
-  int open = 2;
-  while (open > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      r.hung = true;
-      ::kill(pid, SIGKILL);
-      break;
-    }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        // Keep the start of a flood; the tests look at short texts.
-        if (sinks[i]->size() < (1u << 20)) sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (const pollfd& p : fds) {
-    if (p.fd >= 0) ::close(p.fd);
-  }
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  r.peakRssKb = usage.ru_maxrss;
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  r.hung = !child.readToEnd(options.safetySeconds * 1000);
+  r.status = child.waitStatus(r.hung ? 0 : options.safetySeconds * 1000);
+  r.hung = r.hung || child.killed();
+  r.signal = child.endingSignal();
+  r.peakRssKb = child.peakRssKb();
+  r.out = child.out();
+  r.err = child.err();
   return r;
 }
 

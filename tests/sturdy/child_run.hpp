@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.hpp"
+
 namespace quorin::sturdy {
 
 // Whether this test program, and so the interpreter of the same build, runs
@@ -28,7 +30,7 @@ constexpr bool kAddressSanitizer =
     false;
 #endif
 
-enum class OutputTo { Pipe, Closed, DevFull };
+using testsupport::OutputTo;
 
 struct RunOptions {
   std::vector<std::string> args;              // the interpreter's arguments

@@ -1,0 +1,261 @@
+#include "child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace quorin::testsupport {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// The environment of the child: the test's own, with the additions
+// replacing entries of the same name.
+std::vector<std::string> environmentFor(const ChildSpec& spec) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const std::string& extra : spec.extraEnvironment) {
+      const std::size_t eq = extra.find('=');
+      if (entry.substr(0, eq + 1) == std::string_view(extra).substr(0, eq + 1)) replaced = true;
+    }
+    if (!replaced) env.emplace_back(entry);
+  }
+  env.insert(env.end(), spec.extraEnvironment.begin(), spec.extraEnvironment.end());
+  return env;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Puts the file `path`, opened with `flags`, on descriptor `target`.
+void openOnto(const char* path, int flags, int target) {
+  const int fd = ::open(path, flags);
+  if (fd < 0) ::_exit(125);
+  if (fd != target) {
+    ::dup2(fd, target);
+    ::close(fd);
+  }
+}
+
+// What the child does between fork and exec: only async-signal-safe calls.
+[[noreturn]] void becomeChild(const ChildSpec& spec, const char* executable, char** argv, char** envp,
+                              int outFd, int errFd) {
+  if (spec.atTerminal) {
+    // Standard input, output and error are the terminal already.
+    termios t{};
+    if (::tcgetattr(0, &t) != 0) ::_exit(126);
+    t.c_lflag |= ICANON | ISIG;
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    t.c_cc[VINTR] = 3;
+    t.c_cc[VEOF] = 4;
+    if (::tcsetattr(0, TCSANOW, &t) != 0) ::_exit(126);
+  } else {
+    if (spec.stdinClosed) {
+      ::close(STDIN_FILENO);
+    } else if (spec.stdinFd >= 0) {
+      ::dup2(spec.stdinFd, STDIN_FILENO);
+    } else {
+      openOnto(spec.stdinPath.c_str(), O_RDONLY, STDIN_FILENO);
+    }
+    switch (spec.out) {
+      case OutputTo::Pipe: ::dup2(outFd, STDOUT_FILENO); break;
+      case OutputTo::Closed: ::close(STDOUT_FILENO); break;
+      case OutputTo::DevFull: openOnto("/dev/full", O_WRONLY, STDOUT_FILENO); break;
+    }
+    ::dup2(errFd, STDERR_FILENO);
+  }
+  ::signal(SIGINT, spec.ignoreInterrupt ? SIG_IGN : SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!spec.workingDirectory.empty() && ::chdir(spec.workingDirectory.c_str()) != 0) ::_exit(125);
+  if (spec.memoryLimit) {
+    const rlimit limit{*spec.memoryLimit, *spec.memoryLimit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+  }
+  ::execve(executable, argv, envp);
+  ::_exit(127);
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const ChildSpec& spec) : keepBytes_(spec.keepBytes) {
+  std::vector<std::string> args = spec.argv;
+  std::vector<char*> argv = pointersTo(args);
+  std::vector<std::string> env = environmentFor(spec);
+  std::vector<char*> envp = pointersTo(env);
+  const std::string executable = spec.executable.empty() ? spec.argv.at(0) : spec.executable;
+
+  if (spec.atTerminal) {
+    int master = -1;
+    pid_ = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) becomeChild(spec, executable.c_str(), argv.data(), envp.data(), -1, -1);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    outFd_ = master;
+    return;
+  }
+  int outPipe[2];
+  int errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    throw std::runtime_error("pipe");
+  }
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) becomeChild(spec, executable.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1]);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  outFd_ = outPipe[0];
+  errFd_ = errPipe[0];
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_), keepBytes_(other.keepBytes_),
+      reaped_(other.reaped_), killed_(other.killed_), status_(other.status_), signal_(other.signal_),
+      peakRssKb_(other.peakRssKb_), out_(std::move(other.out_)), err_(std::move(other.err_)) {
+  other.pid_ = -1;
+  other.outFd_ = other.errFd_ = -1;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0 && !reaped_) {
+    ::kill(pid_, SIGKILL);
+    reap(0);
+  }
+  if (outFd_ >= 0) ::close(outFd_);
+  if (errFd_ >= 0) ::close(errFd_);
+}
+
+void ChildProcess::readReady(bool outOnly, int ms) {
+  int* fds[2] = {&outFd_, &errFd_};
+  std::string* sinks[2] = {&out_, &err_};
+  pollfd p[2];
+  for (int k = 0; k < 2; ++k) p[k] = {(outOnly && k == 1) ? -1 : *fds[k], POLLIN, 0};
+  if (::poll(p, 2, ms) <= 0) return;
+  for (int k = 0; k < 2; ++k) {
+    if (p[k].fd < 0 || (p[k].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::read(*fds[k], buffer, sizeof buffer);
+    if (n > 0) {
+      if (keepBytes_ == 0 || sinks[k]->size() < keepBytes_) sinks[k]->append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      // The end of the stream (for a terminal's master side: its other
+      // side has gone).
+      ::close(*fds[k]);
+      *fds[k] = -1;
+    }
+  }
+}
+
+void ChildProcess::readOut(std::size_t size, int limitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (out_.size() < size && outFd_ >= 0) {
+    const int left = msLeft(deadline);
+    readReady(true, left);
+    if (left == 0) break;
+  }
+}
+
+bool ChildProcess::readToEnd(int limitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (outFd_ >= 0 || errFd_ >= 0) {
+    const int left = msLeft(deadline);
+    readReady(false, left);
+    if (left == 0) break;
+  }
+  return outFd_ < 0 && errFd_ < 0;
+}
+
+void ChildProcess::type(std::string_view bytes) {
+  if (errFd_ >= 0 || outFd_ < 0) throw std::runtime_error("type: not at a terminal");
+  if (::write(outFd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("type: write");
+}
+
+void ChildProcess::signal(int sig) {
+  if (!reaped_) ::kill(pid_, sig);
+}
+
+void ChildProcess::reap(int options) {
+  rusage usage{};
+  pid_t r;
+  while ((r = ::wait4(pid_, &status_, options, &usage)) < 0 && errno == EINTR) {
+  }
+  if (r != pid_) return;
+  reaped_ = true;
+  peakRssKb_ = usage.ru_maxrss;
+  if (WIFSIGNALED(status_)) signal_ = WTERMSIG(status_);
+}
+
+bool ChildProcess::running() {
+  if (!reaped_) reap(WNOHANG);
+  return !reaped_;
+}
+
+int ChildProcess::waitStatus(int limitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (running() && msLeft(deadline) > 0) ::usleep(2000);
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    killed_ = true;
+    reap(0);
+    return -1;
+  }
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+HeldPipe::HeldPipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  read = fds[0];
+  write = fds[1];
+}
+
+HeldPipe::~HeldPipe() {
+  closeReader();
+  closeWriter();
+}
+
+void HeldPipe::send(std::string_view bytes) {
+  if (::write(write, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("send: write");
+}
+
+void HeldPipe::closeReader() {
+  if (read >= 0) ::close(read);
+  read = -1;
+}
+
+void HeldPipe::closeWriter() {
+  if (write >= 0) ::close(write);
+  write = -1;
+}
+
+}  // namespace quorin::testsupport

@@ -1,0 +1,103 @@
+#pragma once
+// Runs a program as a child process for the tests: standard input from a
+// file, a descriptor or nothing; standard output and standard error into
+// pipes (or standard output closed or on /dev/full), or all three at a new
+// pseudo-terminal; an optional memory limit and environment additions. The
+// test reads what the child writes with bounded waits, may interrupt it or
+// type at its terminal, and collects how it ended and its peak memory.
+// Every end-to-end, console and sturdy test starts its children here.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorin::testsupport {
+
+enum class OutputTo { Pipe, Closed, DevFull };
+
+struct ChildSpec {
+  std::vector<std::string> argv;              // argv[0] is executed unless `executable` is set
+  std::string executable;                     // the file to execute, when argv[0] is another name
+  std::string workingDirectory;               // empty: the test's own
+  std::string stdinPath = "/dev/null";        // standard input, opened for reading
+  int stdinFd = -1;                           // or a copy of this descriptor
+  bool stdinClosed = false;                   // or no standard input at all
+  OutputTo out = OutputTo::Pipe;
+  bool atTerminal = false;                    // all three streams at a new pseudo-terminal
+  std::optional<std::size_t> memoryLimit;     // RLIMIT_AS in bytes
+  std::vector<std::string> extraEnvironment;  // NAME=VALUE entries added or replaced
+  bool ignoreInterrupt = false;               // start it with the interrupt ignored
+  std::size_t keepBytes = 0;                  // keep only the start of each stream (0: all)
+};
+
+class ChildProcess {
+ public:
+  // Starts the child; throws std::runtime_error when it cannot be started.
+  // The child starts with the interrupt and SIGPIPE at their defaults (or
+  // the interrupt ignored) and no signal blocked, whatever the test has.
+  explicit ChildProcess(const ChildSpec& spec);
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&&) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ~ChildProcess();  // kills the child if it still runs
+
+  // Appends what arrives on standard output (at a terminal: on the
+  // terminal) until it holds `size` bytes or more, the stream ends, or
+  // `limitMs` milliseconds pass.
+  void readOut(std::size_t size, int limitMs);
+  // Reads both streams until both end or `limitMs` passes; true when both ended.
+  bool readToEnd(int limitMs);
+  // Sends bytes to the terminal (at a terminal only).
+  void type(std::string_view bytes);
+  void signal(int sig);
+
+  // Whether the child still runs, without waiting.
+  bool running();
+  // Waits up to `limitMs` for the end (killing the child after that, when
+  // the end is then marked as not in time). The exit status, or -1 when it
+  // was ended by a signal or did not end in time.
+  int waitStatus(int limitMs);
+
+  pid_t pid() const { return pid_; }
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  // After waitStatus: the ending signal (0 if none), whether it had to be
+  // killed, and its peak resident memory.
+  int endingSignal() const { return signal_; }
+  bool killed() const { return killed_; }
+  long peakRssKb() const { return peakRssKb_; }
+
+ private:
+  void readReady(bool outOnly, int ms);
+  void reap(int options);
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;  // standard output's pipe, or the terminal's master side
+  int errFd_ = -1;  // standard error's pipe; -1 at a terminal
+  std::size_t keepBytes_ = 0;
+  bool reaped_ = false;
+  bool killed_ = false;
+  int status_ = 0;
+  int signal_ = 0;
+  long peakRssKb_ = 0;
+  std::string out_;
+  std::string err_;
+};
+
+// A pipe whose writer the test holds, to feed a child's standard input.
+struct HeldPipe {
+  int read = -1;
+  int write = -1;
+  HeldPipe();
+  ~HeldPipe();
+  HeldPipe(const HeldPipe&) = delete;
+  HeldPipe& operator=(const HeldPipe&) = delete;
+  void send(std::string_view bytes);
+  void closeReader();
+  void closeWriter();
+};
+
+}  // namespace quorin::testsupport
