@@ -190,7 +190,7 @@ TEST(AssemblerErrors, BadLinesAreReportedWithTheirPlace) {
       {"Push", 1, 5},
       {"Push 1 2", 1, 8},
       {"Dup 1", 1, 5},
-      {"Infix Power", 1, 1},
+      {"Infix Power", 1, 7},
       {"Label \"a\"", 1, 7},
       {"Label a-b", 1, 7},
       {"Label \"\\n\"", 1, 7},

@@ -26,7 +26,8 @@ if(CHECK STREQUAL "asm-errors")
   execute_process(COMMAND "${ASM}" -o "${work}/bad.qr" "${work}/bad.qasm"
                   WORKING_DIRECTORY "${work}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(expected
-      "${work}/bad.qasm:2:7: not a decimal number: `x`\n\tPush\tx\n\t    \t^\n"
+      "${work}/bad.qasm:2:7: not a number: `x` (decimal, 0x hexadecimal, 0o octal, or a character in single quotes)\n"
+      "\tPush\tx\n\t    \t^\n"
       "${work}/bad.qasm:3:6: a label is a quoted string of spaces and tabs or a name, not a character\n"
       "Jump 'a'\n     ^\n"
       "${work}/bad.qasm:5:6: empty character literal (write a quote as '\\'')\nPush ''\n     ^\n")

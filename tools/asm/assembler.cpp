@@ -1,4 +1,3 @@
-#include "isa/tokens.hpp"
 #include "assembler.hpp"
 
 #include <gmp.h>
@@ -10,8 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "asm_messages.hpp"
 #include "escapes.hpp"
+#include "front/decoder.hpp"
+#include "front/tokeniser.hpp"
 #include "isa/instruction.hpp"
+#include "isa/labels.hpp"
+#include "isa/tokens.hpp"
 
 namespace quorin::asmtext {
 
@@ -35,12 +39,12 @@ std::optional<std::pair<char, std::size_t>> readCharacter(std::string_view text,
   std::size_t i = 1;  // past the opening quote
   char byte = 0;
   if (i >= text.size() || text[i] == '\n') {
-    error = "unterminated character literal";
+    error = std::string(msg::kUnterminatedCharacter);
     errorOffset = 0;
     return std::nullopt;
   }
   if (text[i] == '\'') {
-    error = "empty character literal (write a quote as '\\'')";
+    error = std::string(msg::kEmptyCharacter);
     errorOffset = 0;
     return std::nullopt;
   }
@@ -48,7 +52,7 @@ std::optional<std::pair<char, std::size_t>> readCharacter(std::string_view text,
     byte = text[i++];
   } else {
     if (i + 1 >= text.size()) {
-      error = "unterminated character literal";
+      error = std::string(msg::kUnterminatedCharacter);
       errorOffset = 0;
       return std::nullopt;
     }
@@ -69,7 +73,7 @@ std::optional<std::pair<char, std::size_t>> readCharacter(std::string_view text,
         probe.push_back('"');
         auto q = readQuoted(probe, ignored, at);
         if (!q || q->bytes.size() != 1 || q->length != 6) {
-          error = "\\x needs two hexadecimal digits";
+          error = std::string(msg::kHexEscape);
           errorOffset = i;
           return std::nullopt;
         }
@@ -78,13 +82,13 @@ std::optional<std::pair<char, std::size_t>> readCharacter(std::string_view text,
         break;
       }
       default:
-        error = std::string("unknown escape \\") + text[i + 1];
+        error = std::string(msg::kUnknownEscape) + text[i + 1];
         errorOffset = i;
         return std::nullopt;
     }
   }
   if (i >= text.size() || text[i] != '\'') {
-    error = "a character literal holds one byte: expected a closing '";
+    error = std::string(msg::kOneByte);
     errorOffset = i < text.size() ? i : 0;
     return std::nullopt;
   }
@@ -172,6 +176,8 @@ struct Piece {
   std::string bytes;
   std::string bareLabel;  // empty: none
   std::string listing;    // the line's instruction text, for the listing option
+  int line = 0;
+  int column = 0;
 };
 
 // The instruction text of a line, from its first word to the end of its
@@ -232,6 +238,34 @@ std::size_t binaryWidth(std::size_t n) {
   return w;
 }
 
+// The first words of the instruction forms and the directives, for "did you
+// mean" after an unknown first word.
+std::vector<std::string> firstWords(const std::vector<OpcodeForm>& forms) {
+  std::vector<std::string> words;
+  for (const OpcodeForm& f : forms)
+    if (std::find(words.begin(), words.end(), f.words[0]) == words.end()) words.push_back(f.words[0]);
+  for (const char* directive : {"raw", "bytes", "print"}) words.emplace_back(directive);
+  return words;
+}
+
+// The second words of the forms that begin with `first` (the operators of
+// Infix, the tests of If).
+std::vector<std::string> secondWords(const std::vector<OpcodeForm>& forms, std::string_view first) {
+  std::vector<std::string> words;
+  for (const OpcodeForm& f : forms)
+    if (f.words.size() > 1 && f.words[0] == first) words.push_back(f.words[1]);
+  return words;
+}
+
+std::string didYouMean(std::string_view prefix, std::string_view word, const std::string& suggestion) {
+  std::string m = std::string(prefix) + std::string(word);
+  if (suggestion.empty()) return m + std::string(msg::kClose);
+  return m + std::string(msg::kDidYouMean) + suggestion + std::string(msg::kQuestion);
+}
+
+// Instructions after which the run never goes on to the next position.
+bool neverFallsThrough(Opcode op) { return op == Opcode::End || op == Opcode::Jump || op == Opcode::Return; }
+
 class Assembler {
  public:
   explicit Assembler(const Options& options) : options_(options) {}
@@ -247,18 +281,54 @@ class Assembler {
       pos = end + 1;
     }
     Assembly out;
+    // Warnings only for a file without errors: an error may well be their cause.
+    if (errors_.empty()) {
+      warnUndefinedTargets();
+      warnRunningPastTheEnd();
+    } else {
+      warnings_.clear();
+    }
     out.errors = std::move(errors_);
+    std::sort(warnings_.begin(), warnings_.end(),
+              [](const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
+    out.warnings = std::move(warnings_);
+    if (!out.errors.empty()) return out;
     for (const Piece& p : pieces_) {
+      out.origins.push_back({out.program.size(), p.line, p.column});
       if (options_.listing) out.program += p.listing;
       out.program += p.bytes;
       if (!p.bareLabel.empty()) out.program += labelLiteral(bareLabelString(p.bareLabel));
     }
+    for (const std::string& name : bareOrder_) out.bareLabels.push_back({name, bareLabelString(name)});
     return out;
   }
 
  private:
+  // A label as the file wrote it: a bare name or a quoted string.
+  struct LabelRef {
+    std::string key;      // "n" + name or "q" + characters: equal keys are the same label
+    std::string written;  // for messages
+    bool bare = false;
+    int line = 0;
+    int column = 0;
+  };
+
+  // What the last instruction line was, for the warning about running past the end.
+  struct Last {
+    bool known = false;      // false after raw and bytes, whose tokens are not looked at
+    bool any = false;        // an instruction was seen
+    Opcode op = Opcode::End;
+    std::string text;
+    int line = 0;
+    int column = 0;
+  };
+
   void fail(int lineNo, int column, std::string message) {
     errors_.push_back({lineNo, column, std::move(message)});
+  }
+
+  void warn(int lineNo, int column, std::string message) {
+    warnings_.push_back({lineNo, column, std::move(message)});
   }
 
   void line(std::string_view text, int lineNo) {
@@ -271,12 +341,20 @@ class Assembler {
     const Word& first = words[0];
     if (isKeyword(first, "raw")) {
       raw(words, lineNo);
+      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column};
     } else if (isKeyword(first, "bytes")) {
       bytes(words, lineNo);
+      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column};
+    } else if (isKeyword(first, "print")) {
+      print(words, lineNo);
     } else {
       instruction(words, lineNo);
     }
-    if (pieces_.size() > before) pieces_.back().listing = listingText(text, words);
+    if (pieces_.size() > before) {
+      pieces_.back().listing = listingText(text, words);
+      pieces_.back().line = lineNo;
+      pieces_.back().column = first.column;
+    }
   }
 
   static bool isKeyword(const Word& w, std::string_view keyword) {
@@ -284,17 +362,14 @@ class Assembler {
   }
 
   void raw(const std::vector<Word>& words, int lineNo) {
-    if (words.size() < 2) return fail(lineNo, words[0].column, "raw needs at least one token");
+    if (words.size() < 2) return fail(lineNo, words[0].column, std::string(msg::kRawNeedsToken));
     Piece p;
     for (std::size_t k = 1; k < words.size(); ++k) {
       const Word& w = words[k];
-      if (w.quoted || w.character)
-        return fail(lineNo, w.column, "raw takes token letters S T L (or A B C), not a quoted string");
+      if (w.quoted || w.character) return fail(lineNo, w.column, std::string(msg::kRawNotQuoted));
       for (std::size_t c = 0; c < w.text.size(); ++c) {
         const auto token = tokenOfLetter(w.text[c]);
-        if (!token)
-          return fail(lineNo, w.column + static_cast<int>(c),
-                      std::string("not a token letter (S T L A B C): ") + w.text[c]);
+        if (!token) return fail(lineNo, w.column + static_cast<int>(c), std::string(msg::kNotTokenLetter) + w.text[c]);
         p.bytes.push_back(charOf(*token));
       }
     }
@@ -302,9 +377,47 @@ class Assembler {
   }
 
   void bytes(const std::vector<Word>& words, int lineNo) {
-    if (words.size() != 2 || !words[1].quoted)
-      return fail(lineNo, words[0].column, "bytes takes one quoted string");
-    pieces_.push_back({words[1].text, {}, {}});
+    if (words.size() != 2 || !words[1].quoted) return fail(lineNo, words[0].column, std::string(msg::kBytesOneString));
+    Piece p;
+    p.bytes = words[1].text;
+    pieces_.push_back(std::move(p));
+  }
+
+  // Each byte of the string pushed and written: Push code, OutputChar.
+  void print(const std::vector<Word>& words, int lineNo) {
+    if (words.size() != 2 || !words[1].quoted) return fail(lineNo, words[0].column, std::string(msg::kPrintOneString));
+    if (words[1].text.empty()) return;
+    Piece p;
+    const std::string push = tokenChars(info(Opcode::Push).tokens);
+    const std::string output = tokenChars(info(Opcode::OutputChar).tokens);
+    for (char c : words[1].text) {
+      p.bytes += push;
+      p.bytes += numberLiteral(std::to_string(static_cast<unsigned char>(c)));
+      p.bytes += output;
+    }
+    pieces_.push_back(std::move(p));
+    last_ = {true, true, Opcode::OutputChar, "OutputChar", lineNo, words[0].column};
+  }
+
+  // The reason a line matches no instruction form, at the word that is wrong.
+  void unknownInstruction(const std::vector<Word>& words, int lineNo) {
+    const Word& first = words[0];
+    const bool plain = !first.quoted && !first.character;
+    for (std::string_view group : {"Infix", "If"}) {
+      if (!plain || first.text != group) continue;
+      const bool infix = group == "Infix";
+      if (words.size() == 1) {
+        const int column = static_cast<int>(first.column + first.text.size());
+        return fail(lineNo, column, std::string(infix ? msg::kInfixAlone : msg::kIfAlone));
+      }
+      const Word& second = words[1];
+      const std::string suggestion = closest(second.text, secondWords(forms_, group));
+      std::string m = didYouMean(infix ? msg::kUnknownOperator : msg::kUnknownTest, wordText(second), suggestion);
+      m += infix ? msg::kOperatorChoices : msg::kTestChoices;
+      return fail(lineNo, second.column, m);
+    }
+    const std::string suggestion = plain ? closest(first.text, firstWords(forms_)) : std::string();
+    fail(lineNo, first.column, didYouMean(msg::kUnknownInstruction, wordText(first), suggestion));
   }
 
   void instruction(const std::vector<Word>& words, int lineNo) {
@@ -317,22 +430,26 @@ class Assembler {
         same = isKeyword(words[k], f.words[k]);
       if (same && (!match || f.words.size() > match->words.size())) match = &f;
     }
-    if (!match) return fail(lineNo, words[0].column, "unknown instruction `" + joinWords(words, 0) + "`");
+    if (!match) return unknownInstruction(words, lineNo);
 
     std::size_t argAt = match->words.size();
-    Piece p{tokenChars(match->tokens), {}, {}};
+    Piece p;
+    p.bytes = tokenChars(match->tokens);
     if (match->arg == ArgKind::None) {
       if (argAt < words.size())
-        return fail(lineNo, words[argAt].column, "unexpected `" + joinWords(words, argAt) + "`: takes no argument");
+        return fail(lineNo, words[argAt].column,
+                    std::string(msg::kUnexpected) + joinWords(words, argAt) + std::string(msg::kTakesNoArgument));
       pieces_.push_back(std::move(p));
+      noteLast(*match, words, lineNo);
       return;
     }
     if (argAt >= words.size()) {
       int column = static_cast<int>(words.back().column + words.back().text.size());
-      return fail(lineNo, column, match->arg == ArgKind::Number ? "missing number" : "missing label");
+      return fail(lineNo, column, std::string(match->arg == ArgKind::Number ? msg::kMissingNumber : msg::kMissingLabel));
     }
     if (argAt + 1 < words.size())
-      return fail(lineNo, words[argAt + 1].column, "unexpected `" + joinWords(words, argAt + 1) + "` after the argument");
+      return fail(lineNo, words[argAt + 1].column,
+                  std::string(msg::kUnexpected) + joinWords(words, argAt + 1) + std::string(msg::kAfterArgument));
     const Word& arg = words[argAt];
 
     if (match->arg == ArgKind::Number) {
@@ -342,24 +459,79 @@ class Assembler {
       } else if (!arg.quoted) {
         std::string_view n = arg.text;
         if (n.size() >= 2 && n.front() == '(' && n.back() == ')') n = n.substr(1, n.size() - 2);
-        literal = numberLiteral(n);
+        literal = numberLiteralOf(n);
       }
-      if (literal.empty()) return fail(lineNo, arg.column, "not a decimal number: `" + joinWords(words, argAt) + "`");
+      if (literal.empty())
+        return fail(lineNo, arg.column, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
       p.bytes += literal;
-    } else if (arg.character) {
-      return fail(lineNo, arg.column, "a label is a quoted string of spaces and tabs or a name, not a character");
+      pieces_.push_back(std::move(p));
+      noteLast(*match, words, lineNo);
+      return;
+    }
+    LabelRef ref{{}, wordText(arg), false, lineNo, arg.column};
+    if (arg.character) {
+      return fail(lineNo, arg.column, std::string(msg::kLabelNotCharacter));
     } else if (arg.quoted) {
       if (arg.text.find_first_not_of(" \t") != std::string::npos)
-        return fail(lineNo, arg.column, "a label holds only spaces and tabs");
+        return fail(lineNo, arg.column, std::string(msg::kLabelSpacesTabs));
       longestQuoted_ = std::max(longestQuoted_, arg.text.size());
       p.bytes += labelLiteral(arg.text);
+      ref.key = "q" + arg.text;
     } else {
       if (!isBareName(arg.text))
-        return fail(lineNo, arg.column, "not a label: `" + arg.text + "` (a name of letters, digits and _, or a quoted label)");
-      bareNumbers_.emplace(arg.text, bareNumbers_.size());
+        return fail(lineNo, arg.column, std::string(msg::kNotALabel) + arg.text + std::string(msg::kLabelForms));
+      if (bareNumbers_.emplace(arg.text, bareNumbers_.size()).second) bareOrder_.push_back(arg.text);
       p.bareLabel = arg.text;
+      ref.key = "n" + arg.text;
+      ref.bare = true;
     }
     pieces_.push_back(std::move(p));
+    const Opcode op = opcodeOf(*match);
+    if (op == Opcode::Label) {
+      const auto [at, first] = definitions_.emplace(ref.key, ref);
+      if (!first)
+        warn(lineNo, arg.column,
+             std::string(msg::kDefinedAgain) + ref.written + std::string(msg::kDefinedAgainAt) +
+                 std::to_string(at->second.line) + std::string(msg::kDefinedAgainEnd));
+      if (ref.bare) definedNames_.push_back(arg.text);
+    } else {
+      transfers_.push_back(std::move(ref));
+    }
+    noteLast(*match, words, lineNo);
+  }
+
+  Opcode opcodeOf(const OpcodeForm& form) const {
+    return static_cast<Opcode>(&form - forms_.data());
+  }
+
+  void noteLast(const OpcodeForm& form, const std::vector<Word>& words, int lineNo) {
+    std::string text;
+    for (const std::string& w : form.words) {
+      if (!text.empty()) text.push_back(' ');
+      text.append(w);
+    }
+    if (form.arg != ArgKind::None) {
+      text.push_back(' ');
+      text.append(wordText(words[form.words.size()]));
+    }
+    last_ = {true, true, opcodeOf(form), text, lineNo, words[0].column};
+  }
+
+  void warnUndefinedTargets() {
+    for (const LabelRef& t : transfers_) {
+      if (definitions_.count(t.key) != 0) continue;
+      const std::string suggestion = t.bare ? closest(t.written, definedNames_) : std::string();
+      warn(t.line, t.column, didYouMean(msg::kUndefinedTarget, t.written, suggestion));
+    }
+  }
+
+  void warnRunningPastTheEnd() {
+    if (!last_.any) {
+      warn(0, 0, std::string(msg::kNoInstruction));
+      return;
+    }
+    if (!last_.known || neverFallsThrough(last_.op)) return;
+    warn(last_.line, last_.column, std::string(msg::kRunsPastEnd) + last_.text + std::string(msg::kRunsPastEndEnd));
   }
 
   std::string bareLabelString(const std::string& name) const {
@@ -375,13 +547,72 @@ class Assembler {
   std::vector<OpcodeForm> forms_ = opcodeForms();
   std::vector<Piece> pieces_;
   std::vector<Diagnostic> errors_;
+  std::vector<Diagnostic> warnings_;
   std::map<std::string, std::size_t> bareNumbers_;  // emplace keeps the first number
+  std::vector<std::string> bareOrder_;
   std::size_t longestQuoted_ = 0;
+  std::map<std::string, LabelRef> definitions_;  // the first Label of each label
+  std::vector<std::string> definedNames_;
+  std::vector<LabelRef> transfers_;
+  Last last_;
 };
+
+// Edit distance with adjacent transpositions counted as one edit.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The tokens of a number literal for z.
+std::string literalOf(mpz_t z) {
+  std::string out;
+  out.push_back(mpz_sgn(z) < 0 ? '\t' : ' ');
+  mpz_abs(z, z);
+  if (mpz_sgn(z) != 0) {
+    for (std::size_t bit = mpz_sizeinbase(z, 2); bit-- > 0;) out.push_back(mpz_tstbit(z, bit) ? '\t' : ' ');
+  }
+  out.push_back('\n');
+  return out;
+}
 
 }  // namespace
 
 Assembly assemble(std::string_view text, const Options& options) { return Assembler{options}.run(text); }
+
+std::string closest(std::string_view word, const std::vector<std::string>& candidates) {
+  if (word.empty() || word.size() > 64) return {};
+  const std::string w = lower(word);
+  for (const std::string& c : candidates)
+    if (lower(c) == w && c != word) return c;
+  std::string best;
+  std::size_t bestDistance = 3;
+  for (const std::string& c : candidates) {
+    if (c == word || c.size() > 64) continue;
+    const std::size_t allowed = std::min(c.size(), word.size()) <= 4 ? 1 : 2;
+    const std::size_t d = editDistance(w, lower(c));
+    if (d <= allowed && d < bestDistance) {
+      best = c;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
 
 std::string numberLiteral(std::string_view decimal) {
   bool negative = false;
@@ -392,14 +623,36 @@ std::string numberLiteral(std::string_view decimal) {
   if (decimal.empty() || decimal.find_first_not_of("0123456789") != std::string_view::npos) return {};
   mpz_t z;
   mpz_init_set_str(z, std::string(decimal).c_str(), 10);
-  std::string out;
-  out.push_back(negative && mpz_sgn(z) != 0 ? '\t' : ' ');
-  if (mpz_sgn(z) != 0) {
-    for (std::size_t bit = mpz_sizeinbase(z, 2); bit-- > 0;)
-      out.push_back(mpz_tstbit(z, bit) ? '\t' : ' ');
-  }
+  if (negative) mpz_neg(z, z);
+  std::string out = literalOf(z);
   mpz_clear(z);
-  out.push_back('\n');
+  return out;
+}
+
+std::string numberLiteralOf(std::string_view text) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  int base = 10;
+  std::string_view allowed = "0123456789";
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    allowed = "0123456789abcdefABCDEF";
+    digits.remove_prefix(2);
+  } else if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'o' || digits[1] == 'O')) {
+    base = 8;
+    allowed = "01234567";
+    digits.remove_prefix(2);
+  }
+  if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return {};
+  mpz_t z;
+  mpz_init_set_str(z, std::string(digits).c_str(), base);
+  if (negative) mpz_neg(z, z);
+  std::string out = literalOf(z);
+  mpz_clear(z);
   return out;
 }
 
@@ -407,6 +660,36 @@ std::string labelLiteral(std::string_view label) {
   std::string out(label.rbegin(), label.rend());
   out.push_back('\n');
   return out;
+}
+
+srcmap::SourceMap sourceMap(const Assembly& assembly, std::string_view fileName) {
+  srcmap::SourceMap map;
+  map.program = srcmap::idOf(assembly.program);
+  map.files.emplace_back(fileName);
+  for (const BareLabel& b : assembly.bareLabels) map.labels.push_back({b.name, b.label});
+  // Decode the program as the interpreter does; each position belongs to
+  // the line whose bytes hold its first token.
+  const std::string_view program = assembly.program;
+  Tokeniser tokeniser{std::string(program)};
+  LabelTable table;
+  Decoder decoder(tokeniser, table);
+  for (;;) {
+    std::size_t first = tokeniser.consumed();
+    const Decoded d = decoder.next();
+    if (d.status != DecodeStatus::Decoded) break;
+    if (info(d.instr.op).arg == ArgKind::Number) release(d.instr.pushValue());
+    first = program.find_first_of(" \t\n", first);
+    auto after = std::upper_bound(assembly.origins.begin(), assembly.origins.end(), first,
+                                  [](std::size_t offset, const Origin& o) { return offset < o.offset; });
+    srcmap::Place place;
+    if (after != assembly.origins.begin()) {
+      const Origin& o = *(after - 1);
+      place = {0, static_cast<std::uint32_t>(o.line), static_cast<std::uint32_t>(o.column)};
+    }
+    map.places.push_back(place);
+    if (d.cutOff) break;
+  }
+  return map;
 }
 
 }  // namespace quorin::asmtext

@@ -12,12 +12,15 @@
 //                       (raw S T L, raw STL)
 //   bytes "..."         literal bytes, comment characters included, with the
 //                       escapes \n \t \r \0 \\ \" \xHH
+//   print "..."         writes the string: for each of its bytes, Push the
+//                       byte's code and OutputChar (same escapes)
 // and anything from a # outside quotes to the end of the line is a comment.
 // A line may begin with a position number and a colon (`12:`), which is
 // ignored: quorin-dis numbers its lines that way.
 //
-// The number of a Push is decimal, with an optional sign, or in parentheses
-// as `show` writes a negative one, or a character literal: one byte between
+// The number of a Push is decimal, hexadecimal (0x41) or octal (0o101),
+// with an optional sign, or in parentheses as `show` writes a negative one,
+// or a character literal: one byte between
 // single quotes, or one of the escapes \n \t \r \0 \\ \' \" \xHH, giving
 // the byte's code ('A' is 65, '\n' is 10).
 //
@@ -34,21 +37,43 @@
 //
 // A label's tokens stand in the source in the reverse of the label's
 // character order, followed by the terminating line feed.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "source_map.hpp"
+
 namespace quorin::asmtext {
 
 struct Diagnostic {
-  int line;    // from 1
+  int line;    // from 1; 0 for the whole file (no place to show)
   int column;  // from 1
   std::string message;
+};
+
+// Where the bytes of one line begin in the program.
+struct Origin {
+  std::size_t offset;  // byte offset in the program
+  int line;
+  int column;          // of the line's first word
+};
+
+// A bare label name and the label it was given.
+struct BareLabel {
+  std::string name;
+  std::string label;
 };
 
 struct Assembly {
   std::string program;  // the source bytes; meaningful only without errors
   std::vector<Diagnostic> errors;
+  // Lines that assemble but probably do not do what was meant: a transfer
+  // to a label that no Label line defines, a label defined twice, a last
+  // instruction that runs past the end. They never stop the assembly.
+  std::vector<Diagnostic> warnings;
+  std::vector<Origin> origins;   // in increasing order of offset
+  std::vector<BareLabel> bareLabels;  // in order of first appearance
 
   bool ok() const { return errors.empty(); }
 };
@@ -61,6 +86,21 @@ struct Options {
 };
 
 Assembly assemble(std::string_view text, const Options& options = {});
+
+// The source map of an assembled program: each decoded position's place
+// (the line whose bytes hold the position's first token) in the assembly
+// file `fileName`, and the bare label names.
+srcmap::SourceMap sourceMap(const Assembly& assembly, std::string_view fileName);
+
+// The tokens of a number literal for a number in assembly form: an optional
+// sign, then decimal digits, 0x and hexadecimal digits, or 0o and octal
+// digits. Returns an empty string when `text` is no such number.
+std::string numberLiteralOf(std::string_view text);
+
+// The closest of `candidates` to `word`, for "did you mean": the same word
+// in other letter case, or one at most two edits away (one for short
+// words). Empty when none is close.
+std::string closest(std::string_view word, const std::vector<std::string>& candidates);
 
 // The tokens of a number literal for a decimal numeral (an optional sign and
 // digits): the sign (space for 0 and above, tab below), the magnitude in

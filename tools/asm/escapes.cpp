@@ -1,5 +1,7 @@
 #include "escapes.hpp"
 
+#include "asm_messages.hpp"
+
 namespace quorin::asmtext {
 
 namespace {
@@ -39,7 +41,7 @@ std::optional<Quoted> readQuoted(std::string_view text, std::string& error,
         int hi = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
         int lo = i + 3 < text.size() ? hexDigit(text[i + 3]) : -1;
         if (hi < 0 || lo < 0) {
-          error = "\\x needs two hexadecimal digits";
+          error = std::string(msg::kHexEscape);
           errorOffset = i;
           return std::nullopt;
         }
@@ -48,12 +50,12 @@ std::optional<Quoted> readQuoted(std::string_view text, std::string& error,
         continue;
       }
       default:
-        error = std::string("unknown escape \\") + e;
+        error = std::string(msg::kUnknownEscape) + e;
         errorOffset = i;
         return std::nullopt;
     }
   }
-  error = "unterminated quoted string";
+  error = std::string(msg::kUnterminatedString);
   errorOffset = 0;
   return std::nullopt;
 }

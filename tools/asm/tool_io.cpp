@@ -1,10 +1,69 @@
 #include "tool_io.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <gmp.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+
+#include "asm_messages.hpp"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORIN_TOOL_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORIN_TOOL_SANITIZED 1
+#endif
 
 namespace quorin::toolio {
+
+namespace {
+
+std::string_view gTool = "quorin-tool";
+int gStatus = 2;
+
+// Writes all of `bytes` to standard error, as far as it takes them.
+void writeError(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void* allocate(std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) reportOutOfMemory({}, asmtext::msg::kWorkTooLarge);
+  return p;
+}
+
+void* reallocate(void* old, std::size_t, std::size_t size) {
+  void* p = std::realloc(old, size);
+  if (p == nullptr) reportOutOfMemory({}, asmtext::msg::kWorkTooLarge);
+  return p;
+}
+
+void release(void* p, std::size_t) { std::free(p); }
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
 
 Parsed parseArguments(int argc, char** argv, Arguments& args,
                       const std::function<bool(std::string_view)>& flag) {
@@ -26,40 +85,84 @@ Parsed parseArguments(int argc, char** argv, Arguments& args,
   return Parsed::Run;
 }
 
-std::string displayName(const std::string& input) { return input == "-" ? "<stdin>" : input; }
+std::string displayName(const std::string& input) {
+  return input == "-" ? std::string(asmtext::msg::kStdinName) : input;
+}
 
-bool readInput(const std::string& input, std::string& text) {
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+void complain(std::string_view tool, std::string_view what, std::string_view why) {
+  std::cerr << tool << ": " << what << why << '\n';
+}
+
+bool readInput(std::string_view tool, const std::string& input, std::string& text) {
+  int fd = STDIN_FILENO;
+  if (input != "-") {
+    fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      complain(tool, input, std::string(asmtext::msg::kCannotOpen) + std::strerror(errno));
+      return false;
+    }
   }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::cerr << input << ": cannot open for reading\n";
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (;;) {
+    const std::size_t had = text.size();
+    text.resize(had + kBlock);
+    const ssize_t n = ::read(fd, text.data() + had, kBlock);
+    text.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n > 0) continue;
+    if (n < 0 && errno == EINTR) continue;
+    const int error = errno;
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (n == 0) return true;
+    complain(tool, displayName(input), std::string(asmtext::msg::kCannotRead) + std::strerror(error));
     return false;
   }
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << input << ": cannot read\n";
+}
+
+bool writeOutput(std::string_view tool, const std::string& output, std::string_view bytes) {
+  if (output.empty()) {
+    std::cout.flush();
+    if (writeAll(STDOUT_FILENO, bytes)) return true;
+    complain(tool, "<stdout>", std::string(asmtext::msg::kCannotWrite) + std::strerror(errno));
+    return false;
+  }
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || !writeAll(fd, bytes) || ::close(fd) != 0) {
+    const int error = errno;
+    complain(tool, output, std::string(asmtext::msg::kCannotWrite) + std::strerror(error));
     return false;
   }
   return true;
 }
 
-bool writeOutput(const std::string& output, std::string_view bytes) {
-  if (output.empty()) {
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
-    return static_cast<bool>(std::cout);
+void installMemoryReports(std::string_view tool, int status) {
+  gTool = tool;
+  gStatus = status;
+  mp_set_memory_functions(allocate, reallocate, release);
+#if !defined(QUORIN_TOOL_SANITIZED)
+  struct sysinfo info {};
+  if (::sysinfo(&info) != 0) return;
+  const rlim_t machine = static_cast<rlim_t>(info.totalram + info.totalswap) * info.mem_unit;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || machine == 0) return;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= machine) return;
+  limit.rlim_cur = machine;
+  ::setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+void reportOutOfMemory(std::string_view name, std::string_view why) {
+  std::cout.flush();
+  writeError(gTool);
+  writeError(": ");
+  if (!name.empty()) {
+    writeError(name);
+    writeError(asmtext::msg::kOutOfMemory);
+  } else {
+    writeError(asmtext::msg::kOutOfMemory.substr(2));
   }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::cerr << output << ": cannot write\n";
-    return false;
-  }
-  return true;
+  writeError(why);
+  writeError("\n");
+  ::_exit(gStatus);
 }
 
 }  // namespace quorin::toolio

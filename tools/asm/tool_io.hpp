@@ -1,7 +1,8 @@
 #pragma once
 // The command line and file handling that quorin-asm and quorin-dis share:
 // [-o OUTPUT] [-h|--help] [tool flags] [INPUT], the input read whole
-// ("-" or none for standard input), the output written whole.
+// ("-" or none for standard input), the output written whole, and the one
+// line that ends a tool when memory runs out.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,28 @@ Parsed parseArguments(int argc, char** argv, Arguments& args,
 // The name used in messages: the file name, or "<stdin>".
 std::string displayName(const std::string& input);
 
-// Reads the whole input; false after a message on standard error.
-bool readInput(const std::string& input, std::string& text);
+// Writes "TOOL: WHAT: WHY" and a line feed on standard error.
+void complain(std::string_view tool, std::string_view what, std::string_view why);
 
-// Writes `bytes` to the output; false after a message on standard error.
-bool writeOutput(const std::string& output, std::string_view bytes);
+// Reads the whole input; false after a message on standard error (with the
+// system's reason).
+bool readInput(std::string_view tool, const std::string& input, std::string& text);
+
+// Writes `bytes` to the output (standard output when `output` is empty);
+// false after a message on standard error (with the system's reason).
+bool writeOutput(std::string_view tool, const std::string& output, std::string_view bytes);
+
+// Makes exhausted memory end the tool in order: GMP's allocation failures
+// write "TOOL: out of memory: the work outgrew the memory available" and
+// exit with `status` (instead of GMP's abort), and the address space is
+// bounded by the machine's memory (RAM and swap) when no lower bound is set,
+// so that an allocation too large for the machine fails instead of drawing
+// the system's out-of-memory killer. operator new throws std::bad_alloc as
+// usual; the tools catch it in main and report it with `reportOutOfMemory`.
+void installMemoryReports(std::string_view tool, int status);
+
+// Writes "TOOL: NAME: out of memory: WHY" without allocating and exits
+// with the status given to installMemoryReports.
+[[noreturn]] void reportOutOfMemory(std::string_view name, std::string_view why);
 
 }  // namespace quorin::toolio

@@ -1,9 +1,16 @@
-#include "isa/tokens.hpp"
 #include "disassembler.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "assembler.hpp"
@@ -12,6 +19,7 @@
 #include "front/tokeniser.hpp"
 #include "isa/instruction.hpp"
 #include "isa/labels.hpp"
+#include "isa/tokens.hpp"
 #include "numbers/value.hpp"
 
 namespace quorin::distext {
@@ -22,14 +30,6 @@ namespace {
 char letterOf(char c) { return listingLetterOf(*tokenOfChar(c)); }
 
 bool isToken(char c) { return tokenOfChar(c).has_value(); }
-
-// The significant bytes of text[from, to).
-std::string tokensIn(std::string_view text, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to && i < text.size(); ++i)
-    if (isToken(text[i])) out.push_back(text[i]);
-  return out;
-}
 
 // The letters of tokens, spaced out as `raw` lines of at most 60 letters:
 // the opcode's letters stand apart from the literal's when `opcodeLength`
@@ -105,155 +105,372 @@ void describePush(Entry& e, Value v) {
   e.note = "Push " + argumentForm(v) + ", written with " + how;
 }
 
-std::string lineColumn(std::string_view text, std::size_t offset, std::size_t& line, std::size_t& column) {
-  const std::string_view before = text.substr(0, std::min(offset, text.size()));
-  line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-  const std::size_t nl = before.rfind('\n');
-  column = nl == std::string_view::npos ? offset + 1 : offset - nl;
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
+// Opens fresh token streams over one program, as often as needed.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::unique_ptr<Tokeniser> open() const = 0;
+  // The offset in the program of an offset in the streams.
+  virtual std::size_t real(std::size_t offset) const { return offset; }
+};
 
-}  // namespace
+class TextSource : public Source {
+ public:
+  explicit TextSource(std::string_view text, const HeldProgram* held = nullptr) : text_(text), held_(held) {}
+  std::unique_ptr<Tokeniser> open() const override { return std::make_unique<Tokeniser>(std::string(text_)); }
+  std::size_t real(std::size_t offset) const override { return held_ ? held_->realOffset(offset) : offset; }
 
-Disassembly disassemble(std::string_view text, const Options& options) {
-  Tokeniser tokeniser{std::string(text)};
-  LabelTable table;
-  Decoder decoder(tokeniser, table);
-  Disassembly out;
+ private:
+  std::string_view text_;
+  const HeldProgram* held_;
+};
 
-  std::vector<Entry> entries;
-  std::string tail;          // the undecodable tokens, when decoding stops on them
-  std::size_t failStart = 0;
-  for (;;) {
-    const std::size_t before = tokeniser.consumed();
-    Decoded d = decoder.next();
-    const std::size_t after = tokeniser.consumed();
-    if (d.status == DecodeStatus::EndOfProgram) {
-      out.stop = Stop::End;
-      out.offset = after;
-      break;
-    }
-    if (d.status == DecodeStatus::Unrecognised) {
-      out.stop = Stop::Unrecognised;
-      const std::string read = tokensIn(text, before, after);
-      failStart = before;
-      while (failStart < text.size() && !isToken(text[failStart])) ++failStart;
-      tail = tokensIn(text, before, text.size());
-      std::size_t line = 0;
-      std::size_t column = 0;
-      if (beginsAnOpcode(abcOf(read))) {
-        out.offset = text.size();
-        out.reason = "position " + std::to_string(entries.size()) + ": " +
-                     std::string(msg::kUnrecognisedInput) + " at byte offset " + std::to_string(out.offset) +
-                     " (" + lineColumn(text, out.offset, line, column) + "): the text ends inside the opcode " +
-                     spacedLetters(read);
-      } else {
-        out.offset = after - 1;
-        out.reason = "position " + std::to_string(entries.size()) + ": " +
-                     std::string(msg::kUnrecognisedInput) + " at byte offset " + std::to_string(out.offset) +
-                     " (" + lineColumn(text, out.offset, line, column) + "): no opcode begins with " +
-                     spacedLetters(read);
-      }
-      out.line = line;
-      out.column = column;
-      break;
-    }
-    Entry e;
-    e.op = d.instr.op;
-    e.tokens = tokensIn(text, before, after);
-    e.opcodeLength = info(e.op).tokens.size();
-    const ArgKind arg = info(e.op).arg;
-    if (d.cutOff) {
-      out.stop = arg == ArgKind::Number ? Stop::CutOffNumber : Stop::CutOffLabel;
-      out.offset = text.size();
-      const bool number = out.stop == Stop::CutOffNumber;
-      e.note = std::string(info(e.op).text) + " whose " + (number ? "number" : "label") +
-               " literal the end of the text cuts off";
-      std::size_t line = 0;
-      std::size_t column = 0;
-      const CodeLocation location = number ? msg::kParseNumLocation : msg::kParseStrLocation;
-      out.reason = "position " + std::to_string(entries.size()) + ": the " +
-                   std::string(number ? "number" : "label") + " literal of this " +
-                   std::string(info(e.op).text) + " runs to the end of the text at byte offset " + std::to_string(out.offset) + " (" +
-                   lineColumn(text, out.offset, line, column) + "): a run that needs it fails with \"" +
-                   std::string(location.place) + ": " + std::string(msg::kNonExhaustive) + " " +
-                   std::string(location.function) + "\"";
-      out.line = line;
-      out.column = column;
-      if (arg == ArgKind::Number) release(d.instr.pushValue());
-      entries.push_back(std::move(e));
-      break;
-    }
-    if (arg == ArgKind::Number) {
-      describePush(e, d.instr.pushValue());
-      release(d.instr.pushValue());
-    } else {
-      if (arg == ArgKind::Label) e.label = d.instr.label;
-      e.form = show(d.instr, table);
-    }
-    entries.push_back(std::move(e));
-  }
-  out.instructions = entries.size();
-
-  // Names for the labels: L and the position of the first Label that defines
-  // it, or undefined and a count for those that no Label defines.
-  std::map<LabelId, std::string> names;
-  if (options.names) {
-    for (std::size_t p = 0; p < entries.size(); ++p)
-      if (entries[p].op == Opcode::Label && entries[p].note.empty())
-        names.emplace(entries[p].label, "L" + std::to_string(p));
-    std::size_t undefined = 0;
-    for (const Entry& e : entries)
-      if (e.label != kBrokenLabel && names.find(e.label) == names.end())
-        names.emplace(e.label, "undefined" + std::to_string(++undefined));
+class FileSource : public Source {
+ public:
+  explicit FileSource(std::string path) : path_(std::move(path)) {}
+  std::unique_ptr<Tokeniser> open() const override {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    // A file gone since the first walk reads as empty.
+    if (fd < 0) return std::make_unique<Tokeniser>(std::string());
+    return std::make_unique<Tokeniser>(fd);
   }
 
-  const std::size_t last = entries.size() + (tail.empty() ? 0 : 1);
-  const std::size_t width = std::to_string(last == 0 ? 0 : last - 1).size();
+ private:
+  std::string path_;
+};
+
+constexpr std::size_t kToTheEnd = std::numeric_limits<std::size_t>::max();
+
+// A second token stream that follows the decoder's, so that the tokens of
+// each instruction, and the lines and columns of offsets, are known without
+// holding the text.
+class Trail {
+ public:
+  Trail(std::unique_ptr<Tokeniser> tokens, const Source& source) : tokens_(std::move(tokens)), source_(source) {}
+
+  // The offset of the next token, or kToTheEnd after the last.
+  std::size_t peekOffset() {
+    if (!has_) {
+      const std::optional<Token> t = tokens_->next();
+      if (!t) return kToTheEnd;
+      token_ = charOf(*t);
+      offset_ = tokens_->consumed() - 1;
+      has_ = true;
+    }
+    return offset_;
+  }
+
+  // The tokens before `upTo`, taken from the stream.
+  std::string takeBefore(std::size_t upTo) {
+    std::string out;
+    while (peekOffset() < upTo) out.push_back(take());
+    return out;
+  }
+
+  // Takes tokens up to `limit` letters or the end; false when none were left.
+  bool takeSome(std::size_t limit, std::string& out) {
+    out.clear();
+    while (out.size() < limit && peekOffset() != kToTheEnd) out.push_back(take());
+    return !out.empty();
+  }
+
+  // The line and column of `offset`, once every token before it is taken
+  // and none at or after it.
+  std::string lineColumn(std::size_t offset, std::size_t& line, std::size_t& column) const {
+    line = lineFeeds_ + 1;
+    column = sawLineFeed_ ? source_.real(offset) - source_.real(lastLineFeed_) : source_.real(offset) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  }
+
+ private:
+  char take() {
+    peekOffset();
+    has_ = false;
+    if (token_ == '\n') {
+      ++lineFeeds_;
+      lastLineFeed_ = offset_;
+      sawLineFeed_ = true;
+    }
+    return token_;
+  }
+
+  std::unique_ptr<Tokeniser> tokens_;
+  const Source& source_;
+  bool has_ = false;
+  char token_ = 0;
+  std::size_t offset_ = 0;
+  std::size_t lineFeeds_ = 0;
+  std::size_t lastLineFeed_ = 0;
+  bool sawLineFeed_ = false;
+};
+
+// What the first walk learns for the second.
+struct Survey {
+  std::size_t positions = 0;
+  bool tail = false;                          // undecodable tokens follow the last position
+  std::map<LabelId, std::size_t> firstLabel;  // the first Label of each label
+};
+
+// One walk over the program. With `survey` it only learns; with `names` it
+// writes the listing to `out`.
+class Walk {
+ public:
+  Walk(const Source& source, LabelTable& table, const Options& options)
+      : source_(source), lead_(source.open()), trail_(source.open(), source), table_(table), options_(options),
+        decoder_(*lead_, table) {}
+
+  // The first walk fills `survey`; the second is given it, the label
+  // names and the sink.
+  Disassembly run(Survey& survey, const std::vector<std::string>* names, const Sink* out);
+
+ private:
+  std::string where(std::size_t position) const {
+    return options_.map ? options_.map->where(position) : std::string();
+  }
+
+  const Source& source_;
+  std::unique_ptr<Tokeniser> lead_;
+  Trail trail_;
+  LabelTable& table_;
+  const Options& options_;
+  Decoder decoder_;
+};
+
+Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, const Sink* out) {
+  const bool writing = out != nullptr;
+  Disassembly result;
+  std::size_t width = 1;
+  if (writing) {
+    const std::size_t lines = survey.positions + (survey.tail ? 1 : 0);
+    width = std::to_string(lines == 0 ? 0 : lines - 1).size();
+  }
   auto numbered = [&](std::size_t position) {
     std::string n = std::to_string(position);
     return std::string(width - n.size(), ' ') + n + ": ";
   };
-  auto unnumbered = [&]() { return std::string(width + 2, ' '); };
+  const std::string unnumbered(width + 2, ' ');
+  auto emit = [&](const std::string& text) {
+    if (writing) (*out)(text);
+  };
+  auto comment = [&](std::size_t position, const std::string& note) {
+    const std::string at = where(position);
+    if (at.empty()) return note.empty() ? std::string() : "  # " + note;
+    return "  # " + at + (note.empty() ? "" : ": " + note);
+  };
 
-  for (std::size_t p = 0; p < entries.size(); ++p) {
-    const Entry& e = entries[p];
-    if (!e.form.empty()) {
-      std::string form = e.form;
-      if (options.names && e.label != kBrokenLabel)
-        form = std::string(info(e.op).text) + " " + names.at(e.label);
-      out.listing += numbered(p) + form + "\n";
-      continue;
+  std::size_t position = 0;
+  for (;;) {
+    Decoded d = decoder_.next();
+    const std::size_t after = lead_->consumed();
+    if (d.status == DecodeStatus::EndOfProgram) {
+      result.stop = Stop::End;
+      result.offset = source_.real(after);
+      trail_.takeBefore(kToTheEnd);
+      trail_.lineColumn(after, result.line, result.column);
+      result.reason = "the text ends at byte offset " + std::to_string(result.offset) + " after " +
+                      std::to_string(position) + (position == 1 ? " instruction" : " instructions");
+      emit("# " + result.reason + "\n");
+      break;
     }
-    const std::vector<std::string> lines = rawLines(e.tokens, e.opcodeLength);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      out.listing += (k == 0 ? numbered(p) : unnumbered()) + lines[k];
-      out.listing += k == 0 ? "  # " + e.note + "\n" : "\n";
+    if (d.status == DecodeStatus::Unrecognised) {
+      result.stop = Stop::Unrecognised;
+      const std::size_t failStart = source_.real(trail_.peekOffset());
+      std::string read;
+      const std::string where = "position " + std::to_string(position) + ": " + std::string(msg::kUnrecognisedInput);
+      // The tokens read: an opcode's beginning cut off by the end, or a start that no opcode has.
+      std::string first = trail_.takeBefore(after - 1);
+      const std::size_t offending = after - 1;
+      std::size_t line = 0;
+      std::size_t column = 0;
+      std::string lc = trail_.lineColumn(offending, line, column);
+      read = first + trail_.takeBefore(after);
+      if (beginsAnOpcode(abcOf(read))) {
+        result.offset = source_.real(after);
+        std::string more = trail_.takeBefore(kToTheEnd);
+        lc = trail_.lineColumn(after, line, column);
+        result.reason = where + " at byte offset " + std::to_string(result.offset) + " (" + lc +
+                        "): the text ends inside the opcode " + spacedLetters(read);
+        read += more;
+      } else {
+        result.offset = source_.real(offending);
+        result.reason = where + " at byte offset " + std::to_string(result.offset) + " (" + lc +
+                        "): no opcode begins with " + spacedLetters(read);
+      }
+      result.line = line;
+      result.column = column;
+      survey.tail = true;
+      // The rest of the tokens, as raw lines of at most 60 letters.
+      if (writing) {
+        std::string more;
+        if (read.size() < 60 && trail_.takeSome(60 - read.size(), more)) read += more;
+        bool firstLine = true;
+        while (!read.empty()) {
+          std::string text = firstLine ? numbered(position) + "raw " : unnumbered + "raw ";
+          for (char c : read) text.push_back(letterOf(c));
+          if (firstLine)
+            text += "  # not an instruction: the tokens from byte offset " + std::to_string(failStart) + " to the end";
+          emit(text + "\n");
+          firstLine = false;
+          if (!trail_.takeSome(60, read)) read.clear();
+        }
+      }
+      emit("# decoding stops at " + result.reason + "\n");
+      break;
     }
-  }
-  if (!tail.empty()) {
-    const std::vector<std::string> lines = rawLines(tail, 0);
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      out.listing += (k == 0 ? numbered(entries.size()) : unnumbered()) + lines[k];
-      out.listing += k == 0 ? "  # not an instruction: the tokens from byte offset " + std::to_string(failStart) +
-                                  " to the end\n"
-                            : "\n";
-    }
-  }
 
-  if (out.stop == Stop::End) {
-    std::size_t line = 0;
-    std::size_t column = 0;
-    lineColumn(text, out.offset, line, column);
-    out.line = line;
-    out.column = column;
-    out.reason = "the text ends at byte offset " + std::to_string(out.offset) + " after " +
-                 std::to_string(entries.size()) + (entries.size() == 1 ? " instruction" : " instructions");
-    out.listing += "# " + out.reason + "\n";
-  } else {
-    out.listing += "# decoding stops at " + out.reason + "\n";
+    Entry e;
+    e.op = d.instr.op;
+    e.tokens = trail_.takeBefore(after);
+    e.opcodeLength = info(e.op).tokens.size();
+    const ArgKind arg = info(e.op).arg;
+    if (d.cutOff) {
+      result.stop = arg == ArgKind::Number ? Stop::CutOffNumber : Stop::CutOffLabel;
+      result.offset = source_.real(after);
+      const bool number = result.stop == Stop::CutOffNumber;
+      e.note = std::string(info(e.op).text) + " whose " + (number ? "number" : "label") +
+               " literal the end of the text cuts off";
+      const CodeLocation location = number ? msg::kParseNumLocation : msg::kParseStrLocation;
+      const std::string lc = trail_.lineColumn(after, result.line, result.column);
+      result.reason = "position " + std::to_string(position) + ": the " + std::string(number ? "number" : "label") +
+                      " literal of this " + std::string(info(e.op).text) + " runs to the end of the text at byte offset " +
+                      std::to_string(result.offset) + " (" + lc + "): a run that needs it fails with \"" +
+                      std::string(location.place) + ": " + std::string(msg::kNonExhaustive) + " " +
+                      std::string(location.function) + "\"";
+      if (arg == ArgKind::Number) release(d.instr.pushValue());
+    } else if (arg == ArgKind::Number) {
+      describePush(e, d.instr.pushValue());
+      release(d.instr.pushValue());
+    } else {
+      if (arg == ArgKind::Label) e.label = d.instr.label;
+      e.form = show(d.instr, table_);
+    }
+    if (!writing && e.op == Opcode::Label && e.note.empty()) survey.firstLabel.emplace(e.label, position);
+    if (writing) {
+      if (!e.form.empty()) {
+        std::string form = e.form;
+        if (e.label != kBrokenLabel && names != nullptr && !(*names)[e.label].empty())
+          form = std::string(info(e.op).text) + " " + (*names)[e.label];
+        emit(numbered(position) + form + comment(position, {}) + "\n");
+      } else {
+        const std::vector<std::string> lines = rawLines(e.tokens, e.opcodeLength);
+        for (std::size_t k = 0; k < lines.size(); ++k)
+          emit((k == 0 ? numbered(position) : unnumbered) + lines[k] + (k == 0 ? comment(position, e.note) : "") + "\n");
+      }
+    }
+    ++position;
+    if (d.cutOff) {
+      emit("# decoding stops at " + result.reason + "\n");
+      break;
+    }
   }
-  return out;
+  result.instructions = position;
+  survey.positions = position;
+  return result;
+}
+
+// The names that the listing writes for labels, by label id: the source
+// map's, then (with the names option) L and the position of the first
+// Label, or undefined and a count; empty where the quoted form stands.
+std::vector<std::string> labelNames(const LabelTable& table, const Survey& survey, const Options& options) {
+  std::vector<std::string> names(table.size());
+  std::set<std::string> taken;
+  if (options.map != nullptr) {
+    for (LabelId id = 0; id < table.size(); ++id) {
+      if (const std::string* name = options.map->nameOf(table.name(id))) {
+        names[id] = *name;
+        taken.insert(*name);
+      }
+    }
+  }
+  if (!options.names) return names;
+  std::size_t undefined = 0;
+  for (LabelId id = 0; id < table.size(); ++id) {
+    if (!names[id].empty()) continue;
+    const auto first = survey.firstLabel.find(id);
+    std::string name = first != survey.firstLabel.end() ? std::string("L") : std::string("undefined");
+    name.append(std::to_string(first != survey.firstLabel.end() ? first->second : ++undefined));
+    while (taken.count(name) != 0) name += "_";
+    taken.insert(name);
+    names[id] = std::move(name);
+  }
+  return names;
+}
+
+Disassembly twoWalks(const Source& source, const Options& options, const Sink& out) {
+  LabelTable table;
+  Survey survey;
+  Walk(source, table, options).run(survey, nullptr, nullptr);
+  const std::vector<std::string> names = labelNames(table, survey, options);
+  return Walk(source, table, options).run(survey, &names, &out);
+}
+
+}  // namespace
+
+std::size_t HeldProgram::realOffset(std::size_t offset) const {
+  auto after = std::upper_bound(cuts.begin(), cuts.end(), offset,
+                                [](std::size_t o, const std::pair<std::size_t, std::size_t>& c) { return o < c.first; });
+  return after == cuts.begin() ? offset : offset + (after - 1)->second;
+}
+
+Disassembly disassemble(std::string_view text, const Options& options) {
+  std::string listing;
+  Disassembly d = twoWalks(TextSource(text), options, [&](std::string_view piece) { listing.append(piece); });
+  d.listing = std::move(listing);
+  return d;
+}
+
+bool disassembleFile(const std::string& path, const Options& options, const Sink& out, Disassembly& result,
+                     std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  result = twoWalks(FileSource(path), options, out);
+  return true;
+}
+
+bool readProgram(int fd, HeldProgram& program, std::string& error) {
+  constexpr std::size_t kKeptComment = 16;
+  constexpr std::size_t kBlock = 64 * 1024;
+  const std::unique_ptr<char[]> block(new char[kBlock]);
+  srcmap::Digest digest;
+  std::size_t run = 0;
+  std::size_t dropped = 0;
+  bool cutting = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, block.get(), kBlock);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    const std::string_view bytes(block.get(), static_cast<std::size_t>(n));
+    digest.add(bytes);
+    for (char c : bytes) {
+      if (isToken(c)) {
+        if (cutting) program.cuts.emplace_back(program.text.size(), dropped);
+        cutting = false;
+        run = 0;
+        program.text.push_back(c);
+      } else if (run < kKeptComment) {
+        ++run;
+        program.text.push_back(c);
+      } else {
+        ++dropped;
+        cutting = true;
+      }
+    }
+  }
+  if (cutting) program.cuts.emplace_back(program.text.size(), dropped);
+  program.id = digest.id();
+  return true;
+}
+
+Disassembly disassembleHeld(const HeldProgram& program, const Options& options, const Sink& out) {
+  return twoWalks(TextSource(program.text, &program), options, out);
 }
 
 }  // namespace quorin::distext

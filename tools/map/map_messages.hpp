@@ -1,0 +1,19 @@
+#pragma once
+// The texts that reading a source map can show a user.
+#include <string_view>
+
+namespace quorin::srcmap::msg {
+
+inline constexpr std::string_view kLine = "line ";
+inline constexpr std::string_view kNotAMap = "not a quorin source map (its first line is not \"quorin-map 1\")";
+inline constexpr std::string_view kOtherVersion = "a quorin source map of another version than 1";
+inline constexpr std::string_view kNoProgramLine = "the second line is not `program SIZE DIGEST`";
+inline constexpr std::string_view kBadFile = "malformed `file INDEX PATH` (files are numbered 0, 1, ... in order)";
+inline constexpr std::string_view kBadPos = "malformed `pos POSITION FILE LINE COLUMN`";
+inline constexpr std::string_view kPosOrder = "`pos` lines must come in increasing order of position";
+inline constexpr std::string_view kUnknownFile = "`pos` names a file that no `file` line gave";
+inline constexpr std::string_view kBadLabel = "malformed `label NAME LETTERS` (LETTERS: S and T)";
+inline constexpr std::string_view kUnknownLine = "not a line of a quorin source map: ";
+inline constexpr std::string_view kCannotRead = "cannot read: ";
+
+}  // namespace quorin::srcmap::msg
