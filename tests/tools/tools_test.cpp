@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "isa/tokens.hpp"
+#include "asm_messages.hpp"
 #include "assembler.hpp"
 #include "disassembler.hpp"
+#include "map_messages.hpp"
+#include "source_map.hpp"
 #include "front/tokeniser.hpp"
 
 namespace {
@@ -183,6 +186,235 @@ TEST(AsmListing, EachInstructionTextStandsBeforeItsTokens) {
 TEST(AsmListing, BlanksInsideQuotesAndBetweenWordsBecomeUnderscores) {
   const std::string listed = assembled("If   Zero\t\" \\t \"\n", true);
   EXPECT_EQ(listed.substr(0, listed.find_first_of(" \t\n")), "If_Zero_\"_\\t_\"");
+}
+
+// A message built from its constants: PREFIX word MIDDLE suggestion `?.
+std::string quoted(std::string_view prefix, std::string_view word, std::string_view suggestion = {}) {
+  namespace m = quorin::asmtext::msg;
+  std::string out = std::string(prefix) + std::string(word);
+  if (suggestion.empty()) return out + std::string(m::kClose);
+  return out + std::string(m::kDidYouMean) + std::string(suggestion) + std::string(m::kQuestion);
+}
+
+struct Complaint {
+  const char* text;     // the assembly
+  int line;
+  int column;           // where the caret stands
+  std::string message;  // the whole message
+};
+
+TEST(AsmErrors, TheCaretStandsUnderTheWrongWordWithASuggestion) {
+  namespace m = quorin::asmtext::msg;
+  const std::vector<Complaint> cases = {
+      {"Dupe", 1, 1, quoted(m::kUnknownInstruction, "Dupe", "Dup")},
+      {"Push 1\n  Outputnum", 2, 3, quoted(m::kUnknownInstruction, "Outputnum", "OutputNum")},
+      {"END", 1, 1, quoted(m::kUnknownInstruction, "END", "End")},
+      {"Lable x", 1, 1, quoted(m::kUnknownInstruction, "Lable", "Label")},
+      {"Prnt \"a\"", 1, 1, quoted(m::kUnknownInstruction, "Prnt", "print")},
+      {"Frobnicate", 1, 1, quoted(m::kUnknownInstruction, "Frobnicate")},
+      {"Infix Plsu", 1, 7, quoted(m::kUnknownOperator, "Plsu", "Plus") + std::string(m::kOperatorChoices)},
+      {"Infix plus", 1, 7, quoted(m::kUnknownOperator, "plus", "Plus") + std::string(m::kOperatorChoices)},
+      {"Infix Power", 1, 7, quoted(m::kUnknownOperator, "Power") + std::string(m::kOperatorChoices)},
+      {"If zero done", 1, 4, quoted(m::kUnknownTest, "zero", "Zero") + std::string(m::kTestChoices)},
+      {"If Negativ done", 1, 4, quoted(m::kUnknownTest, "Negativ", "Negative") + std::string(m::kTestChoices)},
+      {"Infix", 1, 6, std::string(m::kInfixAlone)},
+      {"  If", 1, 5, std::string(m::kIfAlone)},
+      {"Push 0x", 1, 6, quoted(m::kNotANumber, "0x").substr(0, quoted(m::kNotANumber, "0x").size() - 1) +
+                            std::string(m::kNumberForms)},
+      {"Push 0o8", 1, 6, std::string(m::kNotANumber) + "0o8" + std::string(m::kNumberForms)},
+      {"Push 0x1G", 1, 6, std::string(m::kNotANumber) + "0x1G" + std::string(m::kNumberForms)},
+      {"print", 1, 1, std::string(m::kPrintOneString)},
+      {"print \"a\" \"b\"", 1, 1, std::string(m::kPrintOneString)},
+  };
+  for (const Complaint& c : cases) {
+    const Assembly a = assemble(c.text);
+    ASSERT_EQ(a.errors.size(), 1u) << c.text;
+    EXPECT_EQ(a.errors[0].line, c.line) << c.text;
+    EXPECT_EQ(a.errors[0].column, c.column) << c.text;
+    EXPECT_EQ(a.errors[0].message, c.message) << c.text;
+    EXPECT_TRUE(a.warnings.empty()) << c.text << ": no warnings beside errors";
+  }
+}
+
+TEST(AsmWarnings, EachWarningHasItsPlaceAndTheProgramIsStillWritten) {
+  namespace m = quorin::asmtext::msg;
+  const std::vector<Complaint> cases = {
+      {"Label done\nIf Zero dnoe\nEnd", 2, 9, quoted(m::kUndefinedTarget, "dnoe", "done")},
+      {"Label Loop\nJump loop\nEnd", 2, 6, quoted(m::kUndefinedTarget, "loop", "Loop")},
+      {"Label a\nCall elsewhere\nEnd", 2, 6, quoted(m::kUndefinedTarget, "elsewhere")},
+      {"Label \" \"\nJump \"\\t\"\nEnd", 2, 6, quoted(m::kUndefinedTarget, "\"\\t\"")},
+      {"Label x\nPush 1\n  Label x\nEnd", 3, 9,
+       std::string(m::kDefinedAgain) + "x" + std::string(m::kDefinedAgainAt) + "1" + std::string(m::kDefinedAgainEnd)},
+      {"Label x\nJump x\nPush 1\nDup", 4, 1,
+       std::string(m::kRunsPastEnd) + "Dup" + std::string(m::kRunsPastEndEnd)},
+      {"End\nLabel f\n  If Negative f", 3, 3,
+       std::string(m::kRunsPastEnd) + "If Negative f" + std::string(m::kRunsPastEndEnd)},
+      {"Label f\nCall f", 2, 1, std::string(m::kRunsPastEnd) + "Call f" + std::string(m::kRunsPastEndEnd)},
+      {"print \"hi\"", 1, 1, std::string(m::kRunsPastEnd) + "OutputChar" + std::string(m::kRunsPastEndEnd)},
+      {"# nothing but a comment\n", 0, 0, std::string(m::kNoInstruction)},
+  };
+  for (const Complaint& c : cases) {
+    const Assembly a = assemble(c.text);
+    EXPECT_TRUE(a.ok()) << c.text;
+    ASSERT_EQ(a.warnings.size(), 1u) << c.text;
+    EXPECT_EQ(a.warnings[0].line, c.line) << c.text;
+    EXPECT_EQ(a.warnings[0].column, c.column) << c.text;
+    EXPECT_EQ(a.warnings[0].message, c.message) << c.text;
+  }
+}
+
+TEST(AsmWarnings, ProgramsThatEndInOrderHaveNone) {
+  for (const char* text : {"End", "Label l\nJump l", "Label f\nReturn", "Push 1\nEnd\n# trailing comment\n",
+                           "raw SS TL", "bytes \"x\"", "Call f\nEnd\nLabel f\nReturn"}) {
+    const Assembly a = assemble(text);
+    EXPECT_TRUE(a.ok()) << text;
+    EXPECT_TRUE(a.warnings.empty()) << text << ": " << (a.warnings.empty() ? "" : a.warnings[0].message);
+  }
+  for (const std::string& name : kExamples)
+    EXPECT_TRUE(assemble(readFile(examplePath(name, ".qasm"))).warnings.empty()) << name;
+}
+
+TEST(AsmWarnings, TheFirstDefinitionOfALabelWins) {
+  // Jump x goes to the first Label x: it writes 1, not 2.
+  const std::string program = assembled("Jump x\nLabel x\nPush 1\nOutputNum\nEnd\nLabel x\nPush 2\nOutputNum\nEnd");
+  EXPECT_EQ(disassemble(program, {true}).listing.substr(0, 24), "0: Jump L1\n1: Label L1\n2");
+}
+
+TEST(AsmNumbers, HexadecimalAndOctalAreTheSameNumbers) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0x41", "65"},   {"0X41", "65"},  {"0xff", "255"},  {"0xFF", "255"}, {"0o101", "65"},
+      {"0O17", "15"},   {"-0x10", "-16"}, {"(-0x10)", "-16"}, {"+0o7", "7"},  {"0x0", "0"},
+      {"0x100000000000000000000", "1208925819614629174706176"},
+  };
+  for (const auto& [written, decimal] : cases)
+    EXPECT_EQ(assembled("Push " + written), assembled("Push " + decimal)) << written;
+}
+
+TEST(AsmPrint, AStringIsPushedAndWrittenByteByByte) {
+  EXPECT_EQ(assembled("print \"Hi\\n\"\nEnd"), assembled("Push 72\nOutputChar\nPush 105\nOutputChar\nPush 10\n"
+                                                       "OutputChar\nEnd"));
+  EXPECT_EQ(assembled("print \"\\xff\\0\""), assembled("Push 255\nOutputChar\nPush 0\nOutputChar"));
+  EXPECT_EQ(assembled("print \"\"\nEnd"), assembled("End"));
+}
+
+TEST(AsmClosest, SuggestsOnlyWhatIsClose) {
+  const std::vector<std::string> words = {"Dup", "Discard", "Store", "OutputNum", "OutputChar"};
+  EXPECT_EQ(quorin::asmtext::closest("dup", words), "Dup");
+  EXPECT_EQ(quorin::asmtext::closest("Dupe", words), "Dup");
+  EXPECT_EQ(quorin::asmtext::closest("Sotre", words), "Store");
+  EXPECT_EQ(quorin::asmtext::closest("OutputNun", words), "OutputNum");
+  EXPECT_EQ(quorin::asmtext::closest("Dxx", words), "");
+  EXPECT_EQ(quorin::asmtext::closest("Dup", words), "");
+  EXPECT_EQ(quorin::asmtext::closest("", words), "");
+}
+
+// ---------------------------------------------------------------- source maps
+
+TEST(SourceMap, EachPositionGetsTheLineThatWroteIt) {
+  const char* text =
+      "Push 3        # 0\n"
+      "Label loop    # 1\n"
+      "  print \"ab\" # 2 to 5\n"
+      "\n"
+      "  raw SLS SLS # 6 and 7 (two Dups)\n"
+      "  Jump loop   # 8\n";
+  for (bool listing : {false, true}) {
+    const Assembly a = assemble(text, {listing});
+    ASSERT_TRUE(a.ok());
+    const quorin::srcmap::SourceMap map = quorin::asmtext::sourceMap(a, "loop.qasm");
+    EXPECT_EQ(map.program, quorin::srcmap::idOf(a.program));
+    ASSERT_EQ(map.files, std::vector<std::string>{"loop.qasm"});
+    const std::vector<std::pair<int, int>> places = {{1, 1}, {2, 1}, {3, 3}, {3, 3}, {3, 3},
+                                                     {3, 3}, {5, 3}, {5, 3}, {6, 3}};
+    ASSERT_EQ(map.places.size(), places.size());
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      EXPECT_EQ(static_cast<int>(map.places[p].line), places[p].first) << p;
+      EXPECT_EQ(static_cast<int>(map.places[p].column), places[p].second) << p;
+    }
+    EXPECT_EQ(map.where(8), "loop.qasm:6:3");
+    EXPECT_EQ(map.where(9), "");
+    ASSERT_EQ(map.labels.size(), 1u);
+    EXPECT_EQ(map.labels[0].name, "loop");
+    EXPECT_EQ(map.labels[0].label, " ");
+  }
+}
+
+TEST(SourceMap, TheTextFormIsExactAndReadsBack) {
+  quorin::srcmap::SourceMap map;
+  map.program = {27, 0x0123456789abcdefull};
+  map.files = {"dir with space/a.qasm", "odd\\name\nx"};
+  map.places = {{0, 1, 1}, {0, 0, 0}, {1, 12, 5}};
+  map.labels = {{"loop", "  \t"}, {"done", "\t"}};
+  const std::string text = quorin::srcmap::write(map);
+  EXPECT_EQ(text,
+            "quorin-map 1\n"
+            "program 27 0123456789abcdef\n"
+            "file 0 dir with space/a.qasm\n"
+            "file 1 odd\\\\name\\nx\n"
+            "pos 0 0 1 1\n"
+            "pos 2 1 12 5\n"
+            "label loop SST\n"
+            "label done T\n");
+  std::string error;
+  const auto back = quorin::srcmap::read(text, error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->program, map.program);
+  EXPECT_EQ(back->files, map.files);
+  ASSERT_EQ(back->places.size(), 3u);
+  EXPECT_EQ(back->place(1), nullptr);
+  EXPECT_EQ(back->place(2)->line, 12u);
+  EXPECT_EQ(back->where(2), "odd\\name\nx:12:5");
+  ASSERT_NE(back->nameOf("\t"), nullptr);
+  EXPECT_EQ(*back->nameOf("\t"), "done");
+  EXPECT_EQ(back->nameOf(" "), nullptr);
+}
+
+TEST(SourceMap, MalformedMapsAreRefusedWithTheLine) {
+  namespace m = quorin::srcmap::msg;
+  const std::string head = "quorin-map 1\nprogram 1 0000000000000000\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "line 1: " + std::string(m::kNotAMap)},
+      {"quorin-map\n", "line 1: " + std::string(m::kNotAMap)},
+      {"quorin-map 2\nprogram 1 0000000000000000\n", "line 1: " + std::string(m::kOtherVersion)},
+      {"quorin-map 1\n", "line 2: " + std::string(m::kNoProgramLine)},
+      {"quorin-map 1\nprogram 1 00\n", "line 2: " + std::string(m::kNoProgramLine)},
+      {head + "file 1 a\n", "line 3: " + std::string(m::kBadFile)},
+      {head + "file 0 a\\q\n", "line 3: " + std::string(m::kBadFile)},
+      {head + "pos 0 0 1 1\n", "line 3: " + std::string(m::kUnknownFile)},
+      {head + "file 0 a\npos 0 0 0 1\n", "line 4: " + std::string(m::kBadPos)},
+      {head + "file 0 a\npos 3 0 1 1\npos 2 0 1 1\n", "line 5: " + std::string(m::kPosOrder)},
+      {head + "label a SX\n", "line 3: " + std::string(m::kBadLabel)},
+      {head + "label a-b S\n", "line 3: " + std::string(m::kBadLabel)},
+      {head + "extra 1\n", "line 3: " + std::string(m::kUnknownLine) + "extra 1"},
+  };
+  for (const auto& [text, error] : cases) {
+    std::string got;
+    EXPECT_FALSE(quorin::srcmap::read(text, got)) << text;
+    EXPECT_EQ(got, error) << text;
+  }
+}
+
+TEST(SourceMap, TheDisassemblerUsesItsNamesAndLines) {
+  const char* text = "Push 3\nLabel loop\n  Dup\n  If Zero done\n  Jump loop\nLabel done\nJump \"\"\n";
+  const Assembly a = assemble(text);
+  ASSERT_TRUE(a.ok());
+  const quorin::srcmap::SourceMap map = quorin::asmtext::sourceMap(a, "c.qasm");
+  quorin::distext::Options options;
+  options.map = &map;
+  EXPECT_EQ(disassemble(a.program, options).listing,
+            "0: Push 3  # c.qasm:1:1\n"
+            "1: Label loop  # c.qasm:2:1\n"
+            "2: Dup  # c.qasm:3:3\n"
+            "3: If Zero done  # c.qasm:4:3\n"
+            "4: Jump loop  # c.qasm:5:3\n"
+            "5: Label done  # c.qasm:6:1\n"
+            "6: Jump \"\"  # c.qasm:7:1\n"
+            "# the text ends at byte offset " + std::to_string(a.program.size()) + " after 7 instructions\n");
+  // The named listing assembles back to the very same program.
+  EXPECT_EQ(assembled(disassemble(a.program, options).listing), a.program);
+  // With -n as well, labels the map does not name get generated names.
+  options.names = true;
+  EXPECT_NE(disassemble(a.program, options).listing.find("6: Jump undefined1  # c.qasm:7:1\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- quorin-dis

@@ -1,0 +1,197 @@
+// The companions under exhaustion and endless input: quorin-asm holds its
+// text and ends with one line and status 2 when it cannot; quorin-dis reads
+// a program file twice from the disk and holds a piped program without its
+// long comment runs, so that neither grows with the comment bytes and a
+// program file's listing is made in constant memory.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "asm_messages.hpp"
+#include "child_process.hpp"
+#include "child_run.hpp"
+
+namespace quorin::sturdy {
+namespace {
+
+namespace amsg = asmtext::msg;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+#define SKIP_UNDER_ASAN()                                                                  \
+  if (kAddressSanitizer) {                                                                 \
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the memory limit"; \
+  }                                                                                        \
+  static_assert(true)
+
+struct ToolRun {
+  int status = -1;
+  int signal = 0;
+  bool killed = false;
+  std::string out;
+  std::string err;
+  long peakRssKb = 0;
+};
+
+ToolRun runTool(std::vector<std::string> argv, std::size_t limit, const std::string& stdinPath = "/dev/null",
+                int stdinFd = -1) {
+  testsupport::ChildSpec spec;
+  spec.argv = std::move(argv);
+  spec.stdinPath = stdinPath;
+  spec.stdinFd = stdinFd;
+  spec.memoryLimit = limit;
+  spec.keepBytes = std::size_t{1} << 20;
+  testsupport::ChildProcess child(spec);
+  ToolRun r;
+  const bool ended = child.readToEnd(240 * 1000);
+  r.status = child.waitStatus(ended ? 240 * 1000 : 0);
+  r.signal = child.endingSignal();
+  r.killed = child.killed();
+  r.out = child.out();
+  r.err = child.err();
+  r.peakRssKb = child.peakRssKb();
+  return r;
+}
+
+// A file of `size` zero bytes that takes no room on the disk.
+void sparseZeros(const std::string& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+}
+
+std::string endLine(std::uint64_t offset, std::size_t instructions) {
+  return "# the text ends at byte offset " + std::to_string(offset) + " after " + std::to_string(instructions) +
+         (instructions == 1 ? " instruction\n" : " instructions\n");
+}
+
+std::string outOfMemory(std::string_view tool, std::string_view name) {
+  return std::string(tool) + ": " + std::string(name) + std::string(amsg::kOutOfMemory) +
+         std::string(amsg::kInputTooLarge) + "\n";
+}
+
+constexpr off_t kSixHundredMB = off_t{600} * 1000 * 1000;
+
+// quorin-asm holds its text: an input larger than the memory it may use
+// ends it with one line, status 2, and no output file.
+struct TooLarge {
+  const char* name;
+  bool sparseFile;  // the 600 MB file of zeros; else /dev/zero
+};
+
+void PrintTo(const TooLarge& t, std::ostream* os) { *os << t.name; }
+
+class AsmTooLarge : public ::testing::TestWithParam<TooLarge> {};
+
+TEST_P(AsmTooLarge, EndsWithOneLineAndStatus2) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  std::string input = "/dev/zero";
+  if (GetParam().sparseFile) {
+    input = dir.file("zeros");
+    sparseZeros(input, kSixHundredMB);
+  }
+  const std::string output = dir.file("x.qr");
+  const ToolRun r = runTool({QUORIN_ASM_BINARY, "-o", output, input}, 512 * kMiB);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_FALSE(r.killed);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, outOfMemory(amsg::kAsmName, input));
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(::access(output.c_str(), F_OK), 0) << "an output file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, AsmTooLarge,
+                         ::testing::Values(TooLarge{"DevZero", false}, TooLarge{"SixHundredMegabyteFile", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// quorin-dis never holds comment bytes: 600 MB of them list as an empty
+// program under a 512 MiB limit, from a file and from a pipe.
+TEST(DisExhaustion, SixHundredMegabytesOfZerosFromAFile) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  const std::string input = dir.file("zeros");
+  sparseZeros(input, kSixHundredMB);
+  const ToolRun r = runTool({QUORIN_DIS_BINARY, input}, 512 * kMiB);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, endLine(kSixHundredMB, 0));
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.peakRssKb, 64 * 1024);
+}
+
+TEST(DisExhaustion, SixHundredMegabytesOfZerosAndAProgramFromAPipe) {
+  SKIP_UNDER_ASAN();
+  testsupport::HeldPipe pipe;
+  std::thread writer([&] {
+    const std::string zeros(kMiB, '\0');
+    for (int i = 0; i < 600; ++i) pipe.send(zeros);
+    pipe.send("  \t\t\n\n\n\n");  // Push -1, End
+    pipe.closeWriter();
+  });
+  const ToolRun r = runTool({QUORIN_DIS_BINARY}, 512 * kMiB, "/dev/null", pipe.read);
+  pipe.closeWriter();
+  writer.join();
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::uint64_t size = std::uint64_t{600} * kMiB + 8;
+  EXPECT_EQ(r.out, "0: Push (-1)\n1: End\n" + endLine(size, 2));
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.peakRssKb, 64 * 1024);
+}
+
+// /dev/zero never ends: quorin-dis reads on, in constant memory, until it
+// is interrupted, as the interpreter itself does. Under a 64 MiB limit any
+// growth with the bytes read would end it within the first second.
+TEST(DisExhaustion, DevZeroIsReadInConstantMemoryUntilInterrupted) {
+  SKIP_UNDER_ASAN();
+  testsupport::ChildSpec spec;
+  spec.argv = {QUORIN_DIS_BINARY, "/dev/zero"};
+  spec.memoryLimit = 64 * kMiB;
+  testsupport::ChildProcess child(spec);
+  child.readToEnd(2000);
+  EXPECT_TRUE(child.running()) << child.err();
+  child.signal(SIGINT);
+  EXPECT_EQ(child.waitStatus(10000), -1);
+  EXPECT_EQ(child.endingSignal(), SIGINT);
+  EXPECT_EQ(child.err(), "");
+}
+
+// A program file of three million instructions is listed in constant memory
+// (the listing goes to a file); holding the program and its entries, as a
+// one-walk listing must, would need several times the limit.
+TEST(DisExhaustion, ThreeMillionInstructionsListInConstantMemory) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  const std::string input = dir.file("big.qr");
+  constexpr std::size_t kCount = 3000000;
+  {
+    std::string program;
+    for (std::size_t i = 0; i < kCount; ++i) program += " \n ";  // Dup
+    writeFile(input, program);
+  }
+  const std::string listing = dir.file("big.qasm");
+  const ToolRun r = runTool({QUORIN_DIS_BINARY, "-o", listing, input}, 48 * kMiB);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::ifstream in(listing, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.substr(0, 14), "      0: Dup\n ");
+  const std::string tail = "2999999: Dup\n" + endLine(3 * kCount, kCount);
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_LT(r.peakRssKb, 32 * 1024);
+}
+
+}  // namespace
+}  // namespace quorin::sturdy
