@@ -42,6 +42,90 @@ if(CHECK STREQUAL "asm-errors")
     fail("quorin-asm wrote an output file for a program with errors")
   endif()
 
+elseif(CHECK STREQUAL "asm-warnings")
+  # Warnings have the form of errors with "warning: " in front, leave the
+  # status 0 and the program written; -Werror makes them errors. Files that
+  # cannot be read or written are reported with the system's reason.
+  file(WRITE "${work}/w.qasm" "Label done\n  If Zero dnoe\nLabel done\nPush 1\n")
+  execute_process(COMMAND "${ASM}" -o "${work}/w.qr" "${work}/w.qasm" RESULT_VARIABLE status ERROR_VARIABLE err)
+  string(CONCAT expected
+      "${work}/w.qasm:2:11: warning: no Label defines `dnoe`; did you mean `done`?\n  If Zero dnoe\n          ^\n"
+      "${work}/w.qasm:3:7: warning: label `done` is defined again: the Label at line 1 is the one that counts\n"
+      "Label done\n      ^\n"
+      "${work}/w.qasm:4:1: warning: the last instruction, `Push 1`, can run past the end of the program"
+      " (no End, Jump or Return after it)\nPush 1\n^\n")
+  if(NOT status EQUAL 0 OR NOT err STREQUAL expected OR NOT EXISTS "${work}/w.qr")
+    fail("quorin-asm warnings: status ${status}, standard error:\n${err}\nexpected:\n${expected}")
+  endif()
+  file(REMOVE "${work}/w.qr")
+  execute_process(COMMAND "${ASM}" -Werror -o "${work}/w.qr" "${work}/w.qasm" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT err STREQUAL "${expected}quorin-asm: warnings are errors (-Werror): nothing written\n"
+     OR EXISTS "${work}/w.qr")
+    fail("quorin-asm -Werror: status ${status}, standard error:\n${err}")
+  endif()
+  file(WRITE "${work}/ok.qasm" "End\n")
+  execute_process(COMMAND "${ASM}" -o "${work}/no/such/dir/x.qr" "${work}/ok.qasm" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT err STREQUAL "quorin-asm: ${work}/no/such/dir/x.qr: cannot write: No such file or directory\n")
+    fail("quorin-asm to a missing directory: status ${status}, standard error: ${err}")
+  endif()
+  execute_process(COMMAND "${ASM}" "${work}/missing.qasm" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT err STREQUAL "quorin-asm: ${work}/missing.qasm: cannot open for reading: No such file or directory\n")
+    fail("quorin-asm of a missing file: status ${status}, standard error: ${err}")
+  endif()
+  execute_process(COMMAND "${ASM}" -m "${work}/ok.qasm" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 2 OR NOT out STREQUAL "" OR NOT err STREQUAL "quorin-asm: -m needs -o OUTPUT (or --map=FILE) to place the map\n")
+    fail("quorin-asm -m to standard output: status ${status}, standard error: ${err}")
+  endif()
+
+elseif(CHECK STREQUAL "map")
+  # quorin-asm -m writes PROGRAM.map beside the program; quorin-dis finds it
+  # and lists with the assembly's names and lines, and leaves out (with a
+  # warning) a map that belongs to another program.
+  file(WRITE "${work}/count.qasm" "Push 3\nLabel loop\n  Push 1\n  Infix Minus\n  Dup\n  If Zero done\n  Jump loop\nLabel done\nEnd\n")
+  execute_process(COMMAND "${ASM}" -m -o "${work}/count.qr" count.qasm WORKING_DIRECTORY "${work}"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT EXISTS "${work}/count.qr.map")
+    fail("quorin-asm -m: status ${status}, ${err}")
+  endif()
+  file(READ "${work}/count.qr.map" map)
+  file(SIZE "${work}/count.qr" size)
+  if(NOT map MATCHES "^quorin-map 1\nprogram ${size} [0-9a-f]+\nfile 0 count.qasm\npos 0 0 1 1\npos 1 0 2 1\npos 2 0 3 3\n"
+     OR NOT map MATCHES "\npos 8 0 9 1\nlabel loop S\nlabel done T\n$")
+    fail("the map of count.qasm:\n${map}")
+  endif()
+  execute_process(COMMAND "${DIS}" "${work}/count.qr" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(expected "0: Push 3  # count.qasm:1:1\n1: Label loop  # count.qasm:2:1\n2: Push 1  # count.qasm:3:3\n"
+               "3: Infix Minus  # count.qasm:4:3\n4: Dup  # count.qasm:5:3\n5: If Zero done  # count.qasm:6:3\n"
+               "6: Jump loop  # count.qasm:7:3\n7: Label done  # count.qasm:8:1\n8: End  # count.qasm:9:1\n"
+               "# the text ends at byte offset ${size} after 9 instructions\n")
+  string(JOIN "" expected ${expected})
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL expected)
+    fail("quorin-dis with the map: status ${status}, ${err}\n${out}\nexpected:\n${expected}")
+  endif()
+  execute_process(COMMAND "${DIS}" --no-map "${work}/count.qr" RESULT_VARIABLE status OUTPUT_VARIABLE plain)
+  if(NOT status EQUAL 0 OR NOT plain MATCHES "^0: Push 3\n1: Label \" \"\n")
+    fail("quorin-dis --no-map:\n${plain}")
+  endif()
+  # The same map given by name, for a program read from standard input.
+  execute_process(COMMAND "${DIS}" "--map=${work}/count.qr.map" INPUT_FILE "${work}/count.qr"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR NOT out STREQUAL expected)
+    fail("quorin-dis --map= from standard input: status ${status}, ${err}\n${out}")
+  endif()
+  # Another program in its place: the map is left out.
+  file(WRITE "${work}/other.qasm" "Label x\nJump x\n")
+  execute_process(COMMAND "${ASM}" -o "${work}/count.qr" "${work}/other.qasm")
+  execute_process(COMMAND "${DIS}" "${work}/count.qr" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^0: Label \" \"\n1: Jump \" \"\n"
+     OR NOT err STREQUAL "quorin-dis: ${work}/count.qr.map: the source map is not used: it describes another program (its size or digest differ)\n")
+    fail("quorin-dis with a stale map: status ${status}, ${err}\n${out}")
+  endif()
+  file(WRITE "${work}/bad.map" "quorin-map 9\n")
+  execute_process(COMMAND "${DIS}" "--map=${work}/bad.map" "${work}/count.qr" RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "quorin-dis: ${work}/bad.map: the source map is not used: line 1: a quorin source map of another version than 1\n")
+    fail("quorin-dis with a map of another version: status ${status}, ${err}")
+  endif()
+
 elseif(CHECK STREQUAL "example")
   # The example's program is its assembly; quorin-dis lists it in a form
   # that quorin-asm assembles back to the same bytes; the -l listing of it
