@@ -489,6 +489,28 @@ TEST(DisListing, EachPositionIsOneNumberedLineInTheShownForm) {
   EXPECT_EQ(d.instructions, 9u);
 }
 
+TEST(DisListing, OffsetsGiveEachInstructionsPlaceInTheProgramFile) {
+  // Comment bytes before and between the instructions: Push -0 at byte 2,
+  // Return at byte 7 (line 2, column 2), then a line feed the text cuts off.
+  const std::string text = "ab  \t\nc\n\t\n\n\n";
+  quorin::distext::Options options;
+  options.offsets = true;
+  EXPECT_EQ(disassemble(text, options).listing,
+            "0: raw SS TL  # byte 2, line 1, column 3: Push 0, written with a minus sign\n"
+            "1: Return  # byte 7, line 2, column 2\n"
+            "2: raw LL  # not an instruction: the tokens from byte offset 10 to the end\n"
+            "# decoding stops at position 2: Unrecognised input at byte offset 12 (line 6, column 1): the text ends "
+            "inside the opcode L L\n");
+  // With a map, the assembly's place comes first.
+  const Assembly a = assemble("Push 1\n  End\n");
+  const quorin::srcmap::SourceMap map = quorin::asmtext::sourceMap(a, "e.qasm");
+  options.map = &map;
+  EXPECT_EQ(disassemble(a.program, options).listing,
+            "0: Push 1  # e.qasm:1:1; byte 0, line 1, column 1\n"
+            "1: End  # e.qasm:2:3; byte 5, line 2, column 1\n"
+            "# the text ends at byte offset 8 after 2 instructions\n");
+}
+
 TEST(DisListing, NumbersAreAlignedOnTheColon) {
   std::string text;
   for (int i = 0; i < 11; ++i) text += "Dup\n";

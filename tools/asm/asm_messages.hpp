@@ -68,11 +68,45 @@ inline constexpr std::string_view kInputTooLarge = "the input is too large to ho
 inline constexpr std::string_view kWorkTooLarge = "the work outgrew the memory available";
 inline constexpr std::string_view kMapNeedsOutput = ": -m needs -o OUTPUT (or --map=FILE) to place the map";
 inline constexpr std::string_view kStdinName = "<stdin>";
+inline constexpr std::string_view kStdoutName = "<stdout>";
 
 // quorin-dis and source maps.
 inline constexpr std::string_view kDecodingStops = ": decoding stops at ";
 inline constexpr std::string_view kMapUnreadable = ": the source map is not used: ";
 inline constexpr std::string_view kMapForAnotherProgram =
     ": the source map is not used: it describes another program (its size or digest differ)";
+
+// quorin-dis's listing: its notes, stop reasons and last line.
+inline constexpr std::string_view kRaw = "raw ";
+inline constexpr std::string_view kCommentMark = "  # ";
+inline constexpr std::string_view kPushWithoutSign = "Push without a sign: a run that needs its value fails with \"";
+inline constexpr std::string_view kWrittenWith = ", written with ";
+inline constexpr std::string_view kAMinusSign = "a minus sign";
+inline constexpr std::string_view kLeadingZeros = "leading zero digits";
+inline constexpr std::string_view kAnd = " and ";
+inline constexpr std::string_view kLine = "line ";
+inline constexpr std::string_view kColumn = ", column ";
+inline constexpr std::string_view kTextEndsAt = "the text ends at byte offset ";
+inline constexpr std::string_view kAfter = " after ";
+inline constexpr std::string_view kInstruction = " instruction";
+inline constexpr std::string_view kInstructions = " instructions";
+inline constexpr std::string_view kPosition = "position ";
+inline constexpr std::string_view kAtByteOffset = " at byte offset ";
+inline constexpr std::string_view kEndsInsideOpcode = "): the text ends inside the opcode ";
+inline constexpr std::string_view kNoOpcodeBegins = "): no opcode begins with ";
+inline constexpr std::string_view kNotAnInstruction = "  # not an instruction: the tokens from byte offset ";
+inline constexpr std::string_view kToTheEnd = " to the end";
+inline constexpr std::string_view kStopsAt = "# decoding stops at ";
+inline constexpr std::string_view kCutOffNote = " literal the end of the text cuts off";
+inline constexpr std::string_view kWhose = " whose ";
+inline constexpr std::string_view kNumber = "number";
+inline constexpr std::string_view kLabel = "label";
+inline constexpr std::string_view kTheLiteral = ": the ";
+inline constexpr std::string_view kLiteralOfThis = " literal of this ";
+inline constexpr std::string_view kRunsToTheEnd = " runs to the end of the text at byte offset ";
+inline constexpr std::string_view kRunFailsWith = "): a run that needs it fails with \"";
+inline constexpr std::string_view kByte = "byte ";
+inline constexpr std::string_view kDefinedName = "L";
+inline constexpr std::string_view kUndefinedName = "undefined";
 
 }  // namespace quorin::asmtext::msg

@@ -122,7 +122,7 @@ bool writeOutput(std::string_view tool, const std::string& output, std::string_v
   if (output.empty()) {
     std::cout.flush();
     if (writeAll(STDOUT_FILENO, bytes)) return true;
-    complain(tool, "<stdout>", std::string(asmtext::msg::kCannotWrite) + std::strerror(errno));
+    complain(tool, asmtext::msg::kStdoutName, std::string(asmtext::msg::kCannotWrite) + std::strerror(errno));
     return false;
   }
   const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "asm_messages.hpp"
 #include "assembler.hpp"
 #include "base/messages.hpp"
 #include "front/decoder.hpp"
@@ -26,6 +27,8 @@ namespace quorin::distext {
 
 namespace {
 
+namespace dmsg = asmtext::msg;
+
 // The token letters that quorin-asm's `raw` reads: S space, T tab, L line feed.
 char letterOf(char c) { return listingLetterOf(*tokenOfChar(c)); }
 
@@ -36,12 +39,12 @@ bool isToken(char c) { return tokenOfChar(c).has_value(); }
 // is given.
 std::vector<std::string> rawLines(std::string_view tokens, std::size_t opcodeLength) {
   std::vector<std::string> lines;
-  std::string current = "raw ";
+  std::string current(dmsg::kRaw);
   std::size_t inLine = 0;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (inLine == 60) {
       lines.push_back(current);
-      current = "raw ";
+      current = dmsg::kRaw;
       inLine = 0;
     } else if (i == opcodeLength && i != 0) {
       current.push_back(' ');
@@ -87,22 +90,22 @@ struct Entry {
 void describePush(Entry& e, Value v) {
   const std::string literal = e.tokens.substr(e.opcodeLength);
   if (!isKnown(v)) {
-    e.note = "Push without a sign: a run that needs its value fails with \"" +
+    e.note = std::string(dmsg::kPushWithoutSign) +
              std::string(msg::kEmptyList) + "\"";
     return;
   }
   const std::string text = decimalText(v);
   if (sourceTokens(info(Opcode::Push).tokens) + asmtext::numberLiteral(text) == e.tokens) {
-    e.form = "Push " + argumentForm(v);
+    e.form = std::string(info(Opcode::Push).text) + " " + argumentForm(v);
     return;
   }
   // The same value, written another way: a minus sign on zero, or leading 0 digits.
   const bool minusZero = knownSign(v) == 0 && !literal.empty() && literal[0] == '\t';
   const bool leadingZeros = literal.size() > 2 && literal[1] == ' ';
   std::string how;
-  if (minusZero) how = "a minus sign";
-  if (leadingZeros) how += how.empty() ? "leading zero digits" : " and leading zero digits";
-  e.note = "Push " + argumentForm(v) + ", written with " + how;
+  if (minusZero) how = dmsg::kAMinusSign;
+  if (leadingZeros) how += (how.empty() ? std::string() : std::string(dmsg::kAnd)) + std::string(dmsg::kLeadingZeros);
+  e.note = std::string(info(Opcode::Push).text) + " " + argumentForm(v) + std::string(dmsg::kWrittenWith) + how;
 }
 
 // Opens fresh token streams over one program, as often as needed.
@@ -179,7 +182,7 @@ class Trail {
   std::string lineColumn(std::size_t offset, std::size_t& line, std::size_t& column) const {
     line = lineFeeds_ + 1;
     column = sawLineFeed_ ? source_.real(offset) - source_.real(lastLineFeed_) : source_.real(offset) + 1;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return std::string(dmsg::kLine) + std::to_string(line) + std::string(dmsg::kColumn) + std::to_string(column);
   }
 
  private:
@@ -252,10 +255,14 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
   auto emit = [&](const std::string& text) {
     if (writing) (*out)(text);
   };
+  // The place in the program file of the entry being written, for the
+  // offsets option.
+  std::string offsetText;
   auto comment = [&](std::size_t position, const std::string& note) {
-    const std::string at = where(position);
-    if (at.empty()) return note.empty() ? std::string() : "  # " + note;
-    return "  # " + at + (note.empty() ? "" : ": " + note);
+    std::string at = where(position);
+    if (!offsetText.empty()) at += (at.empty() ? "" : "; ") + offsetText;
+    if (at.empty()) return note.empty() ? std::string() : std::string(dmsg::kCommentMark) + note;
+    return std::string(dmsg::kCommentMark) + at + (note.empty() ? "" : ": " + note);
   };
 
   std::size_t position = 0;
@@ -267,8 +274,8 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
       result.offset = source_.real(after);
       trail_.takeBefore(kToTheEnd);
       trail_.lineColumn(after, result.line, result.column);
-      result.reason = "the text ends at byte offset " + std::to_string(result.offset) + " after " +
-                      std::to_string(position) + (position == 1 ? " instruction" : " instructions");
+      result.reason = std::string(dmsg::kTextEndsAt) + std::to_string(result.offset) + std::string(dmsg::kAfter) +
+                      std::to_string(position) + std::string(position == 1 ? dmsg::kInstruction : dmsg::kInstructions);
       emit("# " + result.reason + "\n");
       break;
     }
@@ -276,7 +283,7 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
       result.stop = Stop::Unrecognised;
       const std::size_t failStart = source_.real(trail_.peekOffset());
       std::string read;
-      const std::string where = "position " + std::to_string(position) + ": " + std::string(msg::kUnrecognisedInput);
+      const std::string where = std::string(dmsg::kPosition) + std::to_string(position) + ": " + std::string(msg::kUnrecognisedInput);
       // The tokens read: an opcode's beginning cut off by the end, or a start that no opcode has.
       std::string first = trail_.takeBefore(after - 1);
       const std::size_t offending = after - 1;
@@ -288,13 +295,13 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
         result.offset = source_.real(after);
         std::string more = trail_.takeBefore(kToTheEnd);
         lc = trail_.lineColumn(after, line, column);
-        result.reason = where + " at byte offset " + std::to_string(result.offset) + " (" + lc +
-                        "): the text ends inside the opcode " + spacedLetters(read);
+        result.reason = where + std::string(dmsg::kAtByteOffset) + std::to_string(result.offset) + " (" + lc +
+                        std::string(dmsg::kEndsInsideOpcode) + spacedLetters(read);
         read += more;
       } else {
         result.offset = source_.real(offending);
-        result.reason = where + " at byte offset " + std::to_string(result.offset) + " (" + lc +
-                        "): no opcode begins with " + spacedLetters(read);
+        result.reason = where + std::string(dmsg::kAtByteOffset) + std::to_string(result.offset) + " (" + lc +
+                        std::string(dmsg::kNoOpcodeBegins) + spacedLetters(read);
       }
       result.line = line;
       result.column = column;
@@ -305,21 +312,28 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
         if (read.size() < 60 && trail_.takeSome(60 - read.size(), more)) read += more;
         bool firstLine = true;
         while (!read.empty()) {
-          std::string text = firstLine ? numbered(position) + "raw " : unnumbered + "raw ";
+          std::string text = (firstLine ? numbered(position) : unnumbered) + std::string(dmsg::kRaw);
           for (char c : read) text.push_back(letterOf(c));
           if (firstLine)
-            text += "  # not an instruction: the tokens from byte offset " + std::to_string(failStart) + " to the end";
+            text += std::string(dmsg::kNotAnInstruction) + std::to_string(failStart) + std::string(dmsg::kToTheEnd);
           emit(text + "\n");
           firstLine = false;
           if (!trail_.takeSome(60, read)) read.clear();
         }
       }
-      emit("# decoding stops at " + result.reason + "\n");
+      emit(std::string(dmsg::kStopsAt) + result.reason + "\n");
       break;
     }
 
     Entry e;
     e.op = d.instr.op;
+    if (writing && options_.offsets) {
+      const std::size_t first = trail_.peekOffset();
+      std::size_t line = 0;
+      std::size_t column = 0;
+      const std::string lc = trail_.lineColumn(first, line, column);
+      offsetText = std::string(dmsg::kByte) + std::to_string(source_.real(first)) + ", " + lc;
+    }
     e.tokens = trail_.takeBefore(after);
     e.opcodeLength = info(e.op).tokens.size();
     const ArgKind arg = info(e.op).arg;
@@ -327,13 +341,14 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
       result.stop = arg == ArgKind::Number ? Stop::CutOffNumber : Stop::CutOffLabel;
       result.offset = source_.real(after);
       const bool number = result.stop == Stop::CutOffNumber;
-      e.note = std::string(info(e.op).text) + " whose " + (number ? "number" : "label") +
-               " literal the end of the text cuts off";
+      const std::string_view kind = number ? dmsg::kNumber : dmsg::kLabel;
+      e.note = std::string(info(e.op).text) + std::string(dmsg::kWhose) + std::string(kind) + std::string(dmsg::kCutOffNote);
       const CodeLocation location = number ? msg::kParseNumLocation : msg::kParseStrLocation;
       const std::string lc = trail_.lineColumn(after, result.line, result.column);
-      result.reason = "position " + std::to_string(position) + ": the " + std::string(number ? "number" : "label") +
-                      " literal of this " + std::string(info(e.op).text) + " runs to the end of the text at byte offset " +
-                      std::to_string(result.offset) + " (" + lc + "): a run that needs it fails with \"" +
+      result.reason = std::string(dmsg::kPosition) + std::to_string(position) + std::string(dmsg::kTheLiteral) +
+                      std::string(kind) + std::string(dmsg::kLiteralOfThis) + std::string(info(e.op).text) +
+                      std::string(dmsg::kRunsToTheEnd) + std::to_string(result.offset) + " (" + lc +
+                      std::string(dmsg::kRunFailsWith) +
                       std::string(location.place) + ": " + std::string(msg::kNonExhaustive) + " " +
                       std::string(location.function) + "\"";
       if (arg == ArgKind::Number) release(d.instr.pushValue());
@@ -359,7 +374,7 @@ Disassembly Walk::run(Survey& survey, const std::vector<std::string>* names, con
     }
     ++position;
     if (d.cutOff) {
-      emit("# decoding stops at " + result.reason + "\n");
+      emit(std::string(dmsg::kStopsAt) + result.reason + "\n");
       break;
     }
   }
@@ -387,7 +402,7 @@ std::vector<std::string> labelNames(const LabelTable& table, const Survey& surve
   for (LabelId id = 0; id < table.size(); ++id) {
     if (!names[id].empty()) continue;
     const auto first = survey.firstLabel.find(id);
-    std::string name = first != survey.firstLabel.end() ? std::string("L") : std::string("undefined");
+    std::string name(first != survey.firstLabel.end() ? dmsg::kDefinedName : dmsg::kUndefinedName);
     name.append(std::to_string(first != survey.firstLabel.end() ? first->second : ++undefined));
     while (taken.count(name) != 0) name += "_";
     taken.insert(name);

@@ -41,6 +41,9 @@ struct Options {
   // that it names are written with their names, and each line ends with
   // the assembly file and line that the position came from.
   const srcmap::SourceMap* map = nullptr;
+  // End each line with the place in the program file where the
+  // instruction's first token stands: its byte offset, line and column.
+  bool offsets = false;
 };
 
 enum class Stop {

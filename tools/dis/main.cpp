@@ -1,6 +1,6 @@
 // quorin-dis: the numbered instruction listing of a quorin program.
 //
-//   quorin-dis [-n] [--map=FILE | --no-map] [-o OUTPUT] [INPUT]
+//   quorin-dis [-n] [-a] [--map=FILE | --no-map] [-o OUTPUT] [INPUT]
 //
 // Reads the program INPUT (standard input when it is absent or "-") and
 // writes its listing to OUTPUT (standard output when absent), labels in
@@ -34,7 +34,7 @@ namespace msg = quorin::asmtext::msg;
 
 constexpr int kStopsEarly = 1;
 constexpr int kFailure = 2;
-constexpr std::string_view kUsage = "usage: quorin-dis [-n] [--map=FILE | --no-map] [-o OUTPUT] [INPUT]\n";
+constexpr std::string_view kUsage = "usage: quorin-dis [-n] [-a] [--map=FILE | --no-map] [-o OUTPUT] [INPUT]\n";
 constexpr std::string_view kMapOption = "--map=";
 
 int usage() {
@@ -51,6 +51,8 @@ int help() {
                "  -o OUTPUT        write the listing to OUTPUT instead of standard output\n"
                "  -n, --names      write labels as short names (L12: first defined at\n"
                "                   position 12; undefined1, ...: defined nowhere)\n"
+               "  -a, --offsets    end each line with the byte offset, line and column of\n"
+               "                   the instruction in the program file\n"
                "  --map=FILE       the program's source map (by default INPUT.map, when\n"
                "                   it is there): assembly names for labels, assembly lines\n"
                "  --no-map         do not read a source map\n"
@@ -130,6 +132,8 @@ int run(int argc, char** argv) {
   const auto parsed = quorin::toolio::parseArguments(argc, argv, args, [&](std::string_view flag) {
     if (flag == "-n" || flag == "--names") {
       flags.options.names = true;
+    } else if (flag == "-a" || flag == "--offsets") {
+      flags.options.offsets = true;
     } else if (flag == "--no-map") {
       flags.noMap = true;
     } else if (flag.substr(0, kMapOption.size()) == kMapOption && flag.size() > kMapOption.size()) {
@@ -205,7 +209,7 @@ int run(int argc, char** argv) {
   const bool written = out.flush() && (outFd == STDOUT_FILENO || ::close(outFd) == 0);
   if (!written) {
     const int reason = out.error() != 0 ? out.error() : errno;
-    quorin::toolio::complain(msg::kDisName, args.output.empty() ? "<stdout>" : args.output,
+    quorin::toolio::complain(msg::kDisName, args.output.empty() ? std::string(msg::kStdoutName) : args.output,
                              std::string(msg::kCannotWrite) + std::strerror(reason));
     return kFailure;
   }
