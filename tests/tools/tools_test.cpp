@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "isa/tokens.hpp"
@@ -509,6 +510,70 @@ TEST(DisListing, OffsetsGiveEachInstructionsPlaceInTheProgramFile) {
             "0: Push 1  # e.qasm:1:1; byte 0, line 1, column 1\n"
             "1: End  # e.qasm:2:3; byte 5, line 2, column 1\n"
             "# the text ends at byte offset 8 after 2 instructions\n");
+}
+
+// The listing of a program file (read twice from the disk) and of a program
+// from a pipe (held without its long comment runs) is the listing of the
+// same bytes in memory, offsets, lines and columns included.
+TEST(DisReaders, AFileAndAPipeListAsTheTextInMemory) {
+  const std::string longComment(100000, 'x');
+  std::vector<std::string> texts = {
+      "",
+      longComment,
+      longComment + stl("SSSTL") + longComment + "\n" + longComment + stl("TLST") + longComment,
+      stl("SSSTL") + longComment + stl("ST") + longComment + stl("LLL"),     // unrecognised
+      longComment + stl("LLL") + longComment + stl("TL") + longComment,      // ends inside an opcode
+      stl("LSS") + longComment + stl("ST") + std::string(17, '#'),          // cut-off label
+      withComments(readFile(examplePath("primes", ".qr"))),
+  };
+  char path[] = "/tmp/quorin-dis-readers-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (bool names : {false, true}) {
+    quorin::distext::Options options;
+    options.names = names;
+    options.offsets = true;
+    for (const std::string& text : texts) {
+      const Disassembly inMemory = disassemble(text, options);
+      {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+      }
+      std::string fromFile;
+      Disassembly d;
+      std::string error;
+      ASSERT_TRUE(quorin::distext::disassembleFile(path, options, [&](std::string_view piece) { fromFile += piece; },
+                                                   d, error));
+      EXPECT_EQ(fromFile, inMemory.listing);
+      EXPECT_EQ(d.reason, inMemory.reason);
+
+      int pipeFds[2];
+      ASSERT_EQ(::pipe(pipeFds), 0);
+      std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < text.size()) {
+          const ssize_t n = ::write(pipeFds[1], text.data() + done, text.size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        ::close(pipeFds[1]);
+      });
+      quorin::distext::HeldProgram held;
+      ASSERT_TRUE(quorin::distext::readProgram(pipeFds[0], held, error)) << error;
+      writer.join();
+      ::close(pipeFds[0]);
+      EXPECT_LE(held.text.size(), tokensOf(text).size() * 17 + 16);
+      EXPECT_EQ(held.id, quorin::srcmap::idOf(text));
+      std::string fromPipe;
+      const Disassembly p = quorin::distext::disassembleHeld(held, options, [&](std::string_view piece) { fromPipe += piece; });
+      EXPECT_EQ(fromPipe, inMemory.listing);
+      EXPECT_EQ(p.offset, inMemory.offset);
+      EXPECT_EQ(p.line, inMemory.line);
+      EXPECT_EQ(p.column, inMemory.column);
+    }
+  }
+  ::unlink(path);
 }
 
 TEST(DisListing, NumbersAreAlignedOnTheColon) {
