@@ -43,13 +43,13 @@ struct ToolRun {
 
 ToolRun runTool(std::vector<std::string> argv, std::size_t limit, const std::string& stdinPath = "/dev/null",
                 int stdinFd = -1) {
-  testsupport::ChildSpec spec;
-  spec.argv = std::move(argv);
-  spec.stdinPath = stdinPath;
-  spec.stdinFd = stdinFd;
-  spec.memoryLimit = limit;
-  spec.keepBytes = std::size_t{1} << 20;
-  testsupport::ChildProcess child(spec);
+  testsupport::ChildSpec how;
+  how.argv = std::move(argv);
+  how.stdinPath = stdinPath;
+  how.stdinFd = stdinFd;
+  how.memoryLimit = limit;
+  how.keepBytes = std::size_t{1} << 20;
+  testsupport::ChildProcess child(how);
   ToolRun r;
   const bool ended = child.readToEnd(240 * 1000);
   r.status = child.waitStatus(ended ? 240 * 1000 : 0);
@@ -154,10 +154,10 @@ TEST(DisExhaustion, SixHundredMegabytesOfZerosAndAProgramFromAPipe) {
 // growth with the bytes read would end it within the first second.
 TEST(DisExhaustion, DevZeroIsReadInConstantMemoryUntilInterrupted) {
   SKIP_UNDER_ASAN();
-  testsupport::ChildSpec spec;
-  spec.argv = {QUORIN_DIS_BINARY, "/dev/zero"};
-  spec.memoryLimit = 64 * kMiB;
-  testsupport::ChildProcess child(spec);
+  testsupport::ChildSpec how;
+  how.argv = {QUORIN_DIS_BINARY, "/dev/zero"};
+  how.memoryLimit = 64 * kMiB;
+  testsupport::ChildProcess child(how);
   child.readToEnd(2000);
   EXPECT_TRUE(child.running()) << child.err();
   child.signal(SIGINT);
