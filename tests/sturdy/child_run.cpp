@@ -23,12 +23,17 @@ RunResult runInterpreter(const RunOptions& options) {
   spec.argv.insert(spec.argv.end(), options.args.begin(), options.args.end());
   spec.stdinPath = options.stdinPath;
   spec.stdinClosed = options.stdinClosed;
+  spec.stdinFd = options.stdinFd;
   spec.out = options.out;
+  spec.errorIntoOutput = options.errorIntoOutput;
   spec.memoryLimit = options.memoryLimit;
+  spec.stackLimit = options.stackLimit;
+  spec.openFileLimit = options.openFileLimit;
   spec.extraEnvironment = options.extraEnvironment;
   // Keep the start of a flood; the tests look at short texts.
   spec.keepBytes = std::size_t{1} << 20;
   testsupport::ChildProcess child(spec);
+  if (options.whileRunning) options.whileRunning(child);
 
   RunResult r;
   r.hung = !child.readToEnd(options.safetySeconds * 1000);

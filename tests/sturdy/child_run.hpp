@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +37,17 @@ struct RunOptions {
   std::vector<std::string> args;              // the interpreter's arguments
   std::string stdinPath = "/dev/null";        // standard input, opened for reading
   bool stdinClosed = false;                   // or no standard input at all
+  int stdinFd = -1;                           // or a copy of this descriptor
   OutputTo out = OutputTo::Pipe;
+  bool errorIntoOutput = false;               // standard error into standard output's pipe
   std::optional<std::size_t> memoryLimit;     // RLIMIT_AS in bytes
+  std::optional<std::size_t> stackLimit;      // RLIMIT_STACK in bytes
+  std::optional<std::size_t> openFileLimit;   // RLIMIT_NOFILE
   std::vector<std::string> extraEnvironment;  // NAME=VALUE entries added
   int safetySeconds = 240;                    // killed after this: a hang, not a timing check
+  // Called once the child runs and before anything it writes is read: a
+  // test drives the child from here (a slow reader, signals).
+  std::function<void(testsupport::ChildProcess& child)> whileRunning;
 };
 
 struct RunResult {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -11,7 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -82,10 +85,14 @@ void openOnto(const char* path, int flags, int target) {
     }
     switch (spec.out) {
       case OutputTo::Pipe: ::dup2(outFd, STDOUT_FILENO); break;
+      case OutputTo::NonBlockingPipe:
+        ::dup2(outFd, STDOUT_FILENO);
+        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+        break;
       case OutputTo::Closed: ::close(STDOUT_FILENO); break;
       case OutputTo::DevFull: openOnto("/dev/full", O_WRONLY, STDOUT_FILENO); break;
     }
-    ::dup2(errFd, STDERR_FILENO);
+    ::dup2(spec.errorIntoOutput ? outFd : errFd, STDERR_FILENO);
   }
   ::signal(SIGINT, spec.ignoreInterrupt ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
@@ -93,9 +100,12 @@ void openOnto(const char* path, int flags, int target) {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (!spec.workingDirectory.empty() && ::chdir(spec.workingDirectory.c_str()) != 0) ::_exit(125);
-  if (spec.memoryLimit) {
-    const rlimit limit{*spec.memoryLimit, *spec.memoryLimit};
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+  const std::pair<int, const std::optional<std::size_t>*> limits[] = {
+      {RLIMIT_AS, &spec.memoryLimit}, {RLIMIT_STACK, &spec.stackLimit}, {RLIMIT_NOFILE, &spec.openFileLimit}};
+  for (const auto& [resource, value] : limits) {
+    if (!value->has_value()) continue;
+    const rlimit limit{**value, **value};
+    if (::setrlimit(resource, &limit) != 0) ::_exit(125);
   }
   ::execve(executable, argv, envp);
   ::_exit(127);
@@ -217,6 +227,55 @@ void ChildProcess::reap(int options) {
 bool ChildProcess::running() {
   if (!reaped_) reap(WNOHANG);
   return !reaped_;
+}
+
+namespace {
+
+// Asks `ready` every millisecond until it holds or `limitMs` passes.
+template <typename Ready>
+bool awaitUntil(int limitMs, Ready ready) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  for (;;) {
+    if (ready()) return true;
+    if (msLeft(deadline) == 0) return false;
+    ::usleep(1000);
+  }
+}
+
+}  // namespace
+
+int ChildProcess::outPipeCapacity() const {
+  // A terminal's master side is no pipe: F_GETPIPE_SZ gives -1 for it.
+  return outFd_ < 0 ? -1 : ::fcntl(outFd_, F_GETPIPE_SZ);
+}
+
+bool ChildProcess::awaitFullPipe(int limitMs) {
+  const int capacity = outPipeCapacity();
+  if (capacity <= 0) return false;
+  return awaitUntil(limitMs, [&] {
+    int held = 0;
+    return ::ioctl(outFd_, FIONREAD, &held) == 0 && held >= capacity;
+  });
+}
+
+bool ChildProcess::awaitSignalTaken(int sig, int limitMs) {
+  // The signals pending for the whole process: the "ShdPnd:" line of its
+  // status, a hexadecimal mask in which signal n is bit n - 1.
+  const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+  return awaitUntil(limitMs, [&] {
+    std::ifstream in(status);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("ShdPnd:", 0) == 0) {
+        return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (sig - 1))) == 0;
+      }
+    }
+    return false;
+  });
+}
+
+bool ChildProcess::awaitEnd(int limitMs) {
+  return awaitUntil(limitMs, [&] { return !running(); });
 }
 
 int ChildProcess::waitStatus(int limitMs) {

@@ -16,7 +16,9 @@
 
 namespace quorin::testsupport {
 
-enum class OutputTo { Pipe, Closed, DevFull };
+// NonBlockingPipe: a pipe as for Pipe, set O_NONBLOCK, as a parent that
+// shares the descriptor may leave it.
+enum class OutputTo { Pipe, NonBlockingPipe, Closed, DevFull };
 
 struct ChildSpec {
   std::vector<std::string> argv;              // argv[0] is executed unless `executable` is set
@@ -26,8 +28,11 @@ struct ChildSpec {
   int stdinFd = -1;                           // or a copy of this descriptor
   bool stdinClosed = false;                   // or no standard input at all
   OutputTo out = OutputTo::Pipe;
+  bool errorIntoOutput = false;               // standard error into standard output's pipe
   bool atTerminal = false;                    // all three streams at a new pseudo-terminal
   std::optional<std::size_t> memoryLimit;     // RLIMIT_AS in bytes
+  std::optional<std::size_t> stackLimit;      // RLIMIT_STACK in bytes
+  std::optional<std::size_t> openFileLimit;   // RLIMIT_NOFILE
   std::vector<std::string> extraEnvironment;  // NAME=VALUE entries added or replaced
   bool ignoreInterrupt = false;               // start it with the interrupt ignored
   std::size_t keepBytes = 0;                  // keep only the start of each stream (0: all)
@@ -56,12 +61,24 @@ class ChildProcess {
 
   // Whether the child still runs, without waiting.
   bool running();
+  // Each waits at most `limitMs` milliseconds, reads nothing, and tells
+  // whether what it waits for came. Until standard output's pipe holds as
+  // many bytes as it can take (outPipeCapacity):
+  bool awaitFullPipe(int limitMs);
+  // Until the child has taken the signal `sig` sent to it (it is no longer
+  // pending), so that another one sent now is not merged with it:
+  bool awaitSignalTaken(int sig, int limitMs);
+  // Until the child has ended (it is not killed after that):
+  bool awaitEnd(int limitMs);
   // Waits up to `limitMs` for the end (killing the child after that, when
   // the end is then marked as not in time). The exit status, or -1 when it
   // was ended by a signal or did not end in time.
   int waitStatus(int limitMs);
 
   pid_t pid() const { return pid_; }
+  // How many bytes standard output's pipe can hold; -1 at a terminal or
+  // once the pipe has ended.
+  int outPipeCapacity() const;
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   // After waitStatus: the ending signal (0 if none), whether it had to be
