@@ -6,6 +6,7 @@
 // themselves in an AddressSanitizer build, whose shadow memory alone is
 // larger than any such limit.
 #include <fcntl.h>
+#include <gmp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -237,6 +238,69 @@ TEST(LongComputations, TenMillionIncrementsInConstantMemory) {
   EXPECT_EQ(r.err, "");
   EXPECT_LT(r.peakRssKb, 64 * 1024);
 }
+
+// --- A small native stack ---------------------------------------------------
+
+// GMP takes its scratch space from the native stack. The run has a stack of
+// its own, so a small stack limit on the process (`ulimit -s`) changes
+// nothing: the largest multiplications and decimal conversions still work.
+struct StackCase {
+  const char* name;
+  std::string program;
+  std::size_t stackKiB;
+  std::string out;
+};
+
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
+
+// Pushes 2 and squares it `squarings` times in a row, giving 2 to the power
+// 2^squarings, then performs `then`.
+std::string squaredInARow(int squarings, std::string_view then) {
+  std::string p = "Push 2\n";
+  for (int i = 0; i < squarings; ++i) p += "Dup\nInfix Times\n";
+  p += then;
+  p += "\nEnd\n";
+  return p;
+}
+
+std::string decimalOfPowerOfTwo(unsigned long exponent) {
+  mpz_t z;
+  mpz_init(z);
+  mpz_ui_pow_ui(z, 2, exponent);
+  std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
+  mpz_get_str(text.data(), 10, z);
+  text.resize(std::strlen(text.c_str()));
+  mpz_clear(z);
+  return text;
+}
+
+class SmallNativeStack : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(SmallNativeStack, RunsAsOnTheUsualStack) {
+  const StackCase& c = GetParam();
+  TempDir dir;
+  RunOptions o;
+  o.stackLimit = c.stackKiB * 1024;
+  const RunResult r = runProgram(dir, c.program, o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == c.out) << "standard output has " << r.out.size() << " bytes, not the "
+                              << c.out.size() << " expected: " << r.out.substr(0, 80);
+  EXPECT_EQ(r.err, "");
+}
+
+// 2^(2^24) modulo 7 is 2, as 2^24 is 1 modulo 3.
+INSTANTIATE_TEST_SUITE_P(
+    StackLimits, SmallNativeStack,
+    ::testing::Values(StackCase{"SeventeenSquaringsPrintedAt64KiB", squaredInARow(17, "OutputNum"), 64,
+                                decimalOfPowerOfTwo(1ul << 17)},
+                      StackCase{"SeventeenSquaringsPrintedAt32KiB", squaredInARow(17, "OutputNum"), 32,
+                                decimalOfPowerOfTwo(1ul << 17)},
+                      StackCase{"TwentyFourSquaringsAt32KiB", squaredInARow(24, "Push 7\nInfix Modulo\nOutputNum"),
+                                32, "2"},
+                      StackCase{"TwentyFourSquaringsAt24KiB", squaredInARow(24, "Push 7\nInfix Modulo\nOutputNum"),
+                                24, "2"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- Hostile source files ---------------------------------------------------
 
