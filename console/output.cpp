@@ -1,5 +1,6 @@
 #include "console/output.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,13 +26,27 @@ StdOut& out() {
   return stream;
 }
 
+// Waits until `fd` takes output again; false if even that is refused.
+bool awaitRoom(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 // Writes the buffered bytes; returns 0 or the error number of a refusal.
+// A descriptor left non-blocking by whoever started the process waits for
+// a slow reader, as a write to a blocking one would: "not now" is no
+// refusal.
 int drain(StdOut& s) {
   while (s.read < s.write) {
     const ssize_t n = ::write(s.record.fd, s.buffer + s.read, s.write - s.read);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      const int err = errno;
+      if ((err == EAGAIN || err == EWOULDBLOCK) && awaitRoom(s.record.fd)) continue;
+      return err;
     }
     s.read += static_cast<std::size_t>(n);
   }

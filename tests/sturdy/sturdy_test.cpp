@@ -493,6 +493,69 @@ INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput,
                                            BadOutput{OutputTo::DevFull, "resource exhausted", ENOSPC}),
                          [](const auto& p) { return p.param.to == OutputTo::Closed ? "Closed" : "DevFull"; });
 
+// Standard output a non-blocking pipe whose reader starts only once the pipe
+// is full (a slow reader, with the descriptor left non-blocking by a parent
+// that shares it): a write the pipe cannot take now waits until it can, and
+// every byte arrives. Each program writes in pieces that fill the pipe
+// exactly: single bytes, and the 1024-byte pieces of a long number.
+struct SlowReaderCase {
+  const char* name;
+  std::string program;
+  std::string out;
+};
+
+void PrintTo(const SlowReaderCase& c, std::ostream* os) { *os << c.name; }
+
+class SlowReader : public ::testing::TestWithParam<SlowReaderCase> {};
+
+TEST_P(SlowReader, GetsEveryByteFromANonBlockingPipe) {
+  const SlowReaderCase& c = GetParam();
+  TempDir dir;
+  RunOptions o;
+  o.out = OutputTo::NonBlockingPipe;
+  bool filled = false;
+  o.whileRunning = [&](testsupport::ChildProcess& child) { filled = child.awaitFullPipe(60000); };
+  const RunResult r = runProgram(dir, c.program, o);
+  EXPECT_TRUE(filled) << "the pipe never filled";
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == c.out) << "standard output has " << r.out.size() << " bytes, not the " << c.out.size()
+                              << " expected";
+  EXPECT_EQ(r.err, "");
+}
+
+std::string tenSquaredEighteenTimes() {
+  std::string p = "Push 10\n";
+  for (int i = 0; i < 18; ++i) p += "Dup\nInfix Times\n";
+  p += "OutputNum\nEnd\n";
+  return p;
+}
+
+std::string oneAndZeros(std::size_t zeros) {
+  std::string text(zeros + 1, '0');
+  text[0] = '1';
+  return text;
+}
+
+std::string alphabetRepeated(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, SlowReader,
+    ::testing::Values(
+        // the letters a to z over and over, 200000 OutputChar
+        SlowReaderCase{"OutputChar",
+                       "Push 0\nLabel l\nDup\nPush 26\nInfix Modulo\nPush 97\nInfix Plus\nOutputChar\n"
+                       "Push 1\nInfix Plus\nDup\nPush 200000\nInfix Minus\nIf Zero done\nJump l\n"
+                       "Label done\nEnd\n",
+                       alphabetRepeated(200000)},
+        // 10 squared 18 times: a 1 and 2^18 zeros
+        SlowReaderCase{"OutputNum", tenSquaredEighteenTimes(), oneAndZeros(std::size_t{1} << 18)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // --- Leaks at the end of a full run (sanitizer build only) ------------------
 
 // A run that ends normally with boxed numbers on the value stack, in the
