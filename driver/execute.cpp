@@ -28,7 +28,10 @@ int openSource(const std::string& path) {
   // closed and its reads or writes fail as refused.
   if (fd <= STDERR_FILENO) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int err = errno;
+    // The system says "invalid argument" when the open-file limit is at or
+    // below the descriptor asked for: no descriptor is left to spare, which
+    // is what "too many open files" says.
+    const int err = errno == EINVAL ? EMFILE : errno;
     ::close(fd);
     if (moved < 0) throw FatalError::ioFailure(err, msg::kActionOpenFile, std::nullopt, path);
     fd = moved;

@@ -421,6 +421,28 @@ TEST(HostileFiles, ClosedStandardInputIsNotTheProgram) {
             "Reason: Bad file descriptor\nFile: <stdin>\n\n");
 }
 
+// With the open-file limit at 3 and standard input closed, the source opens
+// as descriptor 0 and cannot be moved above the standard streams: no
+// descriptor is left to spare, and the open fails as such.
+TEST(HostileFiles, NoDescriptorToSpareForTheSource) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer's start-up loops without end with descriptor 0 closed under this limit";
+  }
+  TempDir dir;
+  const std::string path = dir.file("program.qr");
+  writeFile(path, assembled("Push 33\nOutputChar\nEnd\n"));
+  RunOptions o;
+  o.args = {path};
+  o.stdinClosed = true;
+  o.openFileLimit = 3;
+  const RunResult r = runInterpreter(o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, framed("resource exhausted\nAction: openFile\nReason: " + std::string(std::strerror(EMFILE)) +
+                          "\nFile: " + path + "\n"));
+}
+
 TEST(HostileFiles, UnreadableSourceIsPermissionDenied) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "root reads files whatever their mode";
