@@ -48,9 +48,11 @@ bool InputReader::refill(Refill how, std::string_view action) {
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      // Bytes that earlier requests of a full refill delivered are used
-      // first; the refusal, if it persists, is raised by the next refill.
-      if (end_ > 0) return true;
+      // The refill that meets a refusal raises it, and bytes that earlier
+      // requests of a full refill delivered are not used: a refusal that
+      // the system reports only once (a connection reset) must not turn
+      // into the end of input at the next refill.
+      end_ = 0;
       throw FatalError::ioFailure(err, action, record_.description(), std::string(record_.name));
     }
     if (n == 0) break;

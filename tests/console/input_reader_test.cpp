@@ -156,10 +156,10 @@ TEST(InputReaderRequests, RefillsQuicklyOrFullyAndAsksForTheRoomLeft) {
        BufferMode::Block, {bytes("12"), failing(EISDIR), bytes("34\n")},
        {refused(msg::kActionGetLine, EISDIR, IOClass::InappropriateType), line("34")},
        {1024, 1024, 1024}},
-      {"bytes delivered before a refusal in a full refill are used first",
-       BufferMode::Block, {bytes("ab"), failing(EIO), failing(EIO)},
-       {ch('a'), ch('b'), refused(msg::kActionGetChar, EIO, IOClass::HardwareFault)},
-       {1024, 1022, 1024}},
+      {"a refusal in a full refill is raised there; its bytes are not used",
+       BufferMode::Block, {bytes("ab"), failing(EIO)},
+       {refused(msg::kActionGetChar, EIO, IOClass::HardwareFault)},
+       {1024, 1022}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

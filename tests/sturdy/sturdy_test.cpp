@@ -7,6 +7,7 @@
 // larger than any such limit.
 #include <fcntl.h>
 #include <gmp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -577,6 +578,48 @@ INSTANTIATE_TEST_SUITE_P(
         // 10 squared 18 times: a 1 and 2^18 zeros
         SlowReaderCase{"OutputNum", tenSquaredEighteenTimes(), oneAndZeros(std::size_t{1} << 18)}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- Standard input refused -------------------------------------------------
+
+// Standard input a socket that delivers "abc" and is then reset by its peer;
+// the program echoes every byte it reads. The full refill that gets the three
+// bytes meets the reset and raises it: the bytes of that refill are not
+// used, and the reset, which the system reports only once, does not become
+// the end of input at a later refill.
+TEST(RefusedInput, ResetAfterBytesIsRaisedAtTheRefillThatMeetsIt) {
+  // A socket pair whose second end is closed while a byte sent to it lies
+  // unread: the first end then delivers what was sent to it, reports the
+  // reset once, and then the end of input.
+  const auto resetAfterAbc = [](int pair[2]) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const bool sent = ::write(pair[0], "x", 1) == 1 && ::write(pair[1], "abc", 3) == 3;
+    ::close(pair[1]);
+    return sent;
+  };
+  {
+    int probe[2];
+    ASSERT_TRUE(resetAfterAbc(probe));
+    char buffer[16];
+    EXPECT_EQ(::read(probe[0], buffer, sizeof buffer), 3);
+    EXPECT_EQ(::read(probe[0], buffer, sizeof buffer), -1);
+    EXPECT_EQ(errno, ECONNRESET);
+    EXPECT_EQ(::read(probe[0], buffer, sizeof buffer), 0);
+    ::close(probe[0]);
+  }
+  int pair[2];
+  ASSERT_TRUE(resetAfterAbc(pair));
+  TempDir dir;
+  RunOptions o;
+  o.stdinFd = pair[0];
+  const RunResult r = runProgram(dir, "Label l\nPush 0\nReadChar\nPush 0\nRetrieve\nOutputChar\nJump l\n", o);
+  ::close(pair[0]);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, framed("resource vanished\nAction: hGetChar\nHandle: "
+                          "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\nReason: " +
+                          std::string(std::strerror(ECONNRESET)) + "\nFile: <stdin>\n"));
+}
 
 // --- Leaks at the end of a full run (sanitizer build only) ------------------
 
