@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -21,7 +22,13 @@ std::string& interruptLine() {
 const char* lineData = nullptr;
 std::size_t lineSize = 0;
 
+// Set by the first interrupt. A second one, arriving while the first is
+// still writing its line (standard error may be a full pipe), finds it set
+// and ends the process at once, writing nothing more.
+std::atomic_flag interrupted;
+
 extern "C" void onInterrupt(int) {
+  if (interrupted.test_and_set()) ::_exit(kInterruptStatus);
   const char* data = lineData;
   std::size_t size = lineSize;
   while (size > 0) {
@@ -63,12 +70,12 @@ void installInterruptHandler(const char* argv0) {
 
   struct sigaction action {};
   action.sa_handler = onInterrupt;
-  // The interrupt stays blocked while the handler runs, so that a second
-  // one changes nothing; no SA_RESTART, so a waiting read is not resumed
-  // (the handler never returns anyway).
+  // The interrupt is not blocked while the handler runs (SA_NODEFER), so
+  // that a second one reaches it even while the first waits to write its
+  // line; no SA_RESTART, so a waiting read is not resumed (the handler never
+  // returns anyway).
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  action.sa_flags = 0;
+  action.sa_flags = SA_NODEFER;
   ::sigaction(SIGINT, &action, nullptr);
 
   // An interrupt blocked by the parent (an inherited signal mask, unlike an

@@ -1,6 +1,8 @@
 #pragma once
 // The interrupt: the first interrupt signal ends the run at once, wherever it
-// is, with "<program name>: interrupted" on standard error and status 252.
+// is, with "<program name>: interrupted" on standard error and status 252; a
+// second one before that line is written ends it at once with status 252,
+// writing nothing more.
 
 namespace quorin {
 

@@ -7,6 +7,7 @@
 // larger than any such limit.
 #include <fcntl.h>
 #include <gmp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,6 +22,7 @@
 
 #include "child_run.hpp"
 #include "base/messages.hpp"
+#include "driver/interrupt.hpp"
 
 namespace quorin::sturdy {
 namespace {
@@ -619,6 +621,43 @@ TEST(RefusedInput, ResetAfterBytesIsRaisedAtTheRefillThatMeetsIt) {
   EXPECT_EQ(r.err, framed("resource vanished\nAction: hGetChar\nHandle: "
                           "{loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\nReason: " +
                           std::string(std::strerror(ECONNRESET)) + "\nFile: <stdin>\n"));
+}
+
+// --- A second interrupt -----------------------------------------------------
+
+// Standard output and standard error one pipe that nobody reads; the program
+// writes until the pipe is full. The first interrupt then waits to write its
+// line; a second one ends the process at once, with status 252 and nothing
+// more written.
+TEST(Interrupts, SecondInterruptEndsARunWaitingToWriteTheFirstsLine) {
+  TempDir dir;
+  RunOptions o;
+  o.errorIntoOutput = true;
+  int capacity = 0;
+  bool filled = false;
+  bool taken = false;
+  bool ended = false;
+  o.whileRunning = [&](testsupport::ChildProcess& child) {
+    capacity = child.outPipeCapacity();
+    filled = child.awaitFullPipe(60000);
+    if (!filled) return;
+    child.signal(SIGINT);
+    taken = child.awaitSignalTaken(SIGINT, 10000);
+    if (!taken) return;
+    child.signal(SIGINT);
+    ended = child.awaitEnd(10000);
+  };
+  const RunResult r = runProgram(dir, "Label l\nPush 120\nOutputChar\nJump l\n", o);
+  ASSERT_TRUE(filled) << "the pipe never filled";
+  ASSERT_TRUE(taken) << "the first interrupt was not taken";
+  EXPECT_TRUE(ended) << "the second interrupt did not end the run";
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, kInterruptStatus);
+  // What the pipe held when the program was stopped, and nothing after it.
+  EXPECT_EQ(r.out.size(), static_cast<std::size_t>(capacity));
+  const std::size_t other = r.out.find_first_not_of('x');
+  EXPECT_EQ(other, std::string::npos) << "written after the program's output: " << r.out.substr(other, 80);
 }
 
 // --- Leaks at the end of a full run (sanitizer build only) ------------------
