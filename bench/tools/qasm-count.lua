@@ -2,20 +2,23 @@
 -- (one instruction per line), eagerly and slowly, and counts the machine
 -- instructions it executes. It checks the analytic counts of
 -- bench/tools/vmcount.cpp at small sizes; it knows only what the workloads
--- use (no input, no quoted labels, machine-size integers).
+-- use (input by ReadChar only, no quoted labels, machine-size integers).
 --
 --   lua5.4 qasm-count.lua PROGRAM.qasm
 -- Writes the program's output to standard output and "instructions: COUNT"
 -- as the last line on standard error.
 local prog, labels = {}, {}
 for line in io.lines(arg[1]) do
+  local char = line:match("^%s*Push%s+'(.)'")
   line = line:gsub("#.*", "")
   local words = {}
   for w in line:gmatch("%S+") do words[#words + 1] = w end
   if #words > 0 then
     local op, a, b = words[1], words[2], words[3]
     if op == "Infix" or op == "If" then op = op .. " " .. a; a = b end
-    if op == "Push" then a = math.tointeger(tonumber((a:gsub("[()]", "")))) end
+    if op == "Push" then
+      a = char and char:byte() or math.tointeger(tonumber((a:gsub("[()]", ""))))
+    end
     prog[#prog + 1] = {op, a}
     if op == "Label" and labels[a] == nil then labels[a] = #prog end
   end
@@ -56,6 +59,11 @@ while true do
   elseif op == "Return" then pc = calls[cp]; calls[cp] = nil; cp = cp - 1
   elseif op == "OutputChar" then out:write(string.char(pop()))
   elseif op == "OutputNum" then out:write(string.format("%d", pop()))
+  elseif op == "ReadChar" then
+    local c = io.stdin:read(1) or error("end of input")
+    local addr = pop()
+    for k = #mem + 1, addr do mem[k] = 0 end
+    mem[addr + 1] = c:byte()
   elseif op == "End" then break
   else error("unknown instruction " .. op) end
 end
