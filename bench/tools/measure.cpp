@@ -1,11 +1,11 @@
 // measure: runs one command and reports its wall time and peak memory.
 //
-//   measure [-o FILE | -p] [--] PROGRAM [ARGS...]
+//   measure [-i FILE] [-o FILE | -p] [-e FILE] [--] PROGRAM [ARGS...]
 //
-// The child's standard input is /dev/null. Its standard output goes to
-// /dev/null by default, to FILE with -o, or with -p into a pipe that this
-// runner drains (and discards) while the child runs. Standard error is
-// inherited.
+// The child's standard input is /dev/null, or FILE with -i. Its standard
+// output goes to /dev/null by default, to FILE with -o, or with -p into a
+// pipe that this runner drains (and discards) while the child runs. Its
+// standard error is inherited, or goes to FILE with -e.
 //
 // Prints one line on standard output:
 //   SECONDS MAXRSS_KIB STATUS BYTES
@@ -29,7 +29,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: measure [-o FILE | -p] [--] PROGRAM [ARGS...]\n");
+  std::fprintf(stderr, "usage: measure [-i FILE] [-o FILE | -p] [-e FILE] [--] PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -40,11 +40,17 @@ double now() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* inFile = "/dev/null";
   const char* outFile = "/dev/null";
+  const char* errFile = nullptr;
   bool pipeOut = false;
   int i = 1;
   for (; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "-i") == 0 && i + 1 < argc) {
+      inFile = argv[++i];
+    } else if (std::strcmp(argv[i], "-e") == 0 && i + 1 < argc) {
+      errFile = argv[++i];
+    } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       outFile = argv[++i];
     } else if (std::strcmp(argv[i], "-p") == 0) {
       pipeOut = true;
@@ -72,8 +78,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    if (in >= 0) dup2(in, 0);
+    int in = open(inFile, O_RDONLY);
+    if (in < 0) {
+      std::perror(inFile);
+      _exit(127);
+    }
+    dup2(in, 0);
+    if (errFile != nullptr) {
+      int err = open(errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0) {
+        std::perror(errFile);
+        _exit(127);
+      }
+      dup2(err, 2);
+    }
     if (pipeOut) {
       dup2(fds[1], 1);
       close(fds[0]);
