@@ -1,30 +1,35 @@
-// The run loop: fetch the instruction at the program counter, dispatch on
-// its opcode, perform it. The hot state (instruction pointer, stack
-// pointer) lives in locals; everything rare (GMP, failures, decoding more of
-// the program, label search, output) is out of line.
-//
-// Dispatch is by computed goto on GCC and Clang, by switch elsewhere (or
-// when QUORIN_SWITCH_DISPATCH is defined).
+// The fast run loop: the loop of vm/run_loop.hpp with no hooks, and the
+// out-of-line parts that every instantiation of it calls.
 #include <cstring>
 #include <string>
 
 #include "console/input.hpp"
 #include "console/output.hpp"
-#include "base/messages.hpp"
-#include "numbers/arith.hpp"
-#include "vm/machine.hpp"
 #include "vm/number_of_line.hpp"
-
-#if defined(__GNUC__) && !defined(QUORIN_SWITCH_DISPATCH)
-#define QUORIN_COMPUTED_GOTO 1
-#pragma GCC diagnostic ignored "-Wpedantic"
-#else
-#define QUORIN_COMPUTED_GOTO 0
-#endif
+#include "vm/run_loop.hpp"
 
 namespace quorin {
 
 namespace {
+
+// The character code of OutputChar: the low 32 bits of the value, which
+// must be at most 0x10FFFF.
+[[gnu::noinline]] std::uint32_t charCode(Value known) {
+  std::uint32_t c;
+  if (known.isSmall()) {
+    c = static_cast<std::uint32_t>(static_cast<std::uint64_t>(known.smallValue()));
+  } else {
+    mpz_srcptr z = static_cast<BigCell*>(known.cell())->z;
+    const auto low = static_cast<std::uint32_t>(mpz_getlimbn(z, 0));
+    c = mpz_sgn(z) < 0 ? 0u - low : low;
+  }
+  if (c > 0x10FFFFu) throw FatalError::errorCall(msg::kBadChr);
+  return c;
+}
+
+}  // namespace
+
+namespace runloop {
 
 [[noreturn, gnu::noinline, gnu::cold]] void cantDo(const VMState& s, std::uint32_t position) {
   // Building the message shows the instruction, which needs its label or
@@ -41,21 +46,6 @@ namespace {
   const std::uint64_t after = std::uint64_t{program.findLabel(program.code()[position].label)} + 1;
   program.mutableCode()[position].arg = after;
   return after;
-}
-
-// The character code of OutputChar: the low 32 bits of the value, which
-// must be at most 0x10FFFF.
-[[gnu::noinline]] std::uint32_t charCode(Value known) {
-  std::uint32_t c;
-  if (known.isSmall()) {
-    c = static_cast<std::uint32_t>(static_cast<std::uint64_t>(known.smallValue()));
-  } else {
-    mpz_srcptr z = static_cast<BigCell*>(known.cell())->z;
-    const auto low = static_cast<std::uint32_t>(mpz_getlimbn(z, 0));
-    c = mpz_sgn(z) < 0 ? 0u - low : low;
-  }
-  if (c > 0x10FFFFu) throw FatalError::errorCall(msg::kBadChr);
-  return c;
 }
 
 [[gnu::noinline]] void outputChar(Value known) {
@@ -85,12 +75,6 @@ namespace {
   return heap.retrieve(settled);
 }
 
-// The small number of a Push, as an address for the fused heap forms (which
-// take small numbers only): a negative one wraps past every bound.
-inline std::uint64_t constantAddress(const Instr* push) {
-  return static_cast<std::uint64_t>(push->pushValue().smallValue());
-}
-
 // ReadChar: the byte is read first, then the address is needed.
 [[gnu::noinline]] void readCharInto(Heap& heap, Value addressEntry) {
   const Value code = Value::small(readCharIn());
@@ -108,474 +92,21 @@ inline std::uint64_t constantAddress(const Instr* push) {
   heap.store(force(addressEntry), number.v);
 }
 
+}  // namespace runloop
+
+namespace {
+
+// The fast loop's hooks: none.
+struct NoHooks {
+  static constexpr bool kStepping = false;
+  void before(VMState&) {}
+};
+
 }  // namespace
 
 void vm(VMState& s) {
-  Program& program = s.program;
-  ValueStack& stack = s.valstack;
-  const Instr* code = program.code();
-  const Instr* ip = code + s.pcounter;
-  Value* sp = stack.top();
-  Value* end = stack.end();
-
-#define POSITION() static_cast<std::uint32_t>(ip - code)
-// The value-stack entries that the instruction table says `name` needs.
-#define NEEDS(name)                                                                       \
-  if (sp - stack.base() < static_cast<std::ptrdiff_t>(info(Opcode::name).values)) [[unlikely]] \
-  cantDo(s, POSITION())
-#define ROOM()                  \
-  if (sp == end) [[unlikely]] { \
-    stack.setTop(sp);           \
-    stack.grow();               \
-    sp = stack.top();           \
-    end = stack.end();          \
-  }
-// A transfer to the label of the instruction at `from`, resolved once.
-// The run continues after the target `Label`, which would do nothing.
-#define TRANSFER(from)                                                             \
-  {                                                                                \
-    std::uint64_t after = (from)->arg;                                             \
-    if (after == kUnresolved) [[unlikely]] {                                       \
-      after = resolveTarget(program, static_cast<std::uint32_t>((from) - code));   \
-      code = program.code();                                                       \
-    }                                                                              \
-    ip = code + after;                                                             \
-  }
-
-#if QUORIN_COMPUTED_GOTO
-  static const void* const kDispatch[] = {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls) &&L_##name,
-#include "isa/instructions.def"
-#undef QUORIN_OPCODE
-      &&L_Fetch,
-#define QUORIN_FUSED(name, ...) &&L_##name,
-#include "isa/fused.def"
-#undef QUORIN_FUSED
-  };
-#define vmdispatch(o) goto* kDispatch[static_cast<int>(o)];
-#define vmcase(name) L_##name:
-#define vmbreak vmdispatch(ip->op)
-// A fused form that cannot take its fast path performs its first
-// instruction alone, in that instruction's own case.
-#define vmfallback(first) goto L_##first
-#else
-#define vmdispatch(o) \
-  Opcode op = (o);    \
-  redispatch:         \
-  switch (op)
-#define vmcase(name) case Opcode::name:
-#define vmbreak break
-#define vmfallback(first)   \
-  {                         \
-    op = Opcode::first;     \
-    goto redispatch;        \
-  }
-#endif
-
-// Fuzzing builds only: a bound on the number of dispatches, so that every
-// run ends. Without QUORIN_FUZZ_STEP_LIMIT this costs nothing.
-#if defined(QUORIN_FUZZ_STEP_LIMIT)
-  std::uint64_t stepsLeft = QUORIN_FUZZ_STEP_LIMIT;
-#define QUORIN_STEP() \
-  if (--stepsLeft == 0) [[unlikely]] throw FatalError::errorCall(msg::kStepLimit)
-#if QUORIN_COMPUTED_GOTO
-#undef vmbreak
-#define vmbreak QUORIN_STEP(); vmdispatch(ip->op)
-#endif
-#else
-#define QUORIN_STEP() ((void)0)
-#endif
-
-  // A failure leaves the stack as it stood at the failing step: every entry
-  // below sp is still owned, so unwinding releases each exactly once.
-  try {
-    for (;;) {
-      QUORIN_STEP();
-      vmdispatch(ip->op) {
-        // Push n: [..] -> [.. n]
-        vmcase(Push) {
-          ROOM();
-          const Value v = ip->pushValue();
-          retain(v);
-          *sp++ = v;
-          ++ip;
-        }
-        vmbreak;
-        // Dup: [.. a] -> [.. a a], one shared value
-        vmcase(Dup) {
-          NEEDS(Dup);
-          ROOM();
-          const Value v = sp[-1];
-          retain(v);
-          *sp++ = v;
-          ++ip;
-        }
-        vmbreak;
-        // Swap: [.. a b] -> [.. b a]
-        vmcase(Swap) {
-          NEEDS(Swap);
-          const Value t = sp[-1];
-          sp[-1] = sp[-2];
-          sp[-2] = t;
-          ++ip;
-        }
-        vmbreak;
-        // Discard: [.. a] -> [..], not computed
-        vmcase(Discard) {
-          NEEDS(Discard);
-          release(*--sp);
-          ++ip;
-        }
-        vmbreak;
-        // Infix: [.. l r] -> [.. l op r], a failure remembered, not raised.
-        // Two small operands also show that the stack is deep enough.
-#define QUORIN_INFIX(Name)                                            \
-        vmcase(Name) {                                                \
-          Value out;                                                  \
-          if (!small##Name(sp[-2], sp[-1], out)) [[unlikely]] {       \
-            NEEDS(Name);                                                  \
-            out = infixSlow(ArithOp::Name, sp[-2], sp[-1]);            \
-          }                                                           \
-          sp[-2] = out;                                               \
-          --sp;                                                       \
-          ++ip;                                                       \
-        }                                                             \
-        vmbreak;
-        QUORIN_INFIX(Plus)
-        QUORIN_INFIX(Minus)
-        QUORIN_INFIX(Times)
-        QUORIN_INFIX(Divide)
-        QUORIN_INFIX(Modulo)
-#undef QUORIN_INFIX
-        // Store: [.. address value] -> [..], the address needed now
-        vmcase(Store) {
-          // A small address also shows that the stack is deep enough.
-          if (s.memory.tryStoreWord(sp[-2], sp[-1])) [[likely]] {
-            sp -= 2;
-            ++ip;
-            vmbreak;
-          }
-          if (!s.memory.tryStore(sp[-2], sp[-1])) {
-            NEEDS(Store);
-            s.memory.storeSlow(force(sp[-2]), sp[-1]);
-          }
-          release(sp[-1]);
-          release(sp[-2]);
-          sp -= 2;
-          ++ip;
-        }
-        vmbreak;
-        // Retrieve: [.. address] -> [.. memory[address]], looked up now;
-        // a failure remembered until the value is needed
-        vmcase(Retrieve) {
-          const Value address = sp[-1];
-          if (address.isSmall()) [[likely]] {
-            sp[-1] = s.memory.retrieve(address);
-          } else {
-            NEEDS(Retrieve);
-            sp[-1] = retrieveSlow(s.memory, address);
-            release(address);
-          }
-          ++ip;
-        }
-        vmbreak;
-        // Label: [..] -> [..]
-        vmcase(Label) { ++ip; }
-        vmbreak;
-        // Call: [..] -> [..], the return position on the call stack
-        vmcase(Call) {
-          // The label is searched before the return position is pushed, so
-          // that an undefined one is reported even at the depth limit.
-          const std::uint32_t position = POSITION();
-          std::uint64_t after = ip->arg;
-          if (after == kUnresolved) [[unlikely]] {
-            after = resolveTarget(program, position);
-            code = program.code();
-          }
-          s.callstack.push(position + 1);
-          ip = code + after;
-        }
-        vmbreak;
-        // Jump: [..] -> [..]
-        vmcase(Jump) { TRANSFER(ip); }
-        vmbreak;
-        // If Zero: [.. a] -> [..], a needed now
-        vmcase(IfZero) {
-          const Value v = sp[-1];
-          if (!v.isSmall()) [[unlikely]] {
-            NEEDS(IfZero);
-            const bool taken = force(v).bits == 0;  // a Big is never zero
-            release(v);
-            --sp;
-            if (taken) TRANSFER(ip) else ++ip;
-            vmbreak;
-          }
-          --sp;
-          if (v.bits == 0) TRANSFER(ip) else ++ip;
-        }
-        vmbreak;
-        // If Negative: [.. a] -> [..], a needed now
-        vmcase(IfNegative) {
-          const Value v = sp[-1];
-          if (!v.isSmall()) [[unlikely]] {
-            NEEDS(IfNegative);
-            const bool taken = knownSign(force(v)) < 0;
-            release(v);
-            --sp;
-            if (taken) TRANSFER(ip) else ++ip;
-            vmbreak;
-          }
-          --sp;
-          if (v.tagged() < 0) TRANSFER(ip) else ++ip;
-        }
-        vmbreak;
-        // Return: back to the position after the most recent Call
-        vmcase(Return) {
-          if (s.callstack.size() < info(Opcode::Return).calls) [[unlikely]] cantDo(s, POSITION());
-          ip = code + s.callstack.pop();
-        }
-        vmbreak;
-        // OutputChar: [.. a] -> [..], a needed, written, flushed
-        vmcase(OutputChar) {
-          NEEDS(OutputChar);
-          outputChar(force(sp[-1]));
-          release(*--sp);
-          ++ip;
-        }
-        vmbreak;
-        // OutputNum: [.. a] -> [..], a needed, written, flushed
-        vmcase(OutputNum) {
-          NEEDS(OutputNum);
-          outputNum(force(sp[-1]));
-          release(*--sp);
-          ++ip;
-        }
-        vmbreak;
-        // ReadChar: [.. address] -> [..], memory[address] = the next byte
-        vmcase(ReadChar) {
-          NEEDS(ReadChar);
-          readCharInto(s.memory, sp[-1]);
-          release(*--sp);
-          ++ip;
-        }
-        vmbreak;
-        // ReadNum: [.. address] -> [..], memory[address] = the line's number
-        vmcase(ReadNum) {
-          NEEDS(ReadNum);
-          readNumInto(s.memory, sp[-1]);
-          release(*--sp);
-          ++ip;
-        }
-        vmbreak;
-        // End: the run is over, whatever the stacks hold
-        vmcase(End) {
-          stack.setTop(sp);
-          s.pcounter = POSITION();
-          return;
-        }
-        vmbreak;
-        // Fused forms (isa/fused.def). The rules that every handler keeps:
-        //  1. All or nothing. A handler checks everything its fast path needs
-        //     (room, small operands, cells in the flat array, a result that
-        //     fits) before it writes anything; otherwise it falls back to the
-        //     case of its first instruction with vmfallback, and the run goes
-        //     on one instruction at a time. So every failure, and its
-        //     "Can't do " text, is that of the instruction that really fails.
-        //  2. Pushed constants are small (the decoder fuses no other Push),
-        //     and every value the fast path takes from the stack or the heap
-        //     is tested small first, so nothing needs reference counting.
-        //  3. Depth. Two guard entries below the stack are boxed, so a test
-        //     that sp[-1] and sp[-2] are small also shows that the stack
-        //     holds them; a handler reads at most two entries below sp, and
-        //     only entries that it tests small.
-        //  4. Room. A handler that pushes n entries first tests end - sp >= n;
-        //     the stack grows, and meets its limit, only in Push and Dup.
-        //  5. Transfers go through TRANSFER from the position of the
-        //     transferring instruction, which resolves its target once.
-        //  6. ip advances by the form's whole span, or is set by a transfer.
-        //
-        // Push k; Infix op: [.. l] -> [.. l op k]
-#define QUORIN_PUSH_INFIX(Name)                                                    \
-        vmcase(Push##Name) {                                                       \
-          Value out;                                                               \
-          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out)) [[unlikely]] \
-            vmfallback(Push);                                                      \
-          sp[-1] = out;                                                            \
-          ip += 2;                                                                 \
-        }                                                                          \
-        vmbreak;
-        QUORIN_PUSH_INFIX(Plus)
-        QUORIN_PUSH_INFIX(Minus)
-        QUORIN_PUSH_INFIX(Times)
-        QUORIN_PUSH_INFIX(Divide)
-        QUORIN_PUSH_INFIX(Modulo)
-#undef QUORIN_PUSH_INFIX
-#define QUORIN_INFIX_STORE(Name)                                                   \
-        /* Infix op; Store: [.. a l r] -> [..], memory[a] = l op r */             \
-        vmcase(Name##Store) {                                                      \
-          Value out;                                                               \
-          if (!small##Name(sp[-2], sp[-1], out) || !s.memory.tryStoreWord(sp[-3], out)) \
-            vmfallback(Name);                                                      \
-          sp -= 3;                                                                 \
-          ip += 2;                                                                 \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Push k; Infix op; Store: [.. a l] -> [..], memory[a] = l op k */       \
-        vmcase(Push##Name##Store) {                                                \
-          Value out;                                                               \
-          if (sp == end || !small##Name(sp[-1], ip->pushValue(), out) ||           \
-              !s.memory.tryStoreWord(sp[-2], out))                                 \
-            vmfallback(Push);                                                      \
-          sp -= 2;                                                                 \
-          ip += 3;                                                                 \
-        }                                                                          \
-        vmbreak;
-        QUORIN_INFIX_STORE(Plus)
-        QUORIN_INFIX_STORE(Minus)
-#undef QUORIN_INFIX_STORE
-        // Push a; Retrieve: [..] -> [.. memory[a]]
-        vmcase(PushRetrieve) {
-          if (sp == end) [[unlikely]] vmfallback(Push);
-          *sp++ = s.memory.retrieveAt(constantAddress(ip), ip->pushValue());
-          ip += 2;
-        }
-        vmbreak;
-#define QUORIN_RETRIEVE_INFIX(Name)                                                \
-        /* Push a; Retrieve; Infix op: [.. l] -> [.. l op memory[a]] */           \
-        vmcase(PushRetrieve##Name) {                                               \
-          Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
-              !small##Name(sp[-1], cell, out)) [[unlikely]]                        \
-            vmfallback(Push);                                                      \
-          sp[-1] = out;                                                            \
-          ip += 3;                                                                 \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Push a; Retrieve; Infix op; Store: [.. b l] -> [..],                   \
-           memory[b] = l op memory[a] */                                           \
-        vmcase(PushRetrieve##Name##Store) {                                        \
-          Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
-              !small##Name(sp[-1], cell, out) || !s.memory.tryStoreWord(sp[-2], out)) \
-            vmfallback(Push);                                                      \
-          sp -= 2;                                                                 \
-          ip += 4;                                                                 \
-        }                                                                          \
-        vmbreak;
-        QUORIN_RETRIEVE_INFIX(Plus)
-        QUORIN_RETRIEVE_INFIX(Minus)
-#undef QUORIN_RETRIEVE_INFIX
-        // Push k; Push a; Retrieve: [..] -> [.. k memory[a]]
-        vmcase(PushPushRetrieve) {
-          if (end - sp < 2) [[unlikely]] vmfallback(Push);
-          *sp++ = ip->pushValue();
-          *sp++ = s.memory.retrieveAt(constantAddress(ip + 1), ip[1].pushValue());
-          ip += 3;
-        }
-        vmbreak;
-        // Push k; Push a; Retrieve; Infix Minus: [..] -> [.. k - memory[a]]
-        vmcase(PushPushRetrieveMinus) {
-          Value cell, out;
-          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||
-              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]
-            vmfallback(Push);
-          *sp++ = out;
-          ip += 4;
-        }
-        vmbreak;
-        // Push a; Retrieve; Push k; Store: [..] -> [..], memory[memory[a]] = k
-        vmcase(PushRetrievePushStore) {
-          Value address;
-          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip), address) ||
-              !s.memory.tryStoreWord(address, ip[2].pushValue())) [[unlikely]]
-            vmfallback(Push);
-          ip += 4;
-        }
-        vmbreak;
-        // Push k; Store: [.. a] -> [..], memory[a] = k
-        vmcase(PushStore) {
-          if (sp == end || !s.memory.tryStoreWord(sp[-1], ip->pushValue())) [[unlikely]] vmfallback(Push);
-          --sp;
-          ip += 2;
-        }
-        vmbreak;
-        // Compare-and-branch forms, for each If test: the value tested is
-        // small, so the test is a single comparison.
-#define QUORIN_HOLDS_Zero(v) ((v).bits == 0)
-#define QUORIN_HOLDS_Negative(v) ((v).tagged() < 0)
-#define QUORIN_FUSED_IF(Test)                                                      \
-        /* Push k; Infix Minus; If: [.. l] -> [..], l - k needed now */           \
-        vmcase(PushMinusIf##Test) {                                                \
-          Value out;                                                               \
-          if (sp == end || !smallMinus(sp[-1], ip->pushValue(), out)) [[unlikely]] \
-            vmfallback(Push);                                                      \
-          --sp;                                                                    \
-          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 2) else ip += 3;             \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Push a; Retrieve; Infix Minus; If: [.. l] -> [..], l - memory[a] */    \
-        vmcase(PushRetrieveMinusIf##Test) {                                        \
-          Value cell, out;                                                         \
-          if (sp == end || !s.memory.wordAt(constantAddress(ip), cell) ||          \
-              !smallMinus(sp[-1], cell, out)) [[unlikely]]                         \
-            vmfallback(Push);                                                      \
-          --sp;                                                                    \
-          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 3) else ip += 4;             \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Push k; Push a; Retrieve; Infix Minus; If: [..] -> [..],               \
-           k - memory[a] */                                                        \
-        vmcase(PushPushRetrieveMinusIf##Test) {                                    \
-          Value cell, out;                                                         \
-          if (end - sp < 2 || !s.memory.wordAt(constantAddress(ip + 1), cell) ||   \
-              !smallMinus(ip->pushValue(), cell, out)) [[unlikely]]                \
-            vmfallback(Push);                                                      \
-          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 4) else ip += 5;             \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Infix Minus; If: [.. l r] -> [..], l - r needed now */                 \
-        vmcase(MinusIf##Test) {                                                    \
-          Value out;                                                               \
-          if (!smallMinus(sp[-2], sp[-1], out)) [[unlikely]] vmfallback(Minus);    \
-          sp -= 2;                                                                 \
-          if (QUORIN_HOLDS_##Test(out)) TRANSFER(ip + 1) else ip += 2;             \
-        }                                                                          \
-        vmbreak;                                                                   \
-        /* Dup; If: [.. a] -> [.. a], a needed now */                             \
-        vmcase(DupIf##Test) {                                                      \
-          const Value v = sp[-1];                                                  \
-          if (sp == end || !v.isSmall()) [[unlikely]] vmfallback(Dup);             \
-          if (QUORIN_HOLDS_##Test(v)) TRANSFER(ip + 1) else ip += 2;               \
-        }                                                                          \
-        vmbreak;
-        QUORIN_FUSED_IF(Zero)
-        QUORIN_FUSED_IF(Negative)
-#undef QUORIN_FUSED_IF
-#undef QUORIN_HOLDS_Zero
-#undef QUORIN_HOLDS_Negative
-        // Fetch: the run reached the end of what is decoded; decode further.
-        vmcase(Fetch) {
-          const std::uint32_t position = POSITION();
-          program.decodeAt(position);
-          code = program.code();
-          ip = code + position;
-        }
-        vmbreak;
-      }
-    }
-  } catch (...) {
-    stack.setTop(sp);
-    throw;
-  }
-#undef POSITION
-#undef NEEDS
-#undef ROOM
-#undef TRANSFER
-#undef QUORIN_STEP
-#undef vmdispatch
-#undef vmcase
-#undef vmbreak
-#undef vmfallback
+  NoHooks hooks;
+  runLoop(s, hooks);
 }
 
 }  // namespace quorin
