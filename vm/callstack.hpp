@@ -25,6 +25,8 @@ class CallStack {
   }
   // The most recent return position, removed. The stack must not be empty.
   std::uint32_t pop() { return *--top_; }
+  // The return position of call `i` in progress, 0 the oldest (for reports).
+  std::uint32_t at(std::size_t i) const { return base_[i]; }
 
  private:
   // Makes room for one more; raises at the limit.
