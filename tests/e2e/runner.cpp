@@ -1,7 +1,12 @@
 // quorin-e2e: runs one end-to-end case and compares what the interpreter
 // writes and returns with what the case expects.
 //
-//   quorin-e2e QUORIN QUORIN_ASM CASE
+//   quorin-e2e QUORIN QUORIN_ASM CASE [--through QUORIN_DEBUG]
+//
+// With --through, the case runs under quorin-debug in batch mode instead
+// (its report on where a run failed goes to a file of its own) and must
+// give the same bytes and status; a case of another command line than one
+// program is skipped (status 77).
 //
 // A case is a quorin-asm file whose expectations stand in directive lines,
 // which the assembler reads as comments:
@@ -51,6 +56,11 @@ using quorin::asmtext::quote;
 
 constexpr const char* kProgramName = "program.qr";
 constexpr const char* kProgramPlaceholder = "@program";
+constexpr const char* kReportName = "report.txt";
+// How quorin-debug's report begins.
+constexpr const char* kReportStart = "quorin-debug: the run failed at position ";
+// The status of a case that does not apply (CTest's SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
 
 struct Case {
   std::optional<std::string> stdoutBytes;
@@ -255,10 +265,12 @@ bool compare(const char* what, const std::string& expected, const std::string& a
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: quorin-e2e QUORIN QUORIN_ASM CASE\n";
+  const bool through = argc == 6 && std::string_view(argv[4]) == "--through";
+  if (argc != 4 && !through) {
+    std::cerr << "usage: quorin-e2e QUORIN QUORIN_ASM CASE [--through QUORIN_DEBUG]\n";
     return 2;
   }
+  const std::string debugger = through ? absolute(argv[5]) : std::string();
   std::string quorin = absolute(argv[1]);
   std::string assembler = absolute(argv[2]);
   std::string casePath = absolute(argv[3]);
@@ -319,9 +331,24 @@ int main(int argc, char** argv) {
   std::vector<std::string> args{quorin};
   if (c.args) args.insert(args.end(), c.args->begin(), c.args->end());
   else args.push_back(kProgramName);
+  // Through quorin-debug: the same program in batch mode, the report on
+  // where it failed written to a file of its own, so that standard output,
+  // standard error and the status must be quorin's to the byte. The usage
+  // text of quorin's other command lines is quorin's alone.
+  const std::string reportPath = dir + "/" + kReportName;
+  if (through) {
+    if (args.size() != 2) {
+      std::cout << casePath << ": not a run of one program; skipped under quorin-debug\n";
+      removeTree(dir);
+      return kSkipped;
+    }
+    args = {debugger, "--batch", "--report", reportPath, "--", args[1]};
+  }
 
   Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptMs);
   std::string programBytes = readFile(program, ok);
+  bool reported = false;
+  const std::string report = through ? readFile(reportPath, reported) : std::string();
   removeTree(dir);
 
   bool pass = !run.timedOut && run.signal == 0;
@@ -333,6 +360,20 @@ int main(int argc, char** argv) {
   if (run.status != *c.status) {
     std::cout << "  exit status differs: expected " << *c.status << ", actual " << run.status << "\n";
     pass = false;
+  }
+  if (through) {
+    // A run that ends has no report; a run of the program that fails has
+    // one, which begins with where it failed. (A file that does not open
+    // fails before any run.)
+    const bool opened = !c.args;
+    if (run.status == 0 && !report.empty()) {
+      std::cout << "  a report after a run that ended: " << quote(report) << "\n";
+      pass = false;
+    }
+    if (run.status == 1 && opened && report.rfind(kReportStart, 0) != 0) {
+      std::cout << "  no report on where the run failed: " << quote(report) << "\n";
+      pass = false;
+    }
   }
   if (!pass) {
     std::cout << "  program: " << quote(programBytes) << "\n  FAIL\n";

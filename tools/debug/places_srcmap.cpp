@@ -1,0 +1,27 @@
+// Source maps read with the map library of tools/map.
+#include <string>
+
+#include "places.hpp"
+#include "source_map.hpp"
+
+namespace quorin::debugger {
+
+bool mapsSupported() { return true; }
+
+std::string mapPathBeside(const std::string& programPath) { return srcmap::mapPathFor(programPath); }
+
+std::optional<AsmPlaces> loadPlaces(const std::string& path, std::string_view program, std::string& error) {
+  const std::optional<srcmap::SourceMap> map = srcmap::readFile(path, error);
+  if (!map) return std::nullopt;
+  if (!(map->program == srcmap::idOf(program))) {
+    error = "it describes another program (the program file changed since it was assembled)";
+    return std::nullopt;
+  }
+  AsmPlaces places;
+  places.files = map->files;
+  for (const srcmap::Place& p : map->places) places.places.push_back({p.file, p.line, p.column});
+  for (const srcmap::NamedLabel& l : map->labels) places.labels.emplace_back(l.name, l.label);
+  return places;
+}
+
+}  // namespace quorin::debugger

@@ -1,0 +1,124 @@
+#pragma once
+// A debugging session: the program run on the machine's stepping loop,
+// with the same output, failures and moments as under quorin, stopped and
+// inspected between instructions, traced, or run through and reported on.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "program_text.hpp"
+#include "vm/machine.hpp"
+
+namespace quorin::debugger {
+
+enum class Mode : std::uint8_t {
+  Interactive,  // commands typed at the terminal
+  Commands,     // commands read from a file
+  Batch,        // run through; on a failure, the report
+  Trace,        // run through, writing each instruction performed
+};
+
+// Where the debugger's commands come from: the terminal or a command file,
+// never the program's standard input.
+class CommandSource {
+ public:
+  CommandSource(int fd, bool echo) : fd_(fd), echo_(echo) {}
+  // The next line without its line feed; false at the end. A line begun
+  // when the interrupt key is pressed is dropped.
+  bool readLine(std::string& line, volatile const int& interrupted);
+  bool echoes() const { return echo_; }
+
+ private:
+  int fd_;
+  bool echo_;
+  std::string buffer_;
+};
+
+struct SessionOptions {
+  Mode mode = Mode::Interactive;
+  std::string programPath;
+  int reportFd = 2;          // the failure report's destination (batch)
+  int traceFd = 2;           // the trace's destination
+  std::uint64_t traceLimit = 0;  // 0: no limit
+};
+
+class Session {
+ public:
+  Session(SessionOptions options, ProgramText& text, std::unique_ptr<CommandSource> commands);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Runs the session to its end; the exit status.
+  int run();
+
+  // The stepping loop's hook: before each instruction.
+  void before(VMState& s);
+
+  // Set by the interrupt handler.
+  static volatile int interrupted;
+
+ private:
+  enum class Action : std::uint8_t { Resume, Run, Quit };
+  enum class Resume : std::uint8_t { Continue, Step, Next, Finish, Start };
+  enum class Outcome : std::uint8_t { Ended, Failed, Restart, Quit, Stopped };
+  struct Breakpoint {
+    int number;
+    std::uint32_t position;
+  };
+  struct Watch {
+    int number;
+    std::uint64_t address;
+    bool seen = false;
+    Value last{0};
+  };
+
+  Outcome runOnce();
+  void reset();
+  Action commandLoop(bool paused);
+  // One command line; sets `action` when it resumes, runs or quits.
+  bool perform(const std::string& line, bool paused, Action& action);
+
+  void say(const std::string& text) const;
+  void reportFailure(const FatalError& e, int fd) const;
+  std::string meaning(const FatalError& e, std::uint32_t position) const;
+  std::string placeLine(std::uint32_t position) const;
+  std::string stackText(std::size_t most) const;
+  std::string callsText() const;
+  std::string heapText(std::uint64_t from, std::optional<std::uint64_t> to) const;
+  std::string listText(std::uint32_t around) const;
+  std::string traceLine(const VMState& s, std::uint32_t position) const;
+  std::optional<std::uint32_t> positionOf(const std::string& where, std::string& error) const;
+  void releaseWatches();
+
+  SessionOptions options_;
+  ProgramText& text_;
+  std::unique_ptr<CommandSource> commands_;
+  std::unique_ptr<Program> program_;
+  std::unique_ptr<VMState> state_;
+  bool started_ = false;
+  bool paused_ = false;
+  std::optional<int> lastStatus_;
+  std::vector<Breakpoint> breakpoints_;
+  std::vector<Watch> watches_;
+  int nextNumber_ = 1;
+  Resume resume_ = Resume::Continue;
+  std::uint64_t count_ = 0;
+  std::size_t depth_ = 0;
+  std::uint64_t traced_ = 0;
+  std::uint32_t previous_ = 0;
+  bool performedAny_ = false;
+  std::string lastRepeatable_;
+  // `start`: the run stops before its first instruction (again after a
+  // restart that `start` asked for).
+  bool pendingStart_ = false;
+  bool restartStart_ = false;
+};
+
+// Runs the stepping instantiation of the run loop (debug_loop.cpp).
+void runStepping(VMState& s, Session& session);
+
+}  // namespace quorin::debugger

@@ -1,0 +1,63 @@
+#include "values.hpp"
+
+#include "base/fatal.hpp"
+#include "debug_messages.hpp"
+
+namespace quorin::debugger {
+
+namespace {
+
+// At most this many digits of a large number are shown.
+constexpr std::size_t kMaxDigits = 60;
+// Pending computations are shown this many levels deep.
+constexpr int kMaxDepth = 3;
+
+std::string known(Value v) {
+  std::string text = decimalText(v);
+  if (text.size() > kMaxDigits) {
+    const std::size_t digits = text.size() - (text[0] == '-' ? 1 : 0);
+    text = text.substr(0, kMaxDigits / 2) + "..." + text.substr(text.size() - kMaxDigits / 2) + " (" +
+           std::to_string(digits) + std::string(msg::kDigits) + ")";
+  }
+  return text;
+}
+
+std::string failure(Fault f) {
+  std::string text = renderFatal(faultError(f));
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return std::string(msg::kWouldFail) + text + std::string(msg::kWouldFailEnd);
+}
+
+std::string describeAt(Value v, int depth) {
+  if (v.isSmall()) return std::to_string(v.smallValue());
+  const Cell* c = v.cell();
+  switch (c->kind) {
+    case CellKind::Big: return known(v);
+    case CellKind::Failure: return failure(static_cast<const FailureCell*>(c)->fault);
+    case CellKind::Resolved: return describeAt(static_cast<const PendingCell*>(c)->result, depth);
+    case CellKind::Pending: break;
+  }
+  const auto* p = static_cast<const PendingCell*>(c);
+  if (p->op == PendingOp::Alias) return describeAt(p->left, depth);
+  if (depth >= kMaxDepth) return std::string(msg::kPendingDeeper);
+  std::string text(msg::kPendingOpen);
+  if (p->op == PendingOp::Retrieve) {
+    text += msg::kPendingRetrieve;
+    text += describeAt(p->left, depth + 1);
+  } else {
+    static constexpr std::string_view kSigns[] = {" + ", " - ", " * ", " / ", " % "};
+    text += describeAt(p->left, depth + 1);
+    text += kSigns[static_cast<int>(p->op)];
+    text += describeAt(p->right, depth + 1);
+  }
+  text += ')';
+  return text;
+}
+
+}  // namespace
+
+std::string describe(Value v) { return describeAt(v, 0); }
+
+}  // namespace quorin::debugger
