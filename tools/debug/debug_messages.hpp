@@ -52,7 +52,7 @@ inline constexpr std::string_view kInterpreterName = "quorin";
 
 inline constexpr std::string_view kUsageLine =
     "usage: quorin-debug [-x COMMANDS] [-i INPUT] [--batch [--report FILE]] [--trace[=FILE] [--limit N]]\n"
-    "                    [-m MAP | --no-map] PROGRAM\n";
+    "                    [-m MAP | --map=MAP | --no-map] PROGRAM\n";
 inline constexpr std::string_view kTryDashHelp = "Try 'quorin-debug --help' for more.\n";
 inline constexpr std::string_view kOptionsHelp =
     "Runs a quorin program as quorin does (the same output, failures and exit status)\n"
@@ -67,7 +67,7 @@ inline constexpr std::string_view kOptionsHelp =
     "  --trace[=FILE]      run through, writing each instruction performed to\n"
     "                      standard error (or FILE)\n"
     "  --limit N           stop the traced run after N instructions (status 3)\n"
-    "  -m, --map MAP       the source map (default: PROGRAM.map when present)\n"
+    "  -m, --map[=]MAP     the source map (default: PROGRAM.map when present)\n"
     "  --no-map            read no source map\n"
     "  -h, --help          show this help\n"
     "\n"
@@ -143,12 +143,15 @@ inline constexpr std::string_view kHeapEmpty = "heap: no cell stored\n";
 inline constexpr std::string_view kHeapLength = "heap: cells 0 to below ";
 inline constexpr std::string_view kHeapLengthEnd = " readable\n";
 inline constexpr std::string_view kHeapMore = "  ... (heap FROM TO shows more)\n";
+inline constexpr std::string_view kNotStoredShort = "not stored";
 inline constexpr std::string_view kNotStored = "not stored (reading it fails: index too large)";
 inline constexpr std::string_view kTraceLimit = "quorin-debug: the trace stops at its limit of ";
 inline constexpr std::string_view kTraceLimitBefore = " instructions, before position ";
 
 // Values.
 inline constexpr std::string_view kDigits = " digits";
+inline constexpr std::string_view kNumberOfBits = "a number of ";
+inline constexpr std::string_view kBits = " bits";
 inline constexpr std::string_view kWouldFail = "failed (raises \"";
 inline constexpr std::string_view kWouldFailEnd = "\" when needed)";
 inline constexpr std::string_view kPendingOpen = "pending (";
@@ -159,6 +162,7 @@ inline constexpr std::string_view kCutOffLabel = "(cut off)";
 
 // The report after a failure.
 inline constexpr std::string_view kReportHeader = "quorin-debug: the run failed at ";
+inline constexpr std::string_view kReportAsm = "  assembly: ";
 inline constexpr std::string_view kReportFile = "  program file: byte offset ";
 inline constexpr std::string_view kLineWord = ", line ";
 inline constexpr std::string_view kColumnWord = ", column ";
@@ -171,7 +175,7 @@ inline constexpr std::string_view kMeansReturn = "Return with no call in progres
 inline constexpr std::string_view kMeansUndefined = "no Label defines the label ";
 inline constexpr std::string_view kMeansUndefinedEnd = " that this instruction names";
 inline constexpr std::string_view kDidYouMean = "; did you mean ";
-inline constexpr std::string_view kDefinedLabels = "; labels defined: ";
+inline constexpr std::string_view kDefinedLabels = " (labels defined: ";
 inline constexpr std::string_view kMeansPastEnd =
     "the run went past the last instruction (a path without End); the last is at position ";
 inline constexpr std::string_view kMeansPastEndClose = "";

@@ -153,6 +153,8 @@ std::string parse(int argc, char** argv, Arguments& a) {
       if (!value(a.reportFile)) return arg + std::string(msg::kNeedsValue);
     } else if (arg == "-m" || arg == "--map") {
       if (!value(a.mapFile)) return arg + std::string(msg::kNeedsValue);
+    } else if (arg.rfind("--map=", 0) == 0) {
+      a.mapFile = arg.substr(6);
     } else if (arg == "--no-map") {
       a.noMap = true;
     } else if (arg == "--batch") {

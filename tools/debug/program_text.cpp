@@ -178,9 +178,14 @@ std::optional<std::size_t> looksLikeAssembly(std::string_view text) {
     if (start == std::string_view::npos || line[start] == '#') continue;
     line.remove_prefix(start);
     ++looked;
-    const std::size_t wordEnd = line.find_first_of(" \t\r");
+    const std::size_t wordEnd = std::min(line.find_first_of(" \t\r"), line.size());
     const std::string_view word = line.substr(0, wordEnd);
-    if (isAsmWord(word)) {
+    // After the name, assembly has its argument or comment, or nothing; a
+    // program written with quorin-asm -l has the name, then only tokens.
+    const std::string_view rest = line.substr(wordEnd);
+    const bool argument = rest.find_first_not_of(" \t\r") != std::string_view::npos;
+    const bool bare = rest.empty() || rest == "\r";
+    if (isAsmWord(word) && (argument || bare)) {
       ++matching;
       if (!first) first = lineNo;
     }

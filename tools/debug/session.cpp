@@ -87,6 +87,15 @@ std::size_t distance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// A heap cell's value; reading a cell never stored is what fails with
+// "index too large".
+std::string describeCell(Value v) {
+  if (!v.isSmall() && v.cell()->kind == CellKind::Failure &&
+      static_cast<const FailureCell*>(v.cell())->fault == Fault::IndexTooLarge)
+    return std::string(msg::kNotStoredShort);
+  return describe(v);
+}
+
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -238,7 +247,7 @@ void Session::before(VMState& s) {
       continue;
     }
     why += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
-           msg::kWatchChanged + describe(w.last) + msg::kWatchTo + describe(now);
+           msg::kWatchChanged + describeCell(w.last) + msg::kWatchTo + describeCell(now);
     if (performedAny_) why += msg::kWatchBy + placeLine(previous_);
     why += "\n";
     release(w.last);
@@ -417,6 +426,12 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
       return false;
     }
     watches_.push_back({nextNumber_++, *address});
+    // While the run is stopped, the cell as it stands now is the one to
+    // compare with; otherwise the first instruction's look takes it.
+    if (paused) {
+      watches_.back().last = state_->memory.retrieve(Value::small(static_cast<std::int64_t>(*address)));
+      watches_.back().seen = true;
+    }
     say(std::string(msg::kWatchWord) + std::to_string(watches_.back().number) + msg::kWatchCell +
         std::to_string(*address) + "\n");
     return false;
@@ -643,12 +658,19 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
     }
     if (e.reason().rfind(msg::kUndefinedLabel, 0) == 0) {
       const std::string* label = text_.label(position);
-      std::string text = std::string(msg::kMeansUndefined) + (label ? text_.labelName(*label) : std::string("?"));
-      if (label) text += " (" + quotedLabel(*label) + ")";
+      const std::string name = label ? text_.labelName(*label) : std::string("?");
+      std::string text = std::string(msg::kMeansUndefined) + name;
+      if (label && name != quotedLabel(*label)) text += " (" + quotedLabel(*label) + ")";
       text += msg::kMeansUndefinedEnd;
       const std::vector<std::string> names = text_.definedNames();
+      if (!names.empty()) {
+        text += std::string(msg::kDefinedLabels);
+        for (std::size_t k = 0; k < names.size() && k < 10; ++k) text += (k ? ", " : "") + names[k];
+        if (names.size() > 10) text += ", ...";
+        text += ")";
+      }
+      // A name from the map may be a misspelling of a defined one.
       if (label && text_.places() && text_.places()->nameOf(*label)) {
-        const std::string& name = *text_.places()->nameOf(*label);
         std::string best;
         std::size_t bestDistance = 3;
         for (const std::string& n : names) {
@@ -659,11 +681,6 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
           }
         }
         if (!best.empty()) text += std::string(msg::kDidYouMean) + best + "?";
-      }
-      if (!names.empty()) {
-        text += std::string(msg::kDefinedLabels);
-        for (std::size_t k = 0; k < names.size() && k < 10; ++k) text += (k ? ", " : "") + names[k];
-        if (names.size() > 10) text += ", ...";
       }
       return text;
     }
@@ -688,7 +705,11 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
 
 void Session::reportFailure(const FatalError& e, int fd) const {
   const std::uint32_t position = state_->pcounter;
-  std::string text = std::string(msg::kReportHeader) + placeLine(position) + "\n";
+  std::string text = std::string(msg::kReportHeader) + std::string(msg::kPosition) + std::to_string(position);
+  text += position < text_.count() ? ": " + text_.form(position) : std::string(msg::kPastTheEnd);
+  text += "\n";
+  if (position < text_.count() && !text_.asmWhere(position).empty())
+    text += std::string(msg::kReportAsm) + text_.asmWhere(position) + "\n";
   FilePlace place;
   bool placed = true;
   if (position < text_.count()) {

@@ -9,10 +9,15 @@ namespace {
 
 // At most this many digits of a large number are shown.
 constexpr std::size_t kMaxDigits = 60;
+// Numbers of more bits are shown by their size.
+constexpr std::size_t kMaxBits = 4096;
 // Pending computations are shown this many levels deep.
 constexpr int kMaxDepth = 3;
 
 std::string known(Value v) {
+  // A very large number is not written out: that alone would take long.
+  const std::size_t bits = mpz_sizeinbase(static_cast<const BigCell*>(v.cell())->z, 2);
+  if (bits > kMaxBits) return std::string(msg::kNumberOfBits) + std::to_string(bits) + std::string(msg::kBits);
   std::string text = decimalText(v);
   if (text.size() > kMaxDigits) {
     const std::size_t digits = text.size() - (text[0] == '-' ? 1 : 0);

@@ -1,0 +1,574 @@
+// quorin-debug: the report on where a run failed, each command through a
+// command file, the trace, the hints, the command line, and the session at
+// a pseudo-terminal. Programs are assembled in the test; the fixtures under
+// debug/ are the README's examples.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assembler.hpp"
+#include "base/messages.hpp"
+#include "child_process.hpp"
+#include "program_text.hpp"
+
+namespace quorin::testing {
+namespace {
+
+constexpr int kLimitMs = 20000;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string fixture(const std::string& name) {
+  return readFile(std::string(QUORIN_SOURCE_DIR) + "/tests/tools/debug/" + name);
+}
+
+// A directory of its own for one test's files, removed at the end.
+class Workspace {
+ public:
+  Workspace() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorin-debug-test-XXXXXX";
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    dir_ = pattern;
+  }
+  ~Workspace() {
+    for (const std::string& f : files_) ::unlink(f.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << bytes;
+    files_.push_back(p);
+    return p;
+  }
+  // The program assembled from `assembly`, as NAME.
+  std::string program(const std::string& name, const std::string& assembly) {
+    const asmtext::Assembly a = asmtext::assemble(assembly);
+    if (!a.ok()) throw std::runtime_error("the test program does not assemble: " + a.errors[0].message);
+    return write(name, a.program);
+  }
+  void own(const std::string& name) { files_.push_back(path(name)); }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+struct Ran {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+Ran run(const std::string& executable, std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
+  testsupport::ChildSpec spec;
+  spec.argv = {executable};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.stdinPath = stdinPath;
+  testsupport::ChildProcess child(spec);
+  child.readToEnd(kLimitMs);
+  const int status = child.waitStatus(kLimitMs);
+  return {child.out(), child.err(), status};
+}
+
+Ran debug(std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
+  return run(QUORIN_DEBUG_BINARY, std::move(args), stdinPath);
+}
+
+Ran quorin(const std::string& program, const std::string& stdinPath = "/dev/null") {
+  return run(QUORIN_BINARY, {program}, stdinPath);
+}
+
+// Runs a command file against a program; the commands are echoed after
+// each prompt, so that `err` reads as the session would at a terminal.
+Ran session(Workspace& ws, const std::string& program, const std::string& commands,
+            const std::string& stdinPath = "/dev/null") {
+  return debug({"-x", ws.write("commands", commands), program}, stdinPath);
+}
+
+// ---------------------------------------------------------------- report --
+
+// The missing-Push sort of the README: the whole report, word for word.
+TEST(DebugReport, TheMissingPushSortSaysWhereAndWhy) {
+  Workspace ws;
+  const std::string program = ws.program("sort.qr", fixture("sort-missing-push.qasm"));
+  const std::string input = ws.write("input", "3\n1\n2\n0\n");
+  const Ran q = quorin(program, input);
+  const Ran d = debug({"--batch", program}, input);
+  const std::string framed = "\nFail: user error\nReason: Can't do Store\n\n";
+  ASSERT_EQ(q.err, framed);
+  EXPECT_EQ(d.out, q.out);
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(d.err, framed +
+                       "quorin-debug: the run failed at position 86: Store\n"
+                       "  program file: byte offset 421, line 77, column 8\n"
+                       "  what it means: Store needs 2 values on the stack and found 1\n"
+                       "  calls in progress, innermost first:\n"
+                       "    #0 position 86 in L71, called at position 59\n"
+                       "    #1 position 59 in L25, called at position 20\n"
+                       "    #2 position 20 in the outermost code\n"
+                       "  value stack: 1 entry, top first:\n"
+                       "    0: 1\n");
+}
+
+// With --report the report goes to its file and standard error is quorin's.
+TEST(DebugReport, ReportFileLeavesStandardErrorAsQuorinWritesIt) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", "Push 7\nOutputNum\nSwap\nEnd\n");
+  ws.own("report");
+  const Ran d = debug({"--batch", "--report", ws.path("report"), program});
+  EXPECT_EQ(d.out, "7");
+  EXPECT_EQ(d.err, "\nFail: user error\nReason: Can't do Swap\n\n");
+  EXPECT_EQ(d.status, 1);
+  EXPECT_EQ(readFile(ws.path("report")),
+            "quorin-debug: the run failed at position 2: Swap\n"
+            "  program file: byte offset 11, line 3, column 3\n"
+            "  what it means: Swap needs 2 values on the stack and found 0\n"
+            "  calls in progress: none\n"
+            "  value stack: 0 entries\n");
+}
+
+struct Meaning {
+  const char* name;
+  const char* assembly;
+  const char* failedAt;  // the report's first line after "failed at "
+  const char* means;     // what the report says it means
+};
+
+// Each fixed message in plain words; the two "index too large" apart.
+const Meaning kMeanings[] = {
+    {"too-few-values", "Push 1\nStore\nEnd\n", "position 1: Store",
+     "Store needs 2 values on the stack and found 1"},
+    {"return-without-call", "Return\n", "position 0: Return", "Return with no call in progress"},
+    {"past-the-last-instruction", "Push 1\nDiscard\n", "position 2 (past the last instruction)",
+     "the run went past the last instruction (a path without End); the last is at position 1: Discard"},
+    {"retrieve-above-the-highest-address", "Push 0\nPush 5\nStore\nPush 3\nRetrieve\nOutputNum\nEnd\n",
+     "position 5: OutputNum",
+     "OutputNum needed a value that Retrieve read above the highest stored address, not the end of the "
+     "program; cells 0 to below 1 are readable"},
+    {"retrieve-with-nothing-stored", "Push 0\nRetrieve\nIf Zero x\nLabel x\nEnd\n", "position 2: If Zero L3",
+     "If Zero needed a value that Retrieve read above the highest stored address, not the end of the program; "
+     "no cell is stored"},
+    {"negative-index", "Push -1\nRetrieve\nOutputNum\nEnd\n", "position 2: OutputNum",
+     "OutputNum needed a value that Retrieve read at a negative address"},
+    {"divide-by-zero", "Push 1\nPush 0\nInfix Divide\nDup\nDiscard\nOutputNum\nEnd\n", "position 5: OutputNum",
+     "OutputNum needed the result of an Infix Divide or Infix Modulo by 0, which fails only when it is needed"},
+    {"undefined-label", "Label \" \"\nJump \"\\t\"\n", "position 1: Jump \"\\t\"",
+     "no Label defines the label \"\\t\" that this instruction names (labels defined: L0)"},
+    {"unrecognised", "Push 1\nraw T L L\n", "position 1 (past the last instruction)",
+     "the run reached tokens that begin no instruction, at byte offset 5, line 2, column 1"},
+    {"no-character-code", "Push -1\nOutputChar\nEnd\n", "position 1: OutputChar",
+     "OutputChar of a value that is no character code (below 0 or above 1114111)"},
+    {"end-of-input", "Push 0\nReadChar\nEnd\n", "position 1: ReadChar", "ReadChar found no more input"},
+    {"negative-store", "Push -1\nPush 1\nStore\nEnd\n", "position 2: Store", "Store at a negative address"},
+    {"push-without-sign", "raw S S L\nOutputNum\nEnd\n", "position 1: OutputNum",
+     "OutputNum needed the number of a Push written without a sign"},
+};
+
+TEST(DebugReport, EachFixedMessageIsSaidInPlainWords) {
+  for (const Meaning& m : kMeanings) {
+    SCOPED_TRACE(m.name);
+    Workspace ws;
+    const std::string program = ws.program("p.qr", m.assembly);
+    const Ran q = quorin(program);
+    const Ran d = debug({"--batch", program});
+    ASSERT_EQ(q.status, 1);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.out, q.out);
+    ASSERT_EQ(d.err.substr(0, q.err.size()), q.err) << "the framed message comes first, as quorin writes it";
+    const std::string report = d.err.substr(q.err.size());
+    EXPECT_EQ(report.substr(0, report.find('\n')), std::string("quorin-debug: the run failed at ") + m.failedAt);
+    EXPECT_NE(report.find(std::string("\n  what it means: ") + m.means + "\n"), std::string::npos) << report;
+  }
+}
+
+// ------------------------------------------------------------- commands --
+
+// A program with a call: 0 Push 5, 1 Call, 2 OutputNum, 3 End, 4 Label,
+// 5 Push 1, 6 Infix Plus, 7 Return.
+constexpr const char* kCalling =
+    "Push 5\nCall inc\nOutputNum\nEnd\nLabel inc\nPush 1\nInfix Plus\nReturn\n";
+
+TEST(DebugCommands, BreakStopsAtAPositionALabelAndAQuotedLabel) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  const Ran d = session(ws, program, "break 2\nbreak L4\nbreak \"\\t\"\nrun\nwhere\ncontinue\ncontinue\n");
+  EXPECT_EQ(d.out, "6");
+  EXPECT_EQ(d.err,
+            "(qdb) break 2\nBreakpoint 1 at position 2: OutputNum\n"
+            "(qdb) break L4\nBreakpoint 2 at position 5: Push 1\n"
+            "(qdb) break \"\\t\"\nno Label defines \"\\t\"\n"
+            "(qdb) run\nBreakpoint 2, position 5: Push 1\n"
+            "(qdb) where\nposition 5: Push 1\ncalls in progress, innermost first:\n"
+            "  #0 position 5 in L4, called at position 1\n  #1 position 1 in the outermost code\n"
+            "(qdb) continue\nBreakpoint 1, position 2: OutputNum\n"
+            "(qdb) continue\nThe program performed End at position 3 (status 0).\n"
+            "(qdb) \n");
+  EXPECT_EQ(d.status, 0);
+}
+
+TEST(DebugCommands, StepNextAndFinish) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  // step enters the call; next steps over it; finish leaves it.
+  const Ran stepping = session(ws, program, "start\nstep 2\nstep\nfinish\nquit\n");
+  EXPECT_EQ(stepping.err,
+            "(qdb) start\nposition 0: Push 5\n(qdb) step 2\nposition 5: Push 1\n"
+            "(qdb) step\nposition 6: Infix Plus\n(qdb) finish\nposition 2: OutputNum\n(qdb) quit\n");
+  const Ran next = session(ws, program, "start\nnext\nnext\nnext 2\n");
+  EXPECT_EQ(next.err,
+            "(qdb) start\nposition 0: Push 5\n(qdb) next\nposition 1: Call L4\n(qdb) next\nposition 2: OutputNum\n"
+            "(qdb) next 2\nThe program performed End at position 3 (status 0).\n(qdb) \n");
+  EXPECT_EQ(next.out, "6");
+  const Ran outermost = session(ws, program, "start\nfinish\nstep 0\ncontinue\n");
+  EXPECT_EQ(outermost.err,
+            "(qdb) start\nposition 0: Push 5\n(qdb) finish\nfinish: no call is in progress.\n"
+            "(qdb) step 0\nnot a count: 0\n(qdb) continue\nThe program performed End at position 3 (status 0).\n"
+            "(qdb) \n");
+}
+
+TEST(DebugCommands, DeleteRemovesOneOrEveryBreakpoint) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  const Ran one = session(ws, program, "break 2\nbreak 5\ndelete 2\ninfo\nrun\ndelete 9\ndelete\ninfo\ncontinue\n");
+  EXPECT_EQ(one.err,
+            "(qdb) break 2\nBreakpoint 1 at position 2: OutputNum\n(qdb) break 5\nBreakpoint 2 at position 5: Push 1\n"
+            "(qdb) delete 2\nDeleted 2\n(qdb) info\nBreakpoint 1 at position 2: OutputNum\n"
+            "(qdb) run\nBreakpoint 1, position 2: OutputNum\n(qdb) delete 9\nno breakpoint or watch numbered 9\n"
+            "(qdb) delete\nDeleted every breakpoint and watch.\n(qdb) info\nNo breakpoints or watches.\n"
+            "(qdb) continue\nThe program performed End at position 3 (status 0).\n(qdb) \n");
+}
+
+TEST(DebugCommands, WatchStopsAfterTheInstructionThatChangesTheCell) {
+  Workspace ws;
+  const std::string program =
+      ws.program("p.qr", "Push 3\nPush 0\nStore\nPush 3\nPush 7\nStore\nPush 3\nPush 7\nStore\nPush 3\nPush 8\nStore\nEnd\n");
+  const Ran d = session(ws, program, "watch 3\nrun\ncontinue\ncontinue\ncontinue\n");
+  // Storing the same value again changes nothing.
+  EXPECT_EQ(d.err,
+            "(qdb) watch 3\nWatch 1: heap cell 3\n(qdb) run\n"
+            "Watch 1: heap cell 3 changed from not stored to 0, by position 2: Store\nposition 3: Push 3\n"
+            "(qdb) continue\n"
+            "Watch 1: heap cell 3 changed from 0 to 7, by position 5: Store\nposition 6: Push 3\n"
+            "(qdb) continue\nWatch 1: heap cell 3 changed from 7 to 8, by position 11: Store\nposition 12: End\n"
+            "(qdb) continue\nThe program performed End at position 12 (status 0).\n(qdb) \n");
+}
+
+TEST(DebugCommands, StackHeapAndListShowTheMachine) {
+  Workspace ws;
+  const std::string program =
+      ws.program("p.qr", "Push 0\nPush 5\nStore\nPush 2\nPush -4\nPush 9\nPush 1\nStore\nPush 11\nEnd\n");
+  const Ran d = session(ws, program, "break 9\nrun\nstack\nstack 1\nheap\nheap 1 3\nlist\nlist 0\nquit\n");
+  EXPECT_EQ(d.err,
+            "(qdb) break 9\nBreakpoint 1 at position 9: End\n(qdb) run\nBreakpoint 1, position 9: End\n"
+            "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 11\n  1: -4\n  0: 2\n"
+            "(qdb) stack 1\nvalue stack: 3 entries, top first:\n  2: 11\n  ... and more below: 2\n"
+            "(qdb) heap\nheap: cells 0 to below 10 readable\n  0: 5\n  1: 0\n  2: 0\n  3: 0\n  4: 0\n"
+            "  5: 0\n  6: 0\n  7: 0\n  8: 0\n  9: 1\n"
+            "(qdb) heap 1 3\nheap: cells 0 to below 10 readable\n  1: 0\n  2: 0\n  3: 0\n"
+            "(qdb) list\n   4: Push (-4)\n   5: Push 9\n   6: Push 1\n   7: Store\n   8: Push 11\n=> 9: End\n"
+            "(qdb) list 0\n   0: Push 0\n   1: Push 5\n   2: Store\n   3: Push 2\n   4: Push (-4)\n   5: Push 9\n"
+            "(qdb) quit\n");
+}
+
+// A value left pending is shown as pending, and looking at it computes
+// nothing: the run that follows is quorin's, to the byte.
+TEST(DebugCommands, PendingAndFailedValuesAreShownWithoutComputingThem) {
+  Workspace ws;
+  // A failed quotient, then 2 squared 26 times (the last square is left
+  // pending), then 3 + 4; the square is dropped, the quotient needed last.
+  std::string assembly = "Push 1\nPush 0\nInfix Divide\nPush 2\n";
+  for (int k = 0; k < 26; ++k) assembly += "Dup\nInfix Times\n";
+  assembly += "Push 3\nPush 4\nInfix Plus\nSwap\nDiscard\nOutputNum\nOutputNum\nEnd\n";
+  const std::string program = ws.program("p.qr", assembly);
+  const Ran q = quorin(program);
+  ASSERT_EQ(q.out, "7");
+  const Ran d = session(ws, program, "break 59\nrun\nstack\nstack\ncontinue\n");
+  EXPECT_EQ(d.out, q.out);
+  const std::string shown =
+      "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 7\n"
+      "  1: pending (pending (a number of 16777217 bits * a number of 16777217 bits) * "
+      "pending (a number of 16777217 bits * a number of 16777217 bits))\n"
+      "  0: failed (raises \"divide by zero\" when needed)\n";
+  EXPECT_NE(d.err.find(shown + shown), std::string::npos) << d.err;
+  EXPECT_NE(d.err.find(q.err + "quorin-debug: the run failed at position 62: OutputNum\n"), std::string::npos)
+      << d.err;
+  EXPECT_EQ(d.status, 1);
+}
+
+TEST(DebugCommands, RunAgainStartsOverAndQuitKeepsTheLastStatus) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", "Push 65\nOutputChar\nPush 1\nPush 0\nInfix Modulo\nOutputNum\nEnd\n");
+  const Ran d = session(ws, program, "break 2\nrun\nrun\ncontinue\nquit\n");
+  EXPECT_EQ(d.out, "AA");
+  EXPECT_EQ(d.err,
+            "(qdb) break 2\nBreakpoint 1 at position 2: Push 1\n(qdb) run\nBreakpoint 1, position 2: Push 1\n"
+            "(qdb) run\nBreakpoint 1, position 2: Push 1\n(qdb) continue\n\nFail: divide by zero\n\n"
+            "quorin-debug: the run failed at position 5: OutputNum\n"
+            "  program file: byte offset 28, line 5, column 5\n"
+            "  what it means: OutputNum needed the result of an Infix Divide or Infix Modulo by 0, which fails only "
+            "when it is needed\n"
+            "  calls in progress: none\n  value stack: 1 entry, top first:\n"
+            "    0: failed (raises \"divide by zero\" when needed)\n"
+            "The program failed at position 5 (status 1).\n(qdb) quit\n");
+  EXPECT_EQ(d.status, 1);
+}
+
+TEST(DebugCommands, WhatCannotBeDoneIsSaidAndTheSessionGoesOn) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  const Ran d = session(ws, program, "stack\nstep\nfrobnicate\nbreak 99\nbreak nowhere\nwatch -1\nhelp\nquit\n");
+  EXPECT_NE(d.err.find("(qdb) stack\nNo run has begun yet (run or start begins one).\n"), std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) step\nThe program is not being run (run or start begins it).\n"), std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) frobnicate\nunknown command: frobnicate (try help)\n"), std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) break 99\nno position 99 (the program's positions are 0 to its count, 8)\n"),
+            std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) break nowhere\nno label is named nowhere\n"), std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) watch -1\nwatch ADDRESS"), std::string::npos);
+  EXPECT_NE(d.err.find("  break WHERE, b "), std::string::npos) << "help lists the commands";
+  EXPECT_EQ(d.status, 0);
+}
+
+// Commands come from the command file, the program's input from standard
+// input: a line of either never reaches the other.
+TEST(DebugCommands, CommandsAndTheProgramsInputNeverMix) {
+  Workspace ws;
+  const std::string program =
+      ws.program("p.qr", "Push 0\nReadChar\nPush 0\nRetrieve\nOutputChar\nPush 0\nReadChar\nPush 0\nRetrieve\nOutputChar\nEnd\n");
+  const std::string input = ws.write("input", "qs");
+  const Ran d = session(ws, program, "break 5\nrun\nstack\ncontinue\n", input);
+  EXPECT_EQ(d.out, "qs");
+  EXPECT_EQ(d.err,
+            "(qdb) break 5\nBreakpoint 1 at position 5: Push 0\n(qdb) run\nBreakpoint 1, position 5: Push 0\n"
+            "(qdb) stack\nvalue stack: 0 entries\n(qdb) continue\n"
+            "The program performed End at position 10 (status 0).\n(qdb) \n");
+  // -i gives the program a file for its standard input.
+  const Ran fromFile = debug({"-i", input, "--batch", program});
+  EXPECT_EQ(fromFile.out, "qs");
+  EXPECT_EQ(fromFile.status, 0);
+}
+
+// Breakpoints and steps change no output, failure or moment.
+TEST(DebugCommands, SteppingChangesNothingTheProgramDoes) {
+  Workspace ws;
+  const std::string program = ws.program("sort.qr", fixture("sort-missing-push.qasm"));
+  const std::string input = ws.write("input", "3\n1\n2\n0\n");
+  const Ran q = quorin(program, input);
+  std::string commands = "break L25\nbreak L71\nstart\n";
+  for (int k = 0; k < 30; ++k) commands += "step 3\nnext\n";
+  commands += "delete\ncontinue\n";
+  const Ran d = session(ws, program, commands, input);
+  EXPECT_EQ(d.out, q.out);
+  EXPECT_NE(d.err.find(q.err + "quorin-debug: the run failed at position 86: Store\n"), std::string::npos);
+  EXPECT_EQ(d.status, 1);
+}
+
+// ----------------------------------------------------------------- trace --
+
+TEST(DebugTrace, EachInstructionWithTheTopOfTheStack) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  const Ran d = debug({"--trace", program});
+  EXPECT_EQ(d.out, "6");
+  EXPECT_EQ(d.err,
+            "0: Push 5  []\n1: Call L4  [5]\n5: Push 1  [5]\n6: Infix Plus  [5 1]\n7: Return  [6]\n"
+            "2: OutputNum  [6]\n3: End  []\n");
+  EXPECT_EQ(d.status, 0);
+}
+
+TEST(DebugTrace, TheLimitStopsAnEndlessRunAndAFileTakesTheTrace) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", "Push 1\nPush 2\nPush 3\nPush 4\nLabel l\nDup\nDiscard\nJump l\n");
+  ws.own("trace");
+  const Ran d = debug({"--trace=" + ws.path("trace"), "--limit", "8", program});
+  EXPECT_EQ(d.err, "");
+  EXPECT_EQ(readFile(ws.path("trace")),
+            "0: Push 1  []\n1: Push 2  [1]\n2: Push 3  [1 2]\n3: Push 4  [1 2 3]\n4: Label L4  [.. 2 3 4]\n"
+            "5: Dup  [.. 2 3 4]\n6: Discard  [.. 3 4 4]\n7: Jump L4  [.. 2 3 4]\n"
+            "quorin-debug: the trace stops at its limit of 8 instructions, before position 5\n");
+  EXPECT_EQ(d.status, 3);
+}
+
+// ----------------------------------------------------------------- hints --
+
+struct HintCase {
+  const char* name;
+  const char* text;
+  std::optional<std::size_t> line;
+};
+
+const HintCase kHints[] = {
+    {"assembly", "Push 1\nOutputNum\nEnd\n", 1},
+    {"assembly-after-comments", "# a comment\n\n   # another\n\tPush 'A'\n\tOutputChar\nEnd\n", 4},
+    {"assembly-with-labels-and-raw", "Label loop\nraw S S L\nJump loop\n", 1},
+    {"program", "   \t\n\t\n  \n\n\n", std::nullopt},
+    // What quorin-asm -l writes for Push 1, OutputNum, Label x, End.
+    {"listing-program", "Push_1   \t\nOutputNum\t\n \tLabel_x\n   \nEnd\n\n\n", std::nullopt},
+    {"prose", "This is a letter.\nIt mentions End only once.\nPush it.\n", std::nullopt},
+    {"mostly-prose", "Dear reader,\nPush harder\nthe end\nof the text\n", std::nullopt},
+    {"empty", "", std::nullopt},
+};
+
+TEST(DebugHints, AssemblyTextIsToldApartFromAProgram) {
+  for (const HintCase& h : kHints) {
+    SCOPED_TRACE(h.name);
+    EXPECT_EQ(debugger::looksLikeAssembly(h.text), h.line);
+  }
+}
+
+TEST(DebugHints, RunningAssemblyTextEndsTheReportWithTheHint) {
+  Workspace ws;
+  const std::string text = ws.write("countdown.qasm", fixture("countdown-typo.qasm"));
+  const Ran q = quorin(text);
+  const Ran d = debug({"--batch", text});
+  EXPECT_EQ(d.status, q.status);
+  EXPECT_EQ(d.err.substr(0, q.err.size()), q.err);
+  const std::string hint =
+      "hint: the program file looks like quorin-asm text, not a program (line 3 begins with an instruction's "
+      "name): assemble it first, quorin-asm -o PROGRAM.qr FILE\n";
+  EXPECT_EQ(d.err.substr(d.err.size() - hint.size()), hint);
+  // A session says it first.
+  const Ran s = session(ws, text, "quit\n");
+  EXPECT_EQ(s.err, "quorin-debug: " + hint + "(qdb) quit\n");
+}
+
+// ---------------------------------------------------------- command line --
+
+struct BadLine {
+  std::vector<std::string> args;
+  const char* says;
+};
+
+TEST(DebugCommandLine, ABadCommandLineIsStatusTwo) {
+  const BadLine kBad[] = {
+      {{}, "quorin-debug: give exactly one PROGRAM\n"},
+      {{"a.qr", "b.qr"}, "quorin-debug: give exactly one PROGRAM\n"},
+      {{"--frob", "a.qr"}, "quorin-debug: --frob: unknown option\n"},
+      {{"--batch", "--trace", "a.qr"}, "quorin-debug: --batch, --trace and -x exclude each other\n"},
+      {{"--trace", "--limit", "0", "a.qr"}, "quorin-debug: --limit needs a positive number\n"},
+      {{"-x", "/no/such/commands", "a.qr"}, "quorin-debug: cannot open /no/such/commands: No such file or directory\n"},
+      {{"-i"}, "quorin-debug: -i: needs a value\n"},
+  };
+  for (const BadLine& b : kBad) {
+    SCOPED_TRACE(b.says);
+    const Ran d = debug(b.args);
+    EXPECT_EQ(d.status, 2);
+    EXPECT_EQ(d.err.substr(0, d.err.find('\n') + 1), b.says);
+    EXPECT_EQ(d.out, "");
+  }
+  const Ran help = debug({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: quorin-debug ", 0), 0u);
+}
+
+TEST(DebugCommandLine, AProgramThatDoesNotOpenFailsAsUnderQuorin) {
+  const Ran q = quorin("/no/such/program.qr");
+  const Ran d = debug({"--batch", "/no/such/program.qr"});
+  EXPECT_EQ(d.err, q.err);
+  EXPECT_EQ(d.status, 1);
+}
+
+TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
+  // The child shares the test's controlling terminal, if it has one: the
+  // test means something only where it runs without one (as under CI).
+  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (tty >= 0) {
+    ::close(tty);
+    GTEST_SKIP() << "the test runs with a controlling terminal";
+  }
+  const Ran d = debug({"/dev/null"});
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.err.substr(0, d.err.find('\n') + 1),
+            "quorin-debug: no terminal to read commands from: give -x FILE, --batch or --trace\n");
+}
+
+// ------------------------------------------------------------- terminal --
+
+constexpr int kArrives = 10000;
+
+testsupport::ChildProcess atTerminal(const std::string& program) {
+  testsupport::ChildSpec spec;
+  spec.argv = {QUORIN_DEBUG_BINARY, program};
+  spec.atTerminal = true;
+  return testsupport::ChildProcess(spec);
+}
+
+// Reads the terminal until it shows `text` after what it showed before.
+void waitFor(testsupport::ChildProcess& child, const std::string& text) {
+  for (int k = 0; k < 100 && child.out().find(text) == std::string::npos; ++k) child.readOut(child.out().size() + 1, kArrives / 100);
+  ASSERT_NE(child.out().find(text), std::string::npos) << child.out();
+}
+
+TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  testsupport::ChildProcess child = atTerminal(program);
+  waitFor(child, "(qdb) ");
+  child.type("start\n");
+  waitFor(child, "position 0: Push 5\n(qdb) ");
+  child.type("step\n");
+  waitFor(child, "position 1: Call L4\n(qdb) ");
+  child.type("\n");
+  waitFor(child, "position 5: Push 1\n(qdb) ");
+  child.type("\n");
+  waitFor(child, "position 6: Infix Plus\n(qdb) ");
+  child.type("continue\n");
+  waitFor(child, "6The program performed End at position 3 (status 0).\n(qdb) ");
+  child.type("quit\n");
+  child.readToEnd(kArrives);
+  EXPECT_EQ(child.waitStatus(kArrives), 0);
+}
+
+TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", "Label l\nPush 1\nDiscard\nJump l\n");
+  testsupport::ChildProcess child = atTerminal(program);
+  waitFor(child, "(qdb) ");
+  child.type("run\n");
+  ::usleep(200000);
+  child.type("\x03");
+  waitFor(child, "Interrupted, position ");
+  waitFor(child, "(qdb) ");
+  EXPECT_TRUE(child.running());
+  child.type("calls\n");
+  waitFor(child, "calls in progress: none\n(qdb) ");
+  child.type("quit\n");
+  child.readToEnd(kArrives);
+  EXPECT_EQ(child.waitStatus(kArrives), 0);
+}
+
+// At a terminal the program reads what is typed while it runs, and the
+// debugger what is typed at its prompt.
+TEST(DebugTerminal, TheProgramReadsTheTerminalWhileItRuns) {
+  Workspace ws;
+  const std::string program =
+      ws.program("p.qr", "Push 63\nOutputChar\nPush 0\nReadNum\nPush 0\nRetrieve\nPush 1\nInfix Plus\nOutputNum\nEnd\n");
+  testsupport::ChildProcess child = atTerminal(program);
+  waitFor(child, "(qdb) ");
+  child.type("break 4\nrun\n");
+  waitFor(child, "?");
+  child.type("41\n");
+  waitFor(child, "Breakpoint 1, position 4: Push 0\n(qdb) ");
+  child.type("heap\n");
+  waitFor(child, "heap: cells 0 to below 1 readable\n  0: 41\n(qdb) ");
+  child.type("continue\n");
+  waitFor(child, "42The program performed End at position 9 (status 0).\n(qdb) ");
+  child.type("quit\n");
+  child.readToEnd(kArrives);
+  EXPECT_EQ(child.waitStatus(kArrives), 0);
+}
+
+}  // namespace
+}  // namespace quorin::testing
