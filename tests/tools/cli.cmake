@@ -193,7 +193,7 @@ elseif(CHECK STREQUAL "man")
     message("groff is not installed: skipped")
     return()
   endif()
-  foreach(page quorin quorin-asm quorin-dis)
+  foreach(page quorin quorin-asm quorin-dis quorin-debug)
     execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww "${SOURCE_DIR}/man/${page}.1"
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT status EQUAL 0 OR NOT err STREQUAL "" OR out STREQUAL "")
@@ -208,14 +208,14 @@ elseif(CHECK STREQUAL "man")
   endforeach()
 
 elseif(CHECK STREQUAL "install")
-  # cmake --install puts the three programs and their pages under a prefix,
+  # cmake --install puts the four programs and their pages under a prefix,
   # and the installed programs run.
   execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${work}/prefix"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     fail("cmake --install: status ${status}\n${out}${err}")
   endif()
-  foreach(program quorin quorin-asm quorin-dis)
+  foreach(program quorin quorin-asm quorin-dis quorin-debug)
     if(NOT EXISTS "${work}/prefix/${BINDIR}/${program}")
       fail("not installed: ${BINDIR}/${program}")
     endif()
@@ -228,9 +228,12 @@ elseif(CHECK STREQUAL "install")
                           "${work}/prefix/${DOCDIR}/examples/hello.qasm" RESULT_VARIABLE s1)
   execute_process(COMMAND "${bin}/quorin" "${work}/hello.qr" RESULT_VARIABLE s2 OUTPUT_VARIABLE out)
   execute_process(COMMAND "${bin}/quorin-dis" "${work}/hello.qr" RESULT_VARIABLE s3 OUTPUT_VARIABLE listing)
+  execute_process(COMMAND "${bin}/quorin-debug" --batch "${work}/hello.qr" RESULT_VARIABLE s4
+                  OUTPUT_VARIABLE debugged ERROR_VARIABLE debugErr)
   if(NOT s1 EQUAL 0 OR NOT s2 EQUAL 0 OR NOT s3 EQUAL 0 OR NOT out STREQUAL "Hello, world!\n"
-     OR NOT listing MATCHES "^ 0: Push 72\n")
-    fail("the installed programs do not run the installed example: ${s1} ${s2} ${s3} ${out}")
+     OR NOT listing MATCHES "^ 0: Push 72\n" OR NOT s4 EQUAL 0 OR NOT debugged STREQUAL out
+     OR NOT debugErr STREQUAL "")
+    fail("the installed programs do not run the installed example: ${s1} ${s2} ${s3} ${s4} ${out}")
   endif()
 
 else()

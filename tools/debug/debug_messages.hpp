@@ -84,7 +84,6 @@ inline constexpr std::string_view kNoTerminal =
 inline constexpr std::string_view kMapUnusable = ": not used: ";
 inline constexpr std::string_view kMapOtherProgram =
     "it describes another program (the program changed since it was assembled)";
-inline constexpr std::string_view kMapsUnsupported = "this build reads no source maps";
 inline constexpr std::string_view kHintAssembly =
     "hint: the program file looks like quorin-asm text, not a program (line ";
 inline constexpr std::string_view kHintAssemblyEnd =

@@ -252,12 +252,16 @@ int debugMain(int argc, char** argv) {
     std::string mapError;
     if (auto places = loadPlaces(mapPath, text.bytes(), mapError)) {
       text.setPlaces(std::move(*places));
-    } else if (a.mapFile && mapError.empty() && !mapsSupported()) {
-      say(std::string(msg::kName) + ": " + mapPath + std::string(msg::kMapUnusable) + std::string(msg::kMapsUnsupported) +
-          "\n");
     } else if (!mapError.empty() || a.mapFile) {
       if (mapError.empty()) mapError = std::strerror(ENOENT);
-      say(std::string(msg::kName) + ": " + mapPath + std::string(msg::kMapUnusable) + mapError + "\n");
+      // A run through keeps standard error as quorin's: the line goes where
+      // the report goes.
+      const std::string line = std::string(msg::kName) + ": " + mapPath + std::string(msg::kMapUnusable) + mapError + "\n";
+      if (mode == Mode::Batch || mode == Mode::Trace) {
+        if (::write(a.session.reportFd, line.data(), line.size()) < 0) return kStatusUsage;
+      } else {
+        say(line);
+      }
     }
   }
   if (mode == Mode::Interactive || mode == Mode::Commands) {

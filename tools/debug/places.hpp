@@ -35,9 +35,6 @@ struct AsmPlaces {
   std::optional<std::uint32_t> firstPositionAt(std::string_view file, std::uint32_t line) const;
 };
 
-// Whether this build reads source maps at all.
-bool mapsSupported();
-
 // Reads the map at `path` for the program whose bytes are `program`.
 // Nothing with `error` empty when there is no such file; nothing with
 // `error` set when it cannot be read, is malformed or describes another

@@ -1,12 +1,11 @@
 // Source maps read with the map library of tools/map.
 #include <string>
 
+#include "debug_messages.hpp"
 #include "places.hpp"
 #include "source_map.hpp"
 
 namespace quorin::debugger {
-
-bool mapsSupported() { return true; }
 
 std::string mapPathBeside(const std::string& programPath) { return srcmap::mapPathFor(programPath); }
 
@@ -14,7 +13,7 @@ std::optional<AsmPlaces> loadPlaces(const std::string& path, std::string_view pr
   const std::optional<srcmap::SourceMap> map = srcmap::readFile(path, error);
   if (!map) return std::nullopt;
   if (!(map->program == srcmap::idOf(program))) {
-    error = "it describes another program (the program file changed since it was assembled)";
+    error = std::string(msg::kMapOtherProgram);
     return std::nullopt;
   }
   AsmPlaces places;
