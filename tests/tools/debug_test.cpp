@@ -494,6 +494,88 @@ TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
             "quorin-debug: no terminal to read commands from: give -x FILE, --batch or --trace\n");
 }
 
+// ------------------------------------------------------------ source map --
+
+// Assembles the fixture `name` in the workspace with its source map, as
+// quorin-asm -m -o PROGRAM NAME run there writes them.
+std::string assembleWithMap(Workspace& ws, const std::string& name, const std::string& program) {
+  ws.write(name, fixture(name));
+  ws.own(program);
+  ws.own(program + ".map");
+  testsupport::ChildSpec spec;
+  spec.argv = {QUORIN_ASM_BINARY, "-m", "-o", program, name};
+  spec.workingDirectory = ws.path("");
+  testsupport::ChildProcess child(spec);
+  child.readToEnd(kLimitMs);
+  if (child.waitStatus(kLimitMs) != 0) throw std::runtime_error("quorin-asm -m failed: " + child.err());
+  return ws.path(program);
+}
+
+TEST(DebugMap, TheReportNamesTheAssemblyLineAndTheLabelsAsWritten) {
+  Workspace ws;
+  const std::string program = assembleWithMap(ws, "countdown-typo.qasm", "countdown.qr");
+  const Ran d = debug({"--batch", program});
+  EXPECT_EQ(d.out, "3 2 1 ");
+  EXPECT_EQ(d.err,
+            "\nFail: user error\nReason: Undefined label ( \t)\n\n"
+            "quorin-debug: the run failed at position 9: If Zero dnoe\n"
+            "  assembly: countdown-typo.qasm:12:5\n"
+            "  program file: byte offset 45, line 10, column 2\n"
+            "  what it means: no Label defines the label dnoe (\" \\t\") that this instruction names "
+            "(labels defined: loop, done); did you mean done?\n"
+            "  calls in progress: none\n"
+            "  value stack: 1 entry, top first:\n    0: 0\n");
+  EXPECT_EQ(d.status, 1);
+}
+
+TEST(DebugMap, BreakAtANameOrAnAssemblyLineAndCallsByName) {
+  Workspace ws;
+  const std::string program = assembleWithMap(ws, "sort-missing-push.qasm", "sort.qr");
+  const std::string input = ws.write("input", "3\n1\n2\n0\n");
+  const Ran d = session(ws, program, "break swap\nbreak sort-missing-push.qasm:94\nbreak nowhere.qasm:1\nrun\ncalls\n"
+                                     "continue\nlist\nquit\n", input);
+  EXPECT_EQ(d.err,
+            "(qdb) break swap\nBreakpoint 1 at position 72: Dup  at sort-missing-push.qasm:80:5\n"
+            "(qdb) break sort-missing-push.qasm:94\nBreakpoint 2 at position 86: Store  at sort-missing-push.qasm:94:5\n"
+            "(qdb) break nowhere.qasm:1\nno instruction comes from nowhere.qasm:1\n"
+            "(qdb) run\nBreakpoint 1, position 72: Dup  at sort-missing-push.qasm:80:5\n"
+            "(qdb) calls\ncalls in progress, innermost first:\n"
+            "  #0 position 72 in swap, called at position 59 (sort-missing-push.qasm:65:5)\n"
+            "  #1 position 59 in pass, called at position 20 (sort-missing-push.qasm:24:5)\n"
+            "  #2 position 20 in the outermost code\n"
+            "(qdb) continue\nBreakpoint 2, position 86: Store  at sort-missing-push.qasm:94:5\n"
+            "(qdb) list\n   81: Retrieve    sort-missing-push.qasm:89:5\n"
+            "   82: Store    sort-missing-push.qasm:90:5\n   83: Push 1    sort-missing-push.qasm:91:5\n"
+            "   84: Infix Plus    sort-missing-push.qasm:92:5\n   85: Retrieve    sort-missing-push.qasm:93:5\n"
+            "=> 86: Store    sort-missing-push.qasm:94:5\n   87: Return    sort-missing-push.qasm:95:5\n"
+            "   88: Label print    sort-missing-push.qasm:97:1\n   89: Push 1    sort-missing-push.qasm:98:5\n"
+            "   90: Push 10    sort-missing-push.qasm:99:5\n   91: Store    sort-missing-push.qasm:100:5\n"
+            "(qdb) quit\n");
+}
+
+TEST(DebugMap, AStaleMapIsLeftOutAndNoMapIgnoresIt) {
+  Workspace ws;
+  const std::string program = assembleWithMap(ws, "countdown-typo.qasm", "countdown.qr");
+  const std::string map = program + ".map";
+  // --no-map: generated names.
+  const Ran plain = debug({"--no-map", "--batch", program});
+  EXPECT_NE(plain.err.find("position 9: If Zero \" \\t\"\n"), std::string::npos) << plain.err;
+  // The program assembled again without its map: the old map is not used.
+  ws.write("countdown.qr", asmtext::assemble("Push 1\nOutputNum\nEnd\n").program);
+  const Ran stale = session(ws, program, "run\n");
+  EXPECT_EQ(stale.out, "1");
+  EXPECT_EQ(stale.err.substr(0, stale.err.find('\n') + 1),
+            "quorin-debug: " + map + ": not used: it describes another program (the program changed since it was "
+            "assembled)\n");
+  // In batch mode that line goes where the report goes, so that standard
+  // error stays quorin's.
+  ws.own("report");
+  const Ran batch = debug({"--batch", "--report", ws.path("report"), program});
+  EXPECT_EQ(batch.err, "");
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(readFile(ws.path("report")), stale.err.substr(0, stale.err.find('\n') + 1));
+}
+
 // ------------------------------------------------------------- terminal --
 
 constexpr int kArrives = 10000;
