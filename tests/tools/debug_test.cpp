@@ -480,6 +480,45 @@ TEST(DebugCommandLine, AProgramThatDoesNotOpenFailsAsUnderQuorin) {
   EXPECT_EQ(d.status, 1);
 }
 
+// A closed standard stream stays closed for the program, as under quorin,
+// whatever files the debugger opens.
+TEST(DebugCommandLine, ClosedStandardStreamsFailAsUnderQuorin) {
+  Workspace ws;
+  const std::string reads = ws.program("r.qr", "Push 0\nReadChar\nEnd\n");
+  const std::string writes = ws.program("w.qr", "Push 65\nOutputChar\nEnd\n");
+  const std::string commands = ws.write("commands", "run\n");
+  auto ran = [&](const std::vector<std::string>& argv, bool closeIn, bool closeOut) {
+    testsupport::ChildSpec spec;
+    spec.argv = argv;
+    spec.stdinClosed = closeIn;
+    if (closeOut) spec.out = testsupport::OutputTo::Closed;
+    testsupport::ChildProcess child(spec);
+    child.readToEnd(kLimitMs);
+    const int status = child.waitStatus(kLimitMs);
+    return Ran{child.out(), child.err(), status};
+  };
+  const Ran qIn = ran({QUORIN_BINARY, reads}, true, false);
+  ASSERT_EQ(qIn.status, 1);
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{QUORIN_DEBUG_BINARY, "--batch", reads},
+        std::vector<std::string>{QUORIN_DEBUG_BINARY, "--report", ws.path("report"), "--batch", reads},
+        std::vector<std::string>{QUORIN_DEBUG_BINARY, "--trace=" + ws.path("trace"), reads}}) {
+    SCOPED_TRACE(argv[1]);
+    const Ran d = ran(argv, true, false);
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(d.err.substr(0, qIn.err.size()), qIn.err);
+  }
+  const Ran session = ran({QUORIN_DEBUG_BINARY, "-x", commands, reads}, true, false);
+  EXPECT_NE(session.err.find(qIn.err), std::string::npos) << session.err;
+  const Ran qOut = ran({QUORIN_BINARY, writes}, false, true);
+  ASSERT_EQ(qOut.status, 1);
+  const Ran dOut = ran({QUORIN_DEBUG_BINARY, "--report", ws.path("report"), "--batch", writes}, false, true);
+  EXPECT_EQ(dOut.err, qOut.err);
+  EXPECT_EQ(dOut.status, 1);
+  ws.own("report");
+  ws.own("trace");
+}
+
 TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
   // The child shares the test's controlling terminal, if it has one: the
   // test means something only where it runs without one (as under CI).
@@ -623,6 +662,13 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   child.type("\x03");
   waitFor(child, "Interrupted, position ");
   waitFor(child, "(qdb) ");
+  EXPECT_TRUE(child.running());
+  // At the prompt the key drops the line begun and prompts again.
+  const std::size_t before = child.out().size();
+  child.type("sta");
+  child.type("\x03");
+  child.readOut(before + 7, kArrives);
+  EXPECT_EQ(child.out().substr(before), "\n(qdb) ");
   EXPECT_TRUE(child.running());
   child.type("calls\n");
   waitFor(child, "calls in progress: none\n(qdb) ");

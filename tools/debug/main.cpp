@@ -90,11 +90,21 @@ void installInterrupt(bool endAtFirst) {
   ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
 
+// Opens a file of the debugger's own on a descriptor above the standard
+// streams: with one of them closed, the program must find it closed, as
+// under quorin, and never read or write the debugger's file through it.
 int openFor(const std::string& path, int flags) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && fd <= STDERR_FILENO) {
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    fd = moved;
+  }
   return fd;
 }
 

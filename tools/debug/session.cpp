@@ -102,14 +102,14 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 
 }  // namespace
 
-bool CommandSource::readLine(std::string& line, volatile const int& interruptFlag) {
+CommandSource::Read CommandSource::readLine(std::string& line, volatile int& interruptFlag) {
   for (;;) {
     const std::size_t nl = buffer_.find('\n');
     if (nl != std::string::npos) {
       line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
+      return Read::Line;
     }
     char block[512];
     const ssize_t n = ::read(fd_, block, sizeof block);
@@ -118,13 +118,15 @@ bool CommandSource::readLine(std::string& line, volatile const int& interruptFla
       continue;
     }
     if (n < 0 && errno == EINTR) {
-      if (interruptFlag) buffer_.clear();
-      return readLine(line, interruptFlag);
+      if (!interruptFlag) continue;
+      interruptFlag = 0;
+      buffer_.clear();
+      return Read::Interrupted;
     }
-    if (buffer_.empty()) return false;
+    if (buffer_.empty()) return Read::End;
     line = buffer_;
     buffer_.clear();
-    return true;
+    return Read::Line;
   }
 }
 
@@ -290,7 +292,12 @@ Session::Action Session::commandLoop(bool paused) {
   std::string line;
   for (;;) {
     say(std::string(msg::kPrompt));
-    if (!commands_->readLine(line, interrupted)) {
+    const CommandSource::Read read = commands_->readLine(line, interrupted);
+    if (read == CommandSource::Read::Interrupted) {
+      say("\n");
+      continue;
+    }
+    if (read == CommandSource::Read::End) {
       say("\n");
       return Action::Quit;
     }

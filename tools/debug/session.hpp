@@ -26,9 +26,10 @@ enum class Mode : std::uint8_t {
 class CommandSource {
  public:
   CommandSource(int fd, bool echo) : fd_(fd), echo_(echo) {}
-  // The next line without its line feed; false at the end. A line begun
-  // when the interrupt key is pressed is dropped.
-  bool readLine(std::string& line, volatile const int& interrupted);
+  enum class Read : std::uint8_t { Line, End, Interrupted };
+  // The next line without its line feed, or the end. The interrupt key at
+  // the prompt drops the line begun (and clears `interrupted`).
+  Read readLine(std::string& line, volatile int& interrupted);
   bool echoes() const { return echo_; }
 
  private:
