@@ -3,7 +3,7 @@
 #include "driver/memory.hpp"
 #include "driver/interrupt.hpp"
 #include "driver/report.hpp"
-#include "driver/run_stack.hpp"
+#include "base/run_stack.hpp"
 
 namespace {
 

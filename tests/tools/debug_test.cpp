@@ -519,6 +519,26 @@ TEST(DebugCommandLine, ClosedStandardStreamsFailAsUnderQuorin) {
   ws.own("trace");
 }
 
+// The session runs on a native stack of its own, as quorin's run does: GMP's
+// scratch space fits under a small stack limit.
+TEST(DebugCommandLine, ASmallStackLimitChangesNothing) {
+  Workspace ws;
+  std::string assembly = "Push 2\n";
+  for (int k = 0; k < 17; ++k) assembly += "Dup\nInfix Times\n";
+  assembly += "OutputNum\nEnd\n";  // 2^131072 in decimal
+  const std::string program = ws.program("p.qr", assembly);
+  const Ran q = quorin(program);
+  ASSERT_EQ(q.out.size(), 39457u);
+  testsupport::ChildSpec spec;
+  spec.argv = {QUORIN_DEBUG_BINARY, "--batch", program};
+  spec.stackLimit = 64 * 1024;
+  testsupport::ChildProcess child(spec);
+  child.readToEnd(kLimitMs);
+  EXPECT_EQ(child.waitStatus(kLimitMs), 0);
+  EXPECT_EQ(child.out(), q.out);
+  EXPECT_EQ(child.err(), "");
+}
+
 TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
   // The child shares the test's controlling terminal, if it has one: the
   // test means something only where it runs without one (as under CI).

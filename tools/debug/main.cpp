@@ -19,6 +19,7 @@
 
 #include "base/allocation.hpp"
 #include "base/framed.hpp"
+#include "base/run_stack.hpp"
 #include "console/output.hpp"
 #include "debug_messages.hpp"
 #include "places.hpp"
@@ -284,6 +285,13 @@ int debugMain(int argc, char** argv) {
   return session.run();
 }
 
+// The session on the run's own native stack, as quorin's run is.
+int status = 0;
+void onStack(int argc, char** argv) { status = debugMain(argc, argv); }
+
 }  // namespace
 
-int main(int argc, char** argv) { return debugMain(argc, argv); }
+int main(int argc, char** argv) {
+  onRunStack(onStack, argc, argv);
+  return status;
+}

@@ -1,4 +1,4 @@
-#include "driver/run_stack.hpp"
+#include "base/run_stack.hpp"
 
 #include <pthread.h>
 #include <signal.h>

@@ -3,7 +3,8 @@
 // stack (tens of kilobytes for one multiplication or decimal conversion of a
 // large number), so a run on whatever stack the process was started with
 // would crash without a word under a small stack limit (`ulimit -s 64`).
-// The run gets a stack of its own, of a size chosen here, whatever the limit.
+// The run gets a stack of its own, of a size chosen here, whatever the limit:
+// quorin's run and quorin-debug's alike.
 
 #include <cstddef>
 
