@@ -18,6 +18,7 @@ inline std::string operator+(std::string_view a, const std::string& b) { return 
 // Exit statuses of the debugger's own, beside the program's 0, 1 and 252.
 inline constexpr int kStatusUsage = 2;    // a bad command line, an unreadable file
 inline constexpr int kStatusStopped = 3;  // the run was stopped before it ended (the trace's limit)
+inline constexpr int kInterruptStatus = 252;  // quorin's, after the interrupt
 
 // How much the listings show.
 inline constexpr std::uint32_t kListBefore = 5;

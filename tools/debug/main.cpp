@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,10 +68,15 @@ void releaseBlock(void* p, std::size_t) { std::free(p); }
 std::string interruptLine;
 bool endAtFirstInterrupt = false;
 
+// Set when the line is being written: an interrupt arriving then (standard
+// error may be a full pipe) ends the process at once, writing nothing more.
+std::atomic_flag ending;
+
 extern "C" void onInterrupt(int) {
   if (endAtFirstInterrupt || Session::interrupted) {
+    if (ending.test_and_set()) ::_exit(kInterruptStatus);
     writeStandardError(interruptLine);
-    ::_exit(252);
+    ::_exit(kInterruptStatus);
   }
   Session::interrupted = 1;
 }
