@@ -270,7 +270,8 @@ TEST(DebugCommands, StackHeapAndListShowTheMachine) {
   Workspace ws;
   const std::string program =
       ws.program("p.qr", "Push 0\nPush 5\nStore\nPush 2\nPush -4\nPush 9\nPush 1\nStore\nPush 11\nEnd\n");
-  const Ran d = session(ws, program, "break 9\nrun\nstack\nstack 1\nheap\nheap 1 3\nlist\nlist 0\nquit\n");
+  const Ran d = session(ws, program, "break 9\nrun\nstack\nstack 1\nheap\nheap 1 3\nheap 3 1\nheap 0 4611686018427387904\n"
+                                     "list\nlist 0\nquit\n");
   EXPECT_EQ(d.err,
             "(qdb) break 9\nBreakpoint 1 at position 9: End\n(qdb) run\nBreakpoint 1, position 9: End\n"
             "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 11\n  1: -4\n  0: 2\n"
@@ -278,6 +279,8 @@ TEST(DebugCommands, StackHeapAndListShowTheMachine) {
             "(qdb) heap\nheap: cells 0 to below 10 readable\n  0: 5\n  1: 0\n  2: 0\n  3: 0\n  4: 0\n"
             "  5: 0\n  6: 0\n  7: 0\n  8: 0\n  9: 1\n"
             "(qdb) heap 1 3\nheap: cells 0 to below 10 readable\n  1: 0\n  2: 0\n  3: 0\n"
+            "(qdb) heap 3 1\nheap [FROM [TO]]   (addresses from 0 to 4611686018427387903, FROM <= TO)\n"
+            "(qdb) heap 0 4611686018427387904\nheap [FROM [TO]]   (addresses from 0 to 4611686018427387903, FROM <= TO)\n"
             "(qdb) list\n   4: Push (-4)\n   5: Push 9\n   6: Push 1\n   7: Store\n   8: Push 11\n=> 9: End\n"
             "(qdb) list 0\n   0: Push 0\n   1: Push 5\n   2: Store\n   3: Push 2\n   4: Push (-4)\n   5: Push 9\n"
             "(qdb) quit\n");

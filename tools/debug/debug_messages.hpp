@@ -107,7 +107,7 @@ inline constexpr std::string_view kFinishOutermost = "finish: no call is in prog
 inline constexpr std::string_view kBreakUsage =
     "break POSITION | LABEL | FILE:LINE   (a label: its name, L12, or \"exact\")\n";
 inline constexpr std::string_view kWatchUsage = "watch ADDRESS   (a heap cell's address, 0 or more)\n";
-inline constexpr std::string_view kHeapUsage = "heap [FROM [TO]]   (addresses, FROM <= TO)\n";
+inline constexpr std::string_view kHeapUsage = "heap [FROM [TO]]   (addresses from 0 to 4611686018427387903, FROM <= TO)\n";
 inline constexpr std::string_view kBreakpointWord = "Breakpoint ";
 inline constexpr std::string_view kWatchWord = "Watch ";
 inline constexpr std::string_view kAt = " at ";

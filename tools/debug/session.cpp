@@ -520,7 +520,8 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
     if (words.size() > 1) {
       const auto a = numberOf(words[1]);
       const auto b = words.size() > 2 ? numberOf(words[2]) : a;
-      if (!a || !b || *b < *a || words.size() > 3) {
+      const auto highest = static_cast<std::uint64_t>(Value::kSmallMax);
+      if (!a || !b || *b < *a || *b > highest || words.size() > 3) {
         say(std::string(msg::kHeapUsage));
         return false;
       }

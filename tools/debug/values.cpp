@@ -45,8 +45,8 @@ std::string describeAt(Value v, int depth) {
     case CellKind::Pending: break;
   }
   const auto* p = static_cast<const PendingCell*>(c);
-  if (p->op == PendingOp::Alias) return describeAt(p->left, depth);
   if (depth >= kMaxDepth) return std::string(msg::kPendingDeeper);
+  if (p->op == PendingOp::Alias) return describeAt(p->left, depth + 1);
   std::string text(msg::kPendingOpen);
   if (p->op == PendingOp::Retrieve) {
     text += msg::kPendingRetrieve;
