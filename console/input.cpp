@@ -21,4 +21,6 @@ std::uint8_t readCharIn() { return standardInput().readChar(); }
 
 std::string readNumIn() { return standardInput().readLine(); }
 
+void discardInputBuffer() { standardInput().discardBuffered(); }
+
 }  // namespace quorin

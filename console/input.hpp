@@ -13,4 +13,8 @@ std::uint8_t readCharIn();
 // of input.
 std::string readNumIn();
 
+// Drops what standard input's buffer holds, for a second run of a program
+// on an input given anew (quorin-debug's `run` with an input file).
+void discardInputBuffer();
+
 }  // namespace quorin

@@ -35,6 +35,9 @@ class InputReader {
 
   const StreamRecord& record() const { return record_; }
 
+  // Drops the bytes read ahead: the stream's descriptor reads anew.
+  void discardBuffered() { next_ = end_ = 0; }
+
  private:
   static ssize_t defaultRequest(int fd, void* into, std::size_t room);
 

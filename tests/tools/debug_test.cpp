@@ -357,10 +357,13 @@ TEST(DebugCommands, CommandsAndTheProgramsInputNeverMix) {
             "(qdb) break 5\nBreakpoint 1 at position 5: Push 0\n(qdb) run\nBreakpoint 1, position 5: Push 0\n"
             "(qdb) stack\nvalue stack: 0 entries\n(qdb) continue\n"
             "The program performed End at position 10 (status 0).\n(qdb) \n");
-  // -i gives the program a file for its standard input.
+  // -i gives the program a file for its standard input, which every run
+  // reads from its beginning.
   const Ran fromFile = debug({"-i", input, "--batch", program});
   EXPECT_EQ(fromFile.out, "qs");
   EXPECT_EQ(fromFile.status, 0);
+  const Ran twice = debug({"-i", input, "-x", ws.write("commands", "break 5\nrun\nrun\ncontinue\nrun\n"), program});
+  EXPECT_EQ(twice.out, "qqsq");  // the third run stops at the breakpoint when the commands end
 }
 
 // Breakpoints and steps change no output, failure or moment.

@@ -80,6 +80,7 @@ inline constexpr std::string_view kOneProgram = "give exactly one PROGRAM\n";
 inline constexpr std::string_view kBadLimit = "--limit needs a positive number\n";
 inline constexpr std::string_view kModesClash = "--batch, --trace and -x exclude each other\n";
 inline constexpr std::string_view kCannotOpen = "cannot open ";
+inline constexpr std::string_view kInputGoesOn = " (the input goes on where the last run left it)\n";
 inline constexpr std::string_view kNoTerminal =
     "no terminal to read commands from: give -x FILE, --batch or --trace\n";
 inline constexpr std::string_view kMapUnusable = ": not used: ";

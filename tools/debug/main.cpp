@@ -228,6 +228,7 @@ int debugMain(int argc, char** argv) {
 
   // The program's standard input: a file in place of the debugger's own.
   if (a.inputFile) {
+    a.session.inputPath = a.inputFile;
     const int fd = openFor(*a.inputFile, O_RDONLY);
     if (fd < 0) return usageError(cannotOpen(*a.inputFile));
     ::dup2(fd, STDIN_FILENO);

@@ -1,15 +1,18 @@
 #include "session.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <sstream>
 
 #include "base/framed.hpp"
 #include "base/messages.hpp"
+#include "console/input.hpp"
 #include "console/output.hpp"
 #include "debug_messages.hpp"
 #include "front/tokeniser.hpp"
@@ -159,6 +162,21 @@ void Session::reset() {
 }
 
 Session::Outcome Session::runOnce() {
+  // A run after the first reads the input file from its beginning again.
+  if (options_.inputPath && runs_ > 0) {
+    int fd;
+    do {
+      fd = ::open(options_.inputPath->c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      ::dup2(fd, STDIN_FILENO);
+      ::close(fd);
+      discardInputBuffer();
+    } else {
+      say(std::string(msg::kCannotOpen) + *options_.inputPath + ": " + std::strerror(errno) + msg::kInputGoesOn);
+    }
+  }
+  ++runs_;
   reset();
   try {
     // As under quorin, position 0 is decoded before the run starts.

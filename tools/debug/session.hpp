@@ -44,6 +44,8 @@ struct SessionOptions {
   int reportFd = 2;          // the failure report's destination (batch)
   int traceFd = 2;           // the trace's destination
   std::uint64_t traceLimit = 0;  // 0: no limit
+  // The program's input file (-i), read from its beginning by every run.
+  std::optional<std::string> inputPath;
 };
 
 class Session {
@@ -101,6 +103,7 @@ class Session {
   std::unique_ptr<Program> program_;
   std::unique_ptr<VMState> state_;
   bool started_ = false;
+  int runs_ = 0;
   bool paused_ = false;
   std::optional<int> lastStatus_;
   std::vector<Breakpoint> breakpoints_;
