@@ -591,6 +591,13 @@ TEST(DebugMap, TheReportNamesTheAssemblyLineAndTheLabelsAsWritten) {
             "  calls in progress: none\n"
             "  value stack: 1 entry, top first:\n    0: 0\n");
   EXPECT_EQ(d.status, 1);
+  // The assembly file beside the program is read: list shows a line that
+  // says more than the shown form.
+  const Ran listed = session(ws, program, "list 4\nquit\n");
+  EXPECT_NE(listed.err.find("\n   4: Push 32    countdown-typo.qasm:7:5  | Push ' '\n"
+                            "   5: OutputChar    countdown-typo.qasm:8:5\n"),
+            std::string::npos)
+      << listed.err;
 }
 
 TEST(DebugMap, BreakAtANameOrAnAssemblyLineAndCallsByName) {

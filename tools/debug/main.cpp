@@ -270,6 +270,7 @@ int debugMain(int argc, char** argv) {
     std::string mapError;
     if (auto places = loadPlaces(mapPath, text.bytes(), mapError)) {
       text.setPlaces(std::move(*places));
+      text.loadSources(a.session.programPath);
     } else if (!mapError.empty() || a.mapFile) {
       if (mapError.empty()) mapError = std::strerror(ENOENT);
       // A run through keeps standard error as quorin's: the line goes where

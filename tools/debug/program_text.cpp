@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "debug_messages.hpp"
 #include "front/decoder.hpp"
@@ -157,6 +158,34 @@ std::string ProgramText::form(std::uint32_t position) const {
 
 std::string ProgramText::asmWhere(std::uint32_t position) const {
   return places_ ? places_->where(position) : std::string();
+}
+
+void ProgramText::loadSources(const std::string& programPath) {
+  sources_.clear();
+  if (!places_) return;
+  const std::size_t slash = programPath.rfind('/');
+  const std::string beside = slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
+  for (const std::string& file : places_->files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in && !file.empty() && file[0] != '/' && !beside.empty()) in.open(beside + file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (in && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    sources_.push_back(std::move(lines));
+  }
+}
+
+std::optional<std::string> ProgramText::sourceLine(std::uint32_t position) const {
+  if (!places_) return std::nullopt;
+  const AsmPlace* at = places_->place(position);
+  if (at == nullptr || at->file >= sources_.size() || at->line > sources_[at->file].size()) return std::nullopt;
+  const std::string& line = sources_[at->file][at->line - 1];
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  return line.substr(start);
 }
 
 std::optional<std::size_t> looksLikeAssembly(std::string_view text) {

@@ -57,6 +57,12 @@ class ProgramText {
   const std::optional<AsmPlaces>& places() const { return places_; }
   // "FILE:LINE:COLUMN" of a position in the assembly, or "".
   std::string asmWhere(std::uint32_t position) const;
+  // Reads the assembly files that the map names, as given or beside the
+  // program; those that cannot be read are left out.
+  void loadSources(const std::string& programPath);
+  // The assembly line a position came from, without its indentation, when
+  // its file was read.
+  std::optional<std::string> sourceLine(std::uint32_t position) const;
 
  private:
   struct Entry {
@@ -75,6 +81,7 @@ class ProgramText {
   TextEnd end_ = TextEnd::End;
   std::size_t endOffset_ = 0;
   std::optional<AsmPlaces> places_;
+  std::vector<std::vector<std::string>> sources_;  // by map file, its lines
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 };

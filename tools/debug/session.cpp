@@ -636,9 +636,13 @@ std::string Session::listText(std::uint32_t around) const {
     text += (marked && p == state_->pcounter) ? "=> " : "   ";
     std::string n = std::to_string(p);
     const std::string widest = std::to_string(last);
-    text += std::string(widest.size() - n.size(), ' ') + n + ": " + text_.form(p);
+    const std::string form = text_.form(p);
+    text += std::string(widest.size() - n.size(), ' ') + n + ": " + form;
     const std::string where = text_.asmWhere(p);
     if (!where.empty()) text += "    " + where;
+    // The assembly line itself, where it says more than the shown form.
+    const std::optional<std::string> source = text_.sourceLine(p);
+    if (source && !source->empty() && *source != form) text += "  | " + *source;
     text += "\n";
   }
   return text;
