@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/descriptor_write.hpp"
 #include "base/messages.hpp"
 
 namespace quorin {
@@ -25,20 +26,7 @@ std::string framedFatal(const FatalError& error) {
   }
 }
 
-bool writeStandardError(std::string_view text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+bool writeStandardError(std::string_view text) { return writeAll(STDERR_FILENO, text.data(), text.size()); }
 
 void writeFramedOutOfMemory() {
   if (writeStandardError(msg::kFailHeader) && writeStandardError(msg::kOutOfMemory)) writeStandardError("\n");

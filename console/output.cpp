@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/descriptor_write.hpp"
 #include "console/stream.hpp"
 #include "base/fatal.hpp"
 #include "base/messages.hpp"
@@ -26,28 +27,14 @@ StdOut& out() {
   return stream;
 }
 
-// Waits until `fd` takes output again; false if even that is refused.
-bool awaitRoom(int fd) {
-  pollfd p{fd, POLLOUT, 0};
-  for (;;) {
-    if (::poll(&p, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 // Writes the buffered bytes; returns 0 or the error number of a refusal.
 // A descriptor left non-blocking by whoever started the process waits for
 // a slow reader, as a write to a blocking one would: "not now" is no
 // refusal.
 int drain(StdOut& s) {
   while (s.read < s.write) {
-    const ssize_t n = ::write(s.record.fd, s.buffer + s.read, s.write - s.read);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      if ((err == EAGAIN || err == EWOULDBLOCK) && awaitRoom(s.record.fd)) continue;
-      return err;
-    }
+    const long n = writeSome(s.record.fd, reinterpret_cast<const char*>(s.buffer + s.read), s.write - s.read);
+    if (n < 0) return errno;
     s.read += static_cast<std::size_t>(n);
   }
   s.read = s.write = 0;

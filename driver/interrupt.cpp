@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/descriptor_write.hpp"
 #include "base/messages.hpp"
 
 namespace quorin {
@@ -29,17 +30,7 @@ std::atomic_flag interrupted;
 
 extern "C" void onInterrupt(int) {
   if (interrupted.test_and_set()) ::_exit(kInterruptStatus);
-  const char* data = lineData;
-  std::size_t size = lineSize;
-  while (size > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  (void)writeAll(STDERR_FILENO, lineData, lineSize);
   // Buffered output is not written: every output instruction has already
   // flushed its bytes, and nothing else may be written now.
   ::_exit(kInterruptStatus);

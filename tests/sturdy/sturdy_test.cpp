@@ -581,6 +581,37 @@ INSTANTIATE_TEST_SUITE_P(
         SlowReaderCase{"OutputNum", tenSquaredEighteenTimes(), oneAndZeros(std::size_t{1} << 18)}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Standard error shares the non-blocking pipe of standard output. The
+// program writes exactly what fills the pipe and then fails, and the reader
+// starts a while after the pipe is full: the framed message waits for the
+// reader, as output does, instead of being dropped at "not now".
+TEST(SlowReader, GetsTheWholeFailureMessageThroughAFullPipe) {
+  constexpr int kPipeCapacity = 65536;  // Linux's default
+  TempDir dir;
+  RunOptions o;
+  o.out = OutputTo::NonBlockingPipe;
+  o.errorIntoOutput = true;
+  bool filled = false;
+  int capacity = 0;
+  o.whileRunning = [&](testsupport::ChildProcess& child) {
+    capacity = child.outPipeCapacity();
+    filled = child.awaitFullPipe(60000);
+    // Long enough for a run that gives up on the full pipe to have ended.
+    ::usleep(300'000);
+  };
+  const RunResult r = runProgram(dir,
+                                 "Push 0\nLabel l\nDup\nPush 26\nInfix Modulo\nPush 97\nInfix Plus\nOutputChar\n"
+                                 "Push 1\nInfix Plus\nDup\nPush " + std::to_string(kPipeCapacity) +
+                                 "\nInfix Minus\nIf Zero done\nJump l\nLabel done\nDiscard\nDiscard\n",
+                                 o);
+  ASSERT_EQ(capacity, kPipeCapacity) << "this system's pipes hold another amount";
+  EXPECT_TRUE(filled) << "the pipe never filled";
+  EXPECT_EQ(r.status, 1);
+  const std::string expected = alphabetRepeated(kPipeCapacity) + "\nFail: user error\nReason: Can't do Discard\n\n";
+  EXPECT_TRUE(r.out == expected) << "the pipe has " << r.out.size() << " bytes, not the " << expected.size()
+                                 << " expected; it ends with: " << r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0);
+}
+
 // --- Standard input refused -------------------------------------------------
 
 // Standard input a socket that delivers "abc" and is then reset by its peer;
