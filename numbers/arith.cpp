@@ -8,20 +8,36 @@ namespace {
 
 CellKind kindOf(Value v) { return v.isSmall() ? CellKind::Big : v.cell()->kind; }
 
-std::uint64_t bitsOf(Value known) {
-  if (known.isSmall()) return 64;
-  return mpz_sizeinbase(static_cast<BigCell*>(known.cell())->z, 2);
+constexpr std::uint64_t kLimbBits = 64;
+
+std::uint64_t limbsOf(Value known) {
+  if (known.isSmall()) return 1;
+  return mpz_size(static_cast<BigCell*>(known.cell())->z);
 }
 
+// Whether `l op r` (known, and a divisor that is not 0) is too much work, or
+// too large a result, to compute before it is needed.
 bool tooCostlyNow(ArithOp op, Value l, Value r) {
-  const std::uint64_t lb = bitsOf(l);
-  const std::uint64_t rb = bitsOf(r);
+  const std::uint64_t ll = limbsOf(l);
+  const std::uint64_t rl = limbsOf(r);
+  std::uint64_t work = 0;
+  std::uint64_t resultLimbs = 0;
   switch (op) {
     case ArithOp::Plus:
-    case ArithOp::Minus: return std::max(lb, rb) + 1 > kEagerResultBits;
-    case ArithOp::Times: return lb + rb > kEagerResultBits;
-    default: return false;  // a quotient or remainder is no larger than its operands
+    case ArithOp::Minus:
+      work = std::max(ll, rl);
+      resultLimbs = work + 1;
+      break;
+    case ArithOp::Times:
+      work = ll == 1 || rl == 1 ? std::max(ll, rl) : ll * rl;
+      resultLimbs = ll + rl;
+      break;
+    default:  // a quotient or remainder is no longer than the dividend
+      work = ll < rl ? 1 : (ll - rl + 1) * rl;
+      resultLimbs = ll;
+      break;
   }
+  return work > kEagerWorkLimbs || resultLimbs * kLimbBits > kEagerResultBits;
 }
 
 // Hands back `v` as the result, dropping the operands' references.
@@ -131,19 +147,37 @@ Value computeKnown(ArithOp op, Value left, Value right) {
   return normalised(cell);
 }
 
-// Like computeKnown, consuming both operand references. When the left
-// operand is a Big value held nowhere else, its cell takes the result in
-// place: a loop that multiplies or divides one large number makes no copy.
+namespace {
+
+// Whether `v` is a Big value whose only references are the `owned` ones.
+bool ownedBig(Value v, std::uint64_t owned) {
+  return !v.isSmall() && v.cell()->kind == CellKind::Big && v.cell()->refs == owned;
+}
+
+}  // namespace
+
+// When an operand is a Big value held nowhere else (both operands count
+// when they are one value), its cell takes the result in place: a loop that
+// multiplies or divides one large number makes no copy, and neither does a
+// pending chain carried out. GMP allows its output to be an input.
 Value computeOwned(ArithOp op, Value left, Value right) {
-  if (left.isSmall() || left.cell()->kind != CellKind::Big || left.cell()->refs != 1) {
+  const std::uint64_t shared = left.bits == right.bits ? 2 : 1;
+  Value reused = Value::small(0);
+  if (ownedBig(left, shared)) {
+    reused = left;
+  } else if (ownedBig(right, shared)) {
+    reused = right;
+  }
+  if (reused.isSmall() || ((op == ArithOp::Divide || op == ArithOp::Modulo) && right.bits == 0)) {
     Value result = computeKnown(op, left, right);
     release(left);
     release(right);
     return result;
   }
-  auto* cell = static_cast<BigCell*>(left.cell());
+  auto* cell = static_cast<BigCell*>(reused.cell());
   gmpInfix(op, cell->z, left, right);
-  release(right);
+  // The reused cell carries the result; the other reference goes.
+  release(reused.bits == left.bits ? right : left);
   return normalised(cell);
 }
 
@@ -166,11 +200,7 @@ Value infixSlow(ArithOp op, Value left, Value right) {
     default: break;
   }
   if (tooCostlyNow(op, l, r)) return makePending(op, left, right);
-  if (l.bits == left.bits && r.bits == right.bits) return computeOwned(op, left, right);
-  Value result = computeKnown(op, l, r);
-  release(left);
-  release(right);
-  return result;
+  return computeOwned(op, takeKnown(left), takeKnown(right));
 }
 
 }  // namespace quorin

@@ -2,9 +2,10 @@
 // Infix arithmetic. The word-sized case is inline; everything else (GMP,
 // failures, pending operands) goes through one out-of-line function.
 //
-// A result is computed as soon as both operands are known, since
-// computations have no effect but their result or failure: a failure is
-// remembered in the result and raised only when the result is needed.
+// A result is computed as soon as both operands are known and the work is
+// small (below), since computations have no effect but their result or
+// failure: a failure is remembered in the result and raised only when the
+// result is needed. Anything larger stays pending until it is needed.
 // Operands are needed in the order L then R for Plus, Minus and Times, and R
 // then L for Divide and Modulo; that order decides which failure a result
 // carries when both operands fail.
@@ -14,10 +15,19 @@
 
 namespace quorin {
 
-// Results estimated above this many bits are left pending until needed: a
-// program may build numbers far too large to hold (repeated squaring) and
-// never look at them.
-inline constexpr std::uint64_t kEagerResultBits = std::uint64_t{1} << 25;
+// The bounds of computing at once. The work of a result is counted in limb
+// operations (a limb is one 64-bit word of a GMP integer): the longer
+// operand's limbs for a sum or difference, or for a product or quotient
+// with a one-limb operand; the product of the operands' limbs for a product
+// of two longer ones, and of the quotient's and divisor's limbs for a
+// division. Measured with GMP 6.2 on the benchmark machine, 2^14 such
+// operations take at most about 60 us (a division of 16384 limbs by a word;
+// a sum of that size 7 us, a product of two 128-limb numbers 4 us), so no
+// Infix spends more than that on a value that may never be needed, and a
+// chain of squarings stops being computed at once after a few kilobytes.
+inline constexpr std::uint64_t kEagerWorkLimbs = std::uint64_t{1} << 14;
+// ... and a result computed at once holds at most this many bits (128 KiB).
+inline constexpr std::uint64_t kEagerResultBits = std::uint64_t{1} << 20;
 
 // `left op right`, consuming both operand references; returns an owned value.
 [[gnu::cold]] Value infixSlow(ArithOp op, Value left, Value right);
@@ -25,6 +35,10 @@ inline constexpr std::uint64_t kEagerResultBits = std::uint64_t{1} << 25;
 // `left op right` for known operands (small or Big), as a new owned value.
 // Division by zero gives the remembered failure.
 Value computeKnown(ArithOp op, Value left, Value right);
+
+// Like computeKnown, consuming both operand references: an operand that
+// nothing else holds takes the result in place instead of a new integer.
+Value computeOwned(ArithOp op, Value left, Value right);
 
 inline bool bothSmall(Value l, Value r) { return ((l.bits | r.bits) & 1u) == 0; }
 

@@ -61,9 +61,10 @@ void destroyCell(Cell* first) {
         auto* p = asPending(c);
         drop(p->left);
         drop(p->right);
+        delete p->deferred;
         if (p->memory != nullptr) {
-          // A heap copy's values join the work instead of being released
-          // from inside its destructor.
+          // What only the held memory kept joins the work instead of being
+          // released from inside it.
           for (const Value v : p->memory->takeValues()) drop(v);
           delete p->memory;
         }
@@ -105,6 +106,7 @@ Value newPending(PendingOp op, Value left, Value right) {
   p->right = right;
   p->result = Value::small(0);
   p->memory = nullptr;
+  p->deferred = nullptr;
   return Value::boxed(p);
 }
 
@@ -118,19 +120,54 @@ Value makePendingRetrieve(Value address, HeldMemory* memory) {
   return v;
 }
 
+Value makePendingDeferred(Deferred* deferred) {
+  const Value v = newPending(PendingOp::Deferred, Value::small(0), Value::small(0));
+  asPending(v.cell())->deferred = deferred;
+  return v;
+}
+
+Value takeKnown(Value v) {
+  if (v.isSmall() || v.cell()->kind != CellKind::Resolved) return v;
+  auto* r = asPending(v.cell());
+  const Value result = r->result;
+  if (r->refs == 1) {
+    // Held by nothing else: the result moves out instead of being shared.
+    r->result = Value::small(0);
+  } else {
+    retain(result);
+  }
+  release(v);
+  return result;
+}
+
 bool isKnown(Value v) { return v.isSmall() || v.cell()->kind == CellKind::Big; }
 bool isPending(Value v) { return isUnsettledPending(v); }
 
 namespace {
 
+// Lets go of the memory that a pending retrieval held, releasing what only
+// it kept.
+void dropMemory(PendingCell* p) {
+  HeldMemory* memory = p->memory;
+  if (memory == nullptr) return;
+  p->memory = nullptr;
+  const std::vector<Value> kept = memory->takeValues();
+  delete memory;
+  for (const Value v : kept) release(v);
+}
+
 // Records the owned `result` of a pending computation and drops its operands.
 void resolve(PendingCell* p, Value result) {
-  release(p->left);
-  release(p->right);
-  delete p->memory;
-  p->memory = nullptr;
+  const Value left = p->left;
+  const Value right = p->right;
+  p->left = p->right = Value::small(0);
   p->kind = CellKind::Resolved;
   p->result = result;
+  delete p->deferred;
+  p->deferred = nullptr;
+  release(left);
+  release(right);
+  dropMemory(p);
 }
 
 // One step of a pending retrieval or of what stands for a value: true when
@@ -150,11 +187,11 @@ bool stepRetrieve(PendingCell* p, PendingCell*& waitFor) {
   // The address is known: look it up in the heap as it stood, and stand
   // for the cell's value, which may itself still be pending.
   const Value cell = p->memory->lookup(operand);
-  release(p->left);
+  const Value address = p->left;
   p->left = cell;
-  delete p->memory;
-  p->memory = nullptr;
   p->op = PendingOp::Alias;
+  release(address);
+  dropMemory(p);
   return true;
 }
 
@@ -165,6 +202,11 @@ void carryOut(PendingCell* root) {
   while (!work.empty()) {
     PendingCell* p = work.back();
     if (p->kind == CellKind::Resolved) {
+      work.pop_back();
+      continue;
+    }
+    if (p->op == PendingOp::Deferred) {
+      resolve(p, p->deferred->compute());
       work.pop_back();
       continue;
     }
@@ -202,9 +244,12 @@ void carryOut(PendingCell* root) {
       work.pop_back();
       continue;
     }
-    const Value l = resolvedOrSelf(p->left);
-    const Value r = resolvedOrSelf(p->right);
-    resolve(p, computeKnown(op, l, r));
+    // The operands' references move into the computation, so that an
+    // intermediate result that nothing else holds is reused in place.
+    const Value l = takeKnown(p->left);
+    const Value r = takeKnown(p->right);
+    p->left = p->right = Value::small(0);
+    resolve(p, computeOwned(op, l, r));
     work.pop_back();
   }
 }

@@ -67,23 +67,35 @@ class HeldMemory;
 enum class ArithOp : std::uint8_t { Plus, Minus, Times, Divide, Modulo };
 
 // What a pending computation computes: an arithmetic operator; Retrieve,
-// the cell at a pending address in a held memory; or Alias, which stands for
-// another value (a retrieved cell that was pending in its turn).
-enum class PendingOp : std::uint8_t { Plus, Minus, Times, Divide, Modulo, Retrieve, Alias };
+// the cell at a pending address in a held memory; Alias, which stands for
+// another value (a retrieved cell that was pending in its turn); or
+// Deferred, a computation of its own (the number of a ReadNum line).
+enum class PendingOp : std::uint8_t { Plus, Minus, Times, Divide, Modulo, Retrieve, Alias, Deferred };
 
 constexpr PendingOp pendingOf(ArithOp op) { return static_cast<PendingOp>(op); }
+
+// A pending computation whose inputs are not machine values (the parse
+// result of a ReadNum line). Carried out at most once.
+class Deferred {
+ public:
+  virtual ~Deferred() = default;
+  // The result as an owned value, known or a remembered failure.
+  virtual Value compute() = 0;
+};
 
 // A pending computation. `op` is an arithmetic operator of `left` and
 // `right`; or Retrieve, the cell at address `left` of `memory`, the heap as
 // it stood when the Retrieve was performed; or Alias, which stands for
-// `left` itself. Once carried out, the operands are released and `result`
-// holds a known value or a failure, never another pending one.
+// `left` itself; or Deferred, what `deferred` computes. Once carried out,
+// the operands are released and `result` holds a known value or a failure,
+// never another pending one.
 struct PendingCell : Cell {
   PendingOp op;
   Value left;
   Value right;
   Value result;
   HeldMemory* memory;
+  Deferred* deferred;
 };
 
 void destroyCell(Cell* c);
@@ -107,6 +119,8 @@ Value makePending(ArithOp op, Value left, Value right);
 // A pending retrieval of the cell at the pending `address` (owned) in the
 // held memory `memory` (owned).
 Value makePendingRetrieve(Value address, HeldMemory* memory);
+// A pending computation carried out by `deferred` (owned).
+Value makePendingDeferred(Deferred* deferred);
 
 // What a value is once it is needed: small, or a Big cell. Raises a
 // remembered failure; carries out a pending computation (without deep
@@ -123,6 +137,12 @@ inline Value resolvedOrSelf(Value v) {
   if (!v.isSmall() && v.cell()->kind == CellKind::Resolved) return static_cast<PendingCell*>(v.cell())->result;
   return v;
 }
+
+// Consumes one reference to a value that is known, or carried out with a
+// known result, and gives an owned reference to the known value. A result
+// that only `v` held moves out of it rather than being shared, so that
+// whoever takes it may compute in place.
+Value takeKnown(Value v);
 
 // What a value is once carried out, without raising: small, Big, or a
 // failure cell. Borrowed from `v`.

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-#include "base/messages.hpp"
 #include "base/allocation.hpp"
+#include "base/messages.hpp"
 #include "numbers/integer_text.hpp"
 
 namespace quorin {
@@ -66,14 +67,102 @@ void freeCells(Value* cells, std::uint64_t count) {
 
 }  // namespace
 
+// One step of holding: the heap as it stood at step `id`, of the length it
+// had then. Reads the values saved since, and every other cell from the
+// heap itself. Shared by the views of the retrievals made in that step.
+class Heap::Hold {
+ public:
+  Hold(Heap* heap, std::uint64_t id) : heap_(heap), id_(id) {}
+  ~Hold() {
+    if (hugeLength_ != nullptr) mpz_clear(hugeLength_->z);
+  }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+  // Drops one view's reference; frees the hold after the last.
+  void drop(std::vector<Value>& released) {
+    if (--refs_ != 0) return;
+    if (heap_ != nullptr) heap_->forget(this, released);
+    delete this;
+  }
+
+  std::uint64_t refs_ = 1;
+  Heap* heap_;  // null once the heap is gone (the whole machine is dropped)
+  std::uint64_t id_;
+  std::uint64_t length_ = 0;  // kHugeLength when hugeLength_ holds it
+  struct BigLength {
+    mpz_t z;
+  };
+  std::unique_ptr<BigLength> hugeLength_;
+  Hold* older_ = nullptr;
+  Hold* newer_ = nullptr;
+};
+
+// The held memory of one pending retrieval: a reference to its step.
+class Heap::View final : public HeldMemory {
+ public:
+  explicit View(Hold* hold) : hold_(hold) {}
+  ~View() override {
+    for (const Value v : takeValues()) release(v);
+  }
+
+  Value lookup(Value knownAddress) const override {
+    // A view outlives its heap only while the whole machine is dropped,
+    // and nothing reads it then.
+    if (hold_ == nullptr || hold_->heap_ == nullptr) return failureValue(Fault::IndexTooLarge);
+    return hold_->heap_->lookup(knownAddress, hold_);
+  }
+  // Lets go of the step; what no other hold can read is handed over.
+  std::vector<Value> takeValues() override {
+    std::vector<Value> released;
+    if (hold_ != nullptr) {
+      Hold* hold = hold_;
+      hold_ = nullptr;
+      hold->drop(released);
+    }
+    return released;
+  }
+
+ private:
+  Hold* hold_;
+};
+
+namespace {
+
+// Saved values are swept for holds that are gone when there are more than
+// this many, or twice as many as the last sweep kept.
+constexpr std::uint64_t kMinCollect = 4096;
+
+}  // namespace
+
 Heap::~Heap() {
+  // The cells' and saved values are released only once the heap's own
+  // structures are empty: releasing a pending retrieval may drop a hold
+  // on this heap.
+  std::vector<Value> values;
   for (std::uint64_t i = 0; i < denseSize_ && boxedDense_ > 0; ++i) {
-    if (!dense_[i].isSmall()) --boxedDense_;
-    release(dense_[i]);
+    if (!dense_[i].isSmall()) {
+      --boxedDense_;
+      values.push_back(dense_[i]);
+    }
   }
   freeCells(dense_, denseSize_);
-  for (auto& entry : sparse_) release(entry.second);
-  for (auto& entry : sparseHuge_) release(entry.second);
+  dense_ = nullptr;
+  denseSize_ = readable_ = storeLimit_ = 0;
+  for (auto& entry : sparse_) values.push_back(entry.second);
+  sparse_.clear();
+  for (auto& entry : sparseHuge_) values.push_back(entry.second);
+  sparseHuge_.clear();
+  for (auto& entry : saved_) {
+    for (const Saved& saved : entry.second) values.push_back(saved.value);
+  }
+  saved_.clear();
+  for (auto& entry : savedHuge_) {
+    for (const Saved& saved : entry.second) values.push_back(saved.value);
+  }
+  savedHuge_.clear();
+  for (const Value v : values) release(v);
+  for (Hold* h = oldest_; h != nullptr; h = h->newer_) h->heap_ = nullptr;
   if (hugeLengthInit_) mpz_clear(hugeLength_);
 }
 
@@ -88,6 +177,7 @@ void Heap::growDense(std::uint64_t address) {
   dense_ = growCells(dense_, denseSize_, newSize);
   denseSize_ = newSize;
   updateReadable();
+  updateStoreLimit();
   for (auto it = sparse_.begin(); it != sparse_.end();) {
     if (it->first < denseSize_) {
       replaceDense(it->first, it->second);
@@ -104,9 +194,12 @@ void Heap::storeSlow(Value address, Value value) {
     throw FatalError::errorCall(msg::kNegativeStore);
   }
   retain(value);
+  // A hold made after this store sees it: the next one is new.
+  open_ = nullptr;
   if (small || mpz_fits_ulong_p(bigOf(address))) {
     const std::uint64_t a = small ? static_cast<std::uint64_t>(address.smallValue())
                                   : mpz_get_ui(bigOf(address));
+    if (newest_ != nullptr) preserve(a);
     if (a < denseSize_ || (a < 2 * denseSize_ + kDenseReach && a < kMaxDenseCells)) {
       if (a >= denseSize_) growDense(a);
       replaceDense(a, value);
@@ -128,7 +221,9 @@ void Heap::storeSlow(Value address, Value value) {
     return;
   }
   mpz_srcptr z = bigOf(address);
-  auto [slot, added] = sparseHuge_.try_emplace(hexKey(z), Value::small(0));
+  std::string key = hexKey(z);
+  if (newest_ != nullptr) preserveHuge(key);
+  auto [slot, added] = sparseHuge_.try_emplace(std::move(key), Value::small(0));
   replace(slot->second, value);
   if (!hugeLengthInit_) {
     mpz_init_set(hugeLength_, z);
@@ -141,70 +236,158 @@ void Heap::storeSlow(Value address, Value value) {
   updateReadable();
 }
 
-Value Heap::retrieveSlow(Value address) const {
+Value Heap::liveWord(std::uint64_t a) const {
+  if (a < denseSize_) return dense_[a];
+  if (auto it = sparse_.find(a); it != sparse_.end()) return it->second;
+  return Value::small(0);
+}
+
+Value Heap::lookup(Value address, const Hold* held) const {
+  const std::uint64_t length = held != nullptr ? held->length_ : length_;
+  mpz_srcptr hugeLength = held != nullptr ? (held->hugeLength_ != nullptr ? held->hugeLength_->z : nullptr)
+                                          : (hugeLengthInit_ ? hugeLength_ : nullptr);
+  // The first value saved after the hold was made, if any: what the cell
+  // held then.
+  auto savedIn = [held](const SavedList& list, Value& out) {
+    auto it = std::upper_bound(list.begin(), list.end(), held->id_,
+                               [](std::uint64_t id, const Saved& saved) { return id < saved.epoch; });
+    if (it == list.end()) return false;
+    out = it->value;
+    return true;
+  };
   Value found = Value::small(0);
   if (address.isSmall() || mpz_fits_ulong_p(bigOf(address))) {
     if (address.isSmall() && address.smallValue() < 0) return failureValue(Fault::NegativeIndex);
     const std::uint64_t a = address.isSmall() ? static_cast<std::uint64_t>(address.smallValue())
                                               : mpz_get_ui(bigOf(address));
-    if (length_ != kHugeLength && a >= length_) return failureValue(Fault::IndexTooLarge);
-    if (a < denseSize_) {
-      found = dense_[a];
-    } else if (auto it = sparse_.find(a); it != sparse_.end()) {
-      found = it->second;
-    }
+    if (length != kHugeLength && a >= length) return failureValue(Fault::IndexTooLarge);
+    const auto it = held != nullptr ? saved_.find(a) : saved_.end();
+    if (it == saved_.end() || !savedIn(it->second, found)) found = liveWord(a);
   } else {
     mpz_srcptr z = bigOf(address);
     if (mpz_sgn(z) < 0) return failureValue(Fault::NegativeIndex);
-    if (!hugeLengthInit_ || mpz_cmp(z, hugeLength_) >= 0) return failureValue(Fault::IndexTooLarge);
-    if (auto it = sparseHuge_.find(hexKey(z)); it != sparseHuge_.end()) found = it->second;
+    if (hugeLength == nullptr || mpz_cmp(z, hugeLength) >= 0) return failureValue(Fault::IndexTooLarge);
+    const std::string key = hexKey(z);
+    const auto it = held != nullptr ? savedHuge_.find(key) : savedHuge_.end();
+    if (it == savedHuge_.end() || !savedIn(it->second, found)) {
+      if (auto cell = sparseHuge_.find(key); cell != sparseHuge_.end()) found = cell->second;
+    }
   }
   retain(found);
   return found;
 }
 
-Heap* Heap::snapshot() const {
-  auto* copy = new Heap;
-  // Cells at and beyond readable_ in the flat array read 0: only those
-  // below are copied, and only the ones that are not 0 are written.
-  if (readable_ > 0) {
-    copy->dense_ = growCells(nullptr, 0, readable_);
-    copy->denseSize_ = readable_;
-    for (std::uint64_t i = 0; i < readable_; ++i) {
-      const Value v = dense_[i];
-      if (v.bits == 0) continue;
-      retain(v);
-      copy->dense_[i] = v;
-      if (!v.isSmall()) ++copy->boxedDense_;
-    }
+Value Heap::retrieveSlow(Value address) const { return lookup(address, nullptr); }
+
+HeldMemory* Heap::hold() {
+  if (open_ != nullptr) {
+    ++open_->refs_;
+    return new View(open_);
   }
-  copy->length_ = length_;
-  copy->readable_ = readable_;
-  if (hugeLengthInit_) {
-    mpz_init_set(copy->hugeLength_, hugeLength_);
-    copy->hugeLengthInit_ = true;
+  auto* h = new Hold(this, epoch_++);
+  h->length_ = length_;
+  if (length_ == kHugeLength) {
+    h->hugeLength_ = std::make_unique<Hold::BigLength>();
+    mpz_init_set(h->hugeLength_->z, hugeLength_);
   }
-  copy->sparse_ = sparse_;
-  for (auto& entry : copy->sparse_) retain(entry.second);
-  copy->sparseHuge_ = sparseHuge_;
-  for (auto& entry : copy->sparseHuge_) retain(entry.second);
-  return copy;
+  h->older_ = newest_;
+  (newest_ != nullptr ? newest_->newer_ : oldest_) = h;
+  newest_ = h;
+  open_ = h;
+  if (collectAt_ == 0) collectAt_ = kMinCollect;
+  updateStoreLimit();
+  return new View(h);
 }
 
-std::vector<Value> Heap::takeValues() {
-  std::vector<Value> values;
-  for (std::uint64_t i = 0; i < denseSize_ && boxedDense_ > 0; ++i) {
-    if (!dense_[i].isSmall()) {
-      values.push_back(dense_[i]);
-      --boxedDense_;
+bool Heap::needsSaving(const SavedList* list) const {
+  if (list == nullptr) return true;
+  // Saved already in this step; or every live hold is older than the last
+  // saving, and reads that value or an earlier one.
+  const std::uint64_t last = list->back().epoch;
+  return last != epoch_ && newest_->id_ >= last;
+}
+
+void Heap::preserve(std::uint64_t a) {
+  auto it = saved_.find(a);
+  if (!needsSaving(it != saved_.end() ? &it->second : nullptr)) return;
+  const Value old = liveWord(a);
+  retain(old);
+  if (it == saved_.end()) it = saved_.try_emplace(a).first;
+  it->second.push_back(Saved{epoch_, old});
+  if (++savedCount_ > collectAt_) collect();
+}
+
+void Heap::preserveHuge(const std::string& key) {
+  auto it = savedHuge_.find(key);
+  if (!needsSaving(it != savedHuge_.end() ? &it->second : nullptr)) return;
+  Value old = Value::small(0);
+  if (auto cell = sparseHuge_.find(key); cell != sparseHuge_.end()) old = cell->second;
+  retain(old);
+  if (it == savedHuge_.end()) it = savedHuge_.try_emplace(key).first;
+  it->second.push_back(Saved{epoch_, old});
+  if (++savedCount_ > collectAt_) collect();
+}
+
+void Heap::collect() {
+  std::vector<std::uint64_t> live;
+  for (const Hold* h = oldest_; h != nullptr; h = h->newer_) live.push_back(h->id_);
+  // A value saved at step e, after one saved at step p, is read by the
+  // holds of steps p to e - 1; it stays if one of them is alive.
+  auto read = [&live](std::uint64_t from, std::uint64_t to) {
+    const auto it = std::lower_bound(live.begin(), live.end(), from);
+    return it != live.end() && *it < to;
+  };
+  std::vector<Value> released;
+  std::uint64_t kept = 0;
+  auto sweep = [&](auto& map) {
+    for (auto entry = map.begin(); entry != map.end();) {
+      SavedList& list = entry->second;
+      std::uint64_t from = 0;
+      std::size_t out = 0;
+      for (const Saved& saved : list) {
+        if (read(from, saved.epoch)) {
+          list[out++] = saved;
+        } else {
+          released.push_back(saved.value);
+        }
+        from = saved.epoch;
+      }
+      list.resize(out);
+      kept += out;
+      entry = list.empty() ? map.erase(entry) : std::next(entry);
     }
-    dense_[i] = Value::small(0);
+  };
+  sweep(saved_);
+  sweep(savedHuge_);
+  savedCount_ = kept;
+  collectAt_ = std::max(kMinCollect, 2 * kept);
+  // Releasing may drop holds, which touch the lists: they are settled now.
+  for (const Value v : released) release(v);
+}
+
+void Heap::forget(Hold* held, std::vector<Value>& released) {
+  (held->older_ != nullptr ? held->older_->newer_ : oldest_) = held->newer_;
+  (held->newer_ != nullptr ? held->newer_->older_ : newest_) = held->older_;
+  if (open_ == held) open_ = nullptr;
+  if (newest_ != nullptr) return;
+  // No hold is left: nothing saved can be read any more.
+  for (auto& entry : saved_) {
+    for (const Saved& saved : entry.second) released.push_back(saved.value);
   }
-  for (auto& entry : sparse_) values.push_back(entry.second);
-  sparse_.clear();
-  for (auto& entry : sparseHuge_) values.push_back(entry.second);
-  sparseHuge_.clear();
-  return values;
+  saved_.clear();
+  for (auto& entry : savedHuge_) {
+    for (const Saved& saved : entry.second) released.push_back(saved.value);
+  }
+  savedHuge_.clear();
+  savedCount_ = 0;
+  collectAt_ = kMinCollect;
+  updateStoreLimit();
+}
+
+std::uint64_t Heap::heldSteps() const {
+  std::uint64_t n = 0;
+  for (const Hold* h = oldest_; h != nullptr; h = h->newer_) ++n;
+  return n;
 }
 
 std::string Heap::lengthText() const {

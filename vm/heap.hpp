@@ -6,6 +6,12 @@
 // is "index too large". Low addresses live in a flat array that grows as
 // stores reach just past its end; a store far beyond it (2^62, 10^30) goes
 // to a sparse map instead of allocating the gap.
+//
+// A pending retrieval holds the heap as it stood at its step (hold()),
+// without copying it: while any such hold is alive, a store first saves the
+// value it replaces, once per address and step of holding, so that the
+// holds read the old value and every other cell from the heap itself. N
+// holds cost what the stores after them changed, not N copies of the heap.
 #include <gmp.h>
 
 #include <cstdint>
@@ -18,7 +24,7 @@
 
 namespace quorin {
 
-class Heap final : public HeldMemory {
+class Heap {
  public:
   // The flat array grows to take a store at address a when a is below twice
   // its size plus this reach (in cells): dense programs stay flat, and a
@@ -30,7 +36,9 @@ class Heap final : public HeldMemory {
   static constexpr std::uint64_t kMaxDenseCells = std::uint64_t{1} << 28;
 
   Heap() = default;
-  ~Heap() override;
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+  ~Heap();
 
   // Stores `value` at a known address; the cell takes its own reference.
   // A negative address raises our own fatal error: there is no cell below 0.
@@ -38,11 +46,12 @@ class Heap final : public HeldMemory {
     if (!tryStore(address, value)) storeSlow(address, value);
   }
 
-  // The common case of store: a small address inside the flat array.
+  // The common case of store: a small address inside the flat array, and
+  // no hold that needs the cell's old value.
   bool tryStore(Value address, Value value) {
     if (address.isSmall()) {
       const auto a = static_cast<std::uint64_t>(address.smallValue());
-      if (a < denseSize_) [[likely]] {
+      if (a < storeLimit_) [[likely]] {
         retain(value);
         replaceDense(a, value);
         grewTo(a);
@@ -55,7 +64,7 @@ class Heap final : public HeldMemory {
   // flat array. The value needs no reference; the stack's entries neither.
   bool tryStoreWord(Value address, Value value) {
     const auto a = static_cast<std::uint64_t>(address.smallValue());
-    if (((address.bits | value.bits) & 1u) != 0 || a >= denseSize_) return false;
+    if (((address.bits | value.bits) & 1u) != 0 || a >= storeLimit_) return false;
     const Value old = dense_[a];
     dense_[a] = value;
     grewTo(a);
@@ -101,21 +110,43 @@ class Heap final : public HeldMemory {
     return retrieveSlow(address);
   }
 
-  // A copy of this heap as it stands, for a retrieval that must see it
-  // later: the cells share their values.
-  Heap* snapshot() const;
-
-  // A held memory's lookup: retrieve().
-  Value lookup(Value knownAddress) const override { return retrieve(knownAddress); }
-
-  // Empties the heap and hands over its references to boxed values.
-  std::vector<Value> takeValues() override;
+  // The heap as it stands, held for a retrieval that reads it later (owned
+  // by the caller). Holds made with no store between them share one step.
+  HeldMemory* hold();
 
   // The logical length as decimal text (for tests and diagnostics).
   std::string lengthText() const;
+  // How many steps are held, and how many replaced values are kept for
+  // them (for tests and diagnostics).
+  std::uint64_t heldSteps() const;
+  std::uint64_t savedValues() const { return savedCount_; }
 
  private:
+  class Hold;
+  class View;
+  struct Saved {
+    std::uint64_t epoch;  // saved by the first store of this step of holding
+    Value value;          // the value it replaced (owned)
+  };
+  using SavedList = std::vector<Saved>;
+
   [[gnu::cold]] Value retrieveSlow(Value address) const;
+  // The cell at `address` as seen by `held`, or by the heap itself when it
+  // is null, as a new reference.
+  Value lookup(Value address, const Hold* held) const;
+  // The value that a word address holds now (borrowed).
+  Value liveWord(std::uint64_t a) const;
+  // Saves the value at an address before a store replaces it, if a hold may
+  // need it.
+  void preserve(std::uint64_t a);
+  void preserveHuge(const std::string& key);
+  bool needsSaving(const SavedList* list) const;
+  // Drops saved values that no live hold can read any more.
+  void collect();
+  // A hold's last reference went: the values that no hold can read any more
+  // are appended to `released`.
+  void forget(Hold* held, std::vector<Value>& released);
+  void updateStoreLimit() { storeLimit_ = newest_ != nullptr ? 0 : denseSize_; }
   void growDense(std::uint64_t address);
   // After a store at `a` inside the flat array: the length covers it.
   void grewTo(std::uint64_t a) {
@@ -135,6 +166,9 @@ class Heap final : public HeldMemory {
 
   Value* dense_ = nullptr;
   std::uint64_t denseSize_ = 0;
+  // The flat cells that a store may write directly: all of them, or none
+  // while a hold is alive.
+  std::uint64_t storeLimit_ = 0;
   // How many flat cells hold boxed values: when none do, dropping the heap
   // need not visit the cells (most of a large flat array may never have
   // been touched).
@@ -151,6 +185,20 @@ class Heap final : public HeldMemory {
   std::unordered_map<std::uint64_t, Value> sparse_;
   // Cells at addresses of 2^64 and more, keyed by their hexadecimal text.
   std::unordered_map<std::string, Value> sparseHuge_;
+
+  // The live holds, oldest first; the newest one while no store has
+  // happened since it was made; the step of holding (each hold made after a
+  // store starts a new one).
+  Hold* oldest_ = nullptr;
+  Hold* newest_ = nullptr;
+  Hold* open_ = nullptr;
+  std::uint64_t epoch_ = 1;
+  // The values that stores replaced while holds were alive, per address,
+  // in the order they were saved.
+  std::unordered_map<std::uint64_t, SavedList> saved_;
+  std::unordered_map<std::string, SavedList> savedHuge_;
+  std::uint64_t savedCount_ = 0;
+  std::uint64_t collectAt_ = 0;
 };
 
 }  // namespace quorin

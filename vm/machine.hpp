@@ -19,9 +19,11 @@ struct VMState {
       : program(p), valstack(valueLimit), callstack(callDepthLimit) {}
 
   Program& program;
+  // The heap is made first and dropped last: pending retrievals on the
+  // stack hold it.
+  Heap memory;
   ValueStack valstack;
   CallStack callstack;
-  Heap memory;
   std::uint32_t pcounter = 0;
 };
 

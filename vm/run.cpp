@@ -60,12 +60,12 @@ namespace runloop {
 
 // A Retrieve whose address is not a small number: a large one is looked up
 // now, a failed one makes the result that failure, and a pending one makes
-// a pending retrieval from a copy of the heap as it stands, so that the
+// a pending retrieval that holds the heap as it stands, so that the
 // address is computed only if the value is needed.
-[[gnu::noinline]] Value retrieveSlow(const Heap& heap, Value address) {
+[[gnu::noinline]] Value retrieveSlow(Heap& heap, Value address) {
   if (isPending(address)) {
     retain(address);
-    return makePendingRetrieve(address, heap.snapshot());
+    return makePendingRetrieve(address, heap.hold());
   }
   const Value settled = settle(address);
   if (!isKnown(settled)) {

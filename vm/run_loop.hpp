@@ -48,7 +48,7 @@ namespace runloop {
 [[gnu::noinline]] void outputChar(Value known);
 [[gnu::noinline]] void outputNum(Value known);
 // A Retrieve whose address is not a small number.
-[[gnu::noinline]] Value retrieveSlow(const Heap& heap, Value address);
+[[gnu::noinline]] Value retrieveSlow(Heap& heap, Value address);
 // ReadChar and ReadNum into the cell at the address entry.
 [[gnu::noinline]] void readCharInto(Heap& heap, Value addressEntry);
 [[gnu::noinline]] void readNumInto(Heap& heap, Value addressEntry);

@@ -290,23 +290,24 @@ TEST(DebugCommands, StackHeapAndListShowTheMachine) {
 // nothing: the run that follows is quorin's, to the byte.
 TEST(DebugCommands, PendingAndFailedValuesAreShownWithoutComputingThem) {
   Workspace ws;
-  // A failed quotient, then 2 squared 26 times (the last square is left
-  // pending), then 3 + 4; the square is dropped, the quotient needed last.
+  // A failed quotient, then 2 squared 15 times (the squares from the 14th
+  // on are too much work to do at once and are left pending), then 3 + 4;
+  // the square is dropped, the quotient needed last.
   std::string assembly = "Push 1\nPush 0\nInfix Divide\nPush 2\n";
-  for (int k = 0; k < 26; ++k) assembly += "Dup\nInfix Times\n";
+  for (int k = 0; k < 15; ++k) assembly += "Dup\nInfix Times\n";
   assembly += "Push 3\nPush 4\nInfix Plus\nSwap\nDiscard\nOutputNum\nOutputNum\nEnd\n";
   const std::string program = ws.program("p.qr", assembly);
   const Ran q = quorin(program);
   ASSERT_EQ(q.out, "7");
-  const Ran d = session(ws, program, "break 59\nrun\nstack\nstack\ncontinue\n");
+  const Ran d = session(ws, program, "break 37\nrun\nstack\nstack\ncontinue\n");
   EXPECT_EQ(d.out, q.out);
   const std::string shown =
       "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 7\n"
-      "  1: pending (pending (a number of 16777217 bits * a number of 16777217 bits) * "
-      "pending (a number of 16777217 bits * a number of 16777217 bits))\n"
+      "  1: pending (pending (a number of 8193 bits * a number of 8193 bits) * "
+      "pending (a number of 8193 bits * a number of 8193 bits))\n"
       "  0: failed (raises \"divide by zero\" when needed)\n";
   EXPECT_NE(d.err.find(shown + shown), std::string::npos) << d.err;
-  EXPECT_NE(d.err.find(q.err + "quorin-debug: the run failed at position 62: OutputNum\n"), std::string::npos)
+  EXPECT_NE(d.err.find(q.err + "quorin-debug: the run failed at position 40: OutputNum\n"), std::string::npos)
       << d.err;
   EXPECT_EQ(d.status, 1);
 }

@@ -89,6 +89,105 @@ TEST(Arith, ALargeOperandHeldElsewhereKeepsItsValue) {
   EXPECT_EQ(text(infixMinus(num("4611686018427387904"), Value::small(1))), "4611686018427387903");
 }
 
+// An owned value of `limbs` 64-bit limbs: 2^(64 limbs - 1) + 12345.
+Value ofLimbs(std::uint64_t limbs) {
+  mpz_t z;
+  mpz_init(z);
+  mpz_ui_pow_ui(z, 2, 64 * limbs - 1);
+  mpz_add_ui(z, z, 12345);
+  Value v = fromMpz(z);
+  mpz_clear(z);
+  return v;
+}
+
+// The decimal text of `l op r` computed by GMP directly.
+std::string gmpText(ArithOp op, std::uint64_t l, std::uint64_t r) {
+  const Value a = ofLimbs(l);
+  const Value b = ofLimbs(r);
+  mpz_t x, y;
+  mpz_init(x);
+  mpz_init(y);
+  mpz_set_str(x, decimalText(a).c_str(), 10);
+  mpz_set_str(y, decimalText(b).c_str(), 10);
+  switch (op) {
+    case ArithOp::Plus: mpz_add(x, x, y); break;
+    case ArithOp::Minus: mpz_sub(x, x, y); break;
+    case ArithOp::Times: mpz_mul(x, x, y); break;
+    case ArithOp::Divide: mpz_fdiv_q(x, x, y); break;
+    default: mpz_fdiv_r(x, x, y); break;
+  }
+  const Value v = fromMpz(x);
+  std::string t = decimalText(v);
+  release(v);
+  release(a);
+  release(b);
+  mpz_clear(x);
+  mpz_clear(y);
+  return t;
+}
+
+// An Infix result is computed at once only within kEagerWorkLimbs of work
+// and kEagerResultBits of result; beyond, it is pending, with the same value.
+TEST(Arith, ComputedAtOnceOnlyWhenCheap) {
+  static_assert(kEagerWorkLimbs == 16384 && kEagerResultBits == 1048576, "the table assumes these bounds");
+  struct Case {
+    ArithOp op;
+    std::uint64_t l, r;  // limbs
+    bool known;
+  };
+  const Case cases[] = {
+      {ArithOp::Plus, 16000, 16000, true},    {ArithOp::Plus, 16383, 1, true},
+      {ArithOp::Plus, 16384, 1, false},       {ArithOp::Minus, 1, 17000, false},
+      {ArithOp::Times, 128, 128, true},       {ArithOp::Times, 129, 128, false},
+      {ArithOp::Times, 16000, 1, true},       {ArithOp::Times, 1, 17000, false},
+      {ArithOp::Divide, 16000, 1, true},      {ArithOp::Divide, 200, 100, true},
+      {ArithOp::Divide, 300, 100, false},     {ArithOp::Divide, 1, 20000, true},
+      {ArithOp::Modulo, 17000, 1, false},     {ArithOp::Modulo, 9000, 9000, true},
+      {ArithOp::Modulo, 9000, 8999, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.l) + " limbs " + " op " + std::to_string(static_cast<int>(c.op)) + " " + std::to_string(c.r) + " limbs");
+    const Value v = apply(c.op, ofLimbs(c.l), ofLimbs(c.r));
+    EXPECT_EQ(isPending(v), !c.known);
+    EXPECT_EQ(text(v), gmpText(c.op, c.l, c.r));
+  }
+}
+
+// Carrying out a pending chain computes each step in the cell of the step
+// before when nothing else holds it, as eager arithmetic does; a step that
+// is held elsewhere keeps its value.
+TEST(Pending, CarryingOutReusesIntermediateResults) {
+  const Value x = ofLimbs(40000);
+  const Cell* const cell = x.cell();
+  Value v = x;
+  for (int i = 0; i < 1000; ++i) v = makePending(ArithOp::Plus, v, Value::small(1));
+  for (int i = 0; i < 3; ++i) {
+    retain(v);  // squaring: both operands are the one value
+    v = makePending(ArithOp::Times, v, v);
+  }
+  const Value known = force(v);
+  EXPECT_EQ(known.cell(), cell) << "the result was not made in the first operand's cell";
+  release(v);
+
+  // Held elsewhere too, a step keeps its value: y + 1, and its double.
+  const Value y = ofLimbs(40000);
+  mpz_t want;
+  mpz_init_set_str(want, decimalText(y).c_str(), 10);
+  const Value step = makePending(ArithOp::Plus, y, Value::small(1));
+  retain(step);
+  const Value next = makePending(ArithOp::Times, step, Value::small(2));
+  const std::string nextText = text(next);
+  mpz_add_ui(want, want, 1);
+  const Value plusOne = fromMpz(want);
+  EXPECT_EQ(text(step), decimalText(plusOne));
+  mpz_mul_ui(want, want, 2);
+  const Value doubled = fromMpz(want);
+  EXPECT_EQ(nextText, decimalText(doubled));
+  release(plusOne);
+  release(doubled);
+  mpz_clear(want);
+}
+
 // The text of the failure that needing `v` raises.
 std::string failureText(Value v) {
   std::string rendered = "no failure";
