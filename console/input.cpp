@@ -23,4 +23,13 @@ std::string readNumIn() { return standardInput().readLine(); }
 
 void discardInputBuffer() { standardInput().discardBuffered(); }
 
+NumLine readNumLineIn() {
+  struct Parse final : LineSink {
+    NumLineParser parser;
+    void take(std::string_view piece) override { parser.feed(piece); }
+  } parse;
+  standardInput().readLineInto(parse);
+  return parse.parser.finish();
+}
+
 }  // namespace quorin

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/parse_num_line.hpp"
 
 namespace quorin {
 
@@ -12,6 +13,9 @@ std::uint8_t readCharIn();
 // The next line of standard input without its line feed; raises at the end
 // of input.
 std::string readNumIn();
+// The next line of standard input, checked as a number while it is read
+// (the line itself is not kept); raises at the end of input as readNumIn.
+NumLine readNumLineIn();
 
 // Drops what standard input's buffer holds, for a second run of a program
 // on an input given anew (quorin-debug's `run` with an input file).

@@ -75,21 +75,33 @@ std::uint8_t InputReader::readChar() {
 }
 
 std::string InputReader::readLine() {
-  std::string line;
+  struct Gather final : LineSink {
+    std::string line;
+    void take(std::string_view piece) override { line.append(piece); }
+  } gather;
+  readLineInto(gather);
+  return std::move(gather.line);
+}
+
+void InputReader::readLineInto(LineSink& sink) {
+  bool any = false;  // whether the line has a byte
   for (;;) {
     const unsigned char* from = buffer_ + next_;
     const std::size_t unread = end_ - next_;
     if (const void* lf = std::memchr(from, '\n', unread)) {
       const std::size_t length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - from);
-      line.append(reinterpret_cast<const char*>(from), length);
       next_ += length + 1;
-      return line;
+      sink.take(std::string_view(reinterpret_cast<const char*>(from), length));
+      return;
     }
-    line.append(reinterpret_cast<const char*>(from), unread);
-    next_ = end_;
+    if (unread > 0) {
+      any = true;
+      next_ = end_;
+      sink.take(std::string_view(reinterpret_cast<const char*>(from), unread));
+    }
     if (!refill(Refill::Quick, msg::kActionGetLine)) {
-      if (line.empty()) endOfInput(msg::kActionGetLine);
-      return line;
+      if (!any) endOfInput(msg::kActionGetLine);
+      return;
     }
   }
 }

@@ -17,6 +17,15 @@ namespace quorin {
 // `into`; the count delivered, 0 at the end of input, or -1 with errno set.
 using ReadRequest = ssize_t (*)(int fd, void* into, std::size_t room);
 
+// Takes the pieces of a line as they are read.
+class LineSink {
+ public:
+  virtual void take(std::string_view piece) = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
 class InputReader {
  public:
   explicit InputReader(StreamRecord record, ReadRequest request = defaultRequest);
@@ -32,6 +41,9 @@ class InputReader {
   // Raises the end-of-input failure for "hGetLine" when the input is
   // already at its end.
   std::string readLine();
+  // The same, handing the line to `sink` piece by piece as it is read
+  // instead of gathering it: a line of any length costs no memory here.
+  void readLineInto(LineSink& sink);
 
   const StreamRecord& record() const { return record_; }
 

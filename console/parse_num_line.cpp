@@ -1,4 +1,4 @@
-// Turning a line that ReadNum read into an Integer.
+// Checking a line that ReadNum read, as its bytes arrive.
 //
 // Every accepted line has the shape
 //
@@ -6,152 +6,238 @@
 //
 // with white space anywhere between tokens and exactly as many ")" after the
 // numeral as there were "(" before it; a "-" may stand anywhere among the
-// opening tokens. So the line is read in three flat passes, prefix, numeral and
-// suffix, and any nesting depth costs only a counter.
+// opening tokens. So one pass of a small state machine reads it, and any
+// nesting depth costs only a counter. Wherever a numeral cannot go on (a
+// "0x" without a hexadecimal digit, an "e" without exponent digits, a "."),
+// the byte left over can never be white space or ")", so the line fails at
+// once: nothing needs reading twice.
 #include "console/parse_num_line.hpp"
 
 #include <cstddef>
-#include <string>
 
 namespace quorin {
 namespace {
 
-constexpr int kEnd = -1;  // what peek() gives past the last byte
+bool isSpace(unsigned c) { return (c >= 9 && c <= 13) || c == 32 || c == 160; }
+bool isDigit(unsigned c) { return c >= '0' && c <= '9'; }
 
-bool isSpace(int c) { return (c >= 9 && c <= 13) || c == 32 || c == 160; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isOctDigit(int c) { return c >= '0' && c <= '7'; }
-bool isHexDigit(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// The value of `c` as a digit of `base`, or `base` when it is none.
+unsigned digitValue(unsigned c, unsigned base) {
+  unsigned v = base;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v < base ? v : base;
+}
 
 // A "-" directly followed by one of these is part of a longer operator symbol.
-bool isSymbolChar(int c) {
+bool isSymbolChar(unsigned c) {
   constexpr std::string_view kSymbolChars = "!@#$%&*+./<=>?\\^|:-~";
-  return c != kEnd && kSymbolChars.find(static_cast<char>(c)) != std::string_view::npos;
+  return kSymbolChars.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-class Cursor {
- public:
-  explicit Cursor(std::string_view text) : text_(text) {}
+// Exponent digits saturate just above the limit, so that no length of input
+// can overflow or take long.
+constexpr std::uint64_t kExponentCap = kMaxDecimalExponent + 1;
 
-  int peek(std::size_t ahead = 0) const {
-    const std::size_t at = pos_ + ahead;
-    return at < text_.size() ? static_cast<unsigned char>(text_[at]) : kEnd;
+unsigned digitsPerWord(unsigned base) {
+  switch (base) {
+    case 8: return 21;   // 8^21 = 2^63
+    case 16: return 16;  // 16^16 = 2^64
+    default: return 19;  // 10^19 < 2^64
   }
-  bool atEnd() const { return pos_ >= text_.size(); }
-  void advance(std::size_t n = 1) { pos_ += n; }
-  void skipSpace() {
-    while (isSpace(peek())) advance();
-  }
-  // Consumes the longest run of bytes that satisfy `pred` and returns it.
-  template <typename Pred>
-  std::string_view takeWhile(Pred pred) {
-    const std::size_t start = pos_;
-    while (pred(peek())) advance();
-    return text_.substr(start, pos_ - start);
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-struct Numeral {
-  std::string_view digits;     // mantissa digits, without any 0x / 0o
-  int base = 10;
-  std::uint64_t exponent = 0;  // saturated at kMaxDecimalExponent + 1
-};
-
-// Reads a run of decimal digits as a number, saturating just above the
-// exponent limit so that no length of input can overflow or take long.
-std::uint64_t saturatedValue(std::string_view digits) {
-  constexpr std::uint64_t kCap = kMaxDecimalExponent + 1;
-  std::uint64_t v = 0;
-  for (char d : digits) {
-    v = v * 10 + static_cast<std::uint64_t>(d - '0');
-    if (v >= kCap) return kCap;
-  }
-  return v;
-}
-
-// Lexes one numeral at the cursor. A byte that cannot continue the numeral is
-// left unread (it then fails as a stray token in the suffix), so "0x" is the
-// numeral 0 followed by "x", and "1e+" is 1 followed by "e+".
-// Returns false when no numeral starts here, or for a negative exponent.
-bool lexNumeral(Cursor& in, Numeral& n) {
-  if (!isDigit(in.peek())) return false;
-  if (in.peek() == '0') {
-    const int marker = in.peek(1);
-    if ((marker == 'x' || marker == 'X') && isHexDigit(in.peek(2))) {
-      in.advance(2);
-      n.digits = in.takeWhile(isHexDigit);
-      n.base = 16;
-      return true;
-    }
-    if ((marker == 'o' || marker == 'O') && isOctDigit(in.peek(2))) {
-      in.advance(2);
-      n.digits = in.takeWhile(isOctDigit);
-      n.base = 8;
-      return true;
-    }
-  }
-  n.digits = in.takeWhile(isDigit);
-  n.base = 10;
-  if (in.peek() != 'e' && in.peek() != 'E') return true;
-  const int sign = in.peek(1);
-  const std::size_t signWidth = (sign == '+' || sign == '-') ? 1 : 0;
-  if (!isDigit(in.peek(1 + signWidth))) return true;  // "e" is not an exponent here
-  in.advance(1 + signWidth);
-  n.exponent = saturatedValue(in.takeWhile(isDigit));
-  // -0 is zero, not negative; any other "-" exponent is a fraction.
-  return !(sign == '-' && n.exponent != 0);
 }
 
 }  // namespace
 
-NumLineStatus parseNumLine(std::string_view line, mpz_ptr out) {
-  Cursor in(line);
-  bool negative = false;
-  std::size_t open = 0;
-  for (;;) {
-    in.skipSpace();
-    if (in.peek() == '(') {
-      ++open;
-    } else if (in.peek() == '-') {
-      if (isSymbolChar(in.peek(1))) return NumLineStatus::NoParse;
-      negative = !negative;
-    } else {
-      break;
+void PackedDigits::reset(unsigned base) {
+  base_ = base;
+  perWord_ = digitsPerWord(base);
+  blocks_.clear();
+  words_ = 0;
+  partial_ = 0;
+  partialDigits_ = 0;
+}
+
+void PackedDigits::flushWord() {
+  const std::uint64_t inBlock = words_ % kBlockWords;
+  if (inBlock == 0) blocks_.push_back(std::make_unique<std::uint64_t[]>(kBlockWords));
+  blocks_.back()[inBlock] = partial_;
+  ++words_;
+  partial_ = 0;
+  partialDigits_ = 0;
+}
+
+std::string PackedDigits::text() const {
+  constexpr std::string_view kDigitChars = "0123456789abcdef";
+  std::string out(size(), '0');
+  std::size_t at = 0;
+  // Writes the `count` digits of `word`, leading zeros included.
+  auto write = [&](std::uint64_t word, unsigned count) {
+    for (unsigned i = count; i > 0; --i) {
+      out[at + i - 1] = kDigitChars[word % base_];
+      word /= base_;
     }
-    in.advance();
-  }
+    at += count;
+  };
+  for (std::uint64_t w = 0; w < words_; ++w) write(blocks_[w / kBlockWords][w % kBlockWords], perWord_);
+  write(partial_, partialDigits_);
+  return out;
+}
 
-  Numeral n;
-  if (!lexNumeral(in, n)) return NumLineStatus::NoParse;
+void NumLineParser::endExponent() {
+  state_ = exponentNegative_ && line_.exponent != 0 ? State::Failed : State::Suffix;
+}
 
-  for (;;) {
-    in.skipSpace();
-    if (in.atEnd()) break;
-    if (in.peek() != ')' || open == 0) return NumLineStatus::NoParse;
-    --open;
-    in.advance();
+void NumLineParser::feed(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    const unsigned c = *p;
+    switch (state_) {
+      case State::Prefix:
+        if (isSpace(c)) {
+          ++p;
+        } else if (c == '(') {
+          ++open_;
+          ++p;
+        } else if (c == '-') {
+          state_ = State::Minus;
+          ++p;
+        } else if (isDigit(c)) {
+          line_.digits.reset(10);
+          line_.digits.push(c - '0');
+          state_ = c == '0' ? State::Zero : State::Decimal;
+          ++p;
+        } else {
+          state_ = State::Failed;
+        }
+        break;
+      case State::Minus:
+        // The byte after a "-" is read again as part of the prefix.
+        if (isSymbolChar(c)) {
+          state_ = State::Failed;
+        } else {
+          line_.negative = !line_.negative;
+          state_ = State::Prefix;
+        }
+        break;
+      case State::Zero:
+        if (c == 'x' || c == 'X' || c == 'o' || c == 'O') {
+          const bool hex = c == 'x' || c == 'X';
+          line_.digits.reset(hex ? 16 : 8);
+          state_ = hex ? State::HexMark : State::OctMark;
+          ++p;
+        } else {
+          state_ = State::Decimal;
+        }
+        break;
+      case State::HexMark:
+      case State::OctMark: {
+        const unsigned base = line_.digits.base();
+        if (digitValue(c, base) == base) {
+          state_ = State::Failed;
+        } else {
+          state_ = State::Radix;
+        }
+        break;
+      }
+      case State::Decimal:
+        while (p != end && isDigit(*p)) line_.digits.push(*p++ - '0');
+        if (p == end) break;
+        if (*p == 'e' || *p == 'E') {
+          state_ = State::Exp;
+          ++p;
+        } else {
+          state_ = State::Suffix;
+        }
+        break;
+      case State::Exp:
+        if (c == '+' || c == '-') {
+          exponentNegative_ = c == '-';
+          state_ = State::ExpSign;
+          ++p;
+        } else {
+          state_ = isDigit(c) ? State::ExpDigits : State::Failed;
+        }
+        break;
+      case State::ExpSign:
+        state_ = isDigit(c) ? State::ExpDigits : State::Failed;
+        break;
+      case State::ExpDigits:
+        if (isDigit(c)) {
+          if (line_.exponent < kExponentCap) {
+            line_.exponent = line_.exponent * 10 + (c - '0');
+            if (line_.exponent > kExponentCap) line_.exponent = kExponentCap;
+          }
+          ++p;
+        } else {
+          endExponent();
+        }
+        break;
+      case State::Radix: {
+        const unsigned base = line_.digits.base();
+        unsigned d;
+        while (p != end && (d = digitValue(*p, base)) != base) {
+          line_.digits.push(d);
+          ++p;
+        }
+        if (p != end) state_ = State::Suffix;
+        break;
+      }
+      case State::Suffix:
+        if (isSpace(c)) {
+          ++p;
+        } else if (c == ')' && open_ > 0) {
+          --open_;
+          ++p;
+        } else {
+          state_ = State::Failed;
+        }
+        break;
+      case State::Failed:
+        return;  // the rest of the line cannot change the verdict
+    }
   }
-  if (open != 0) return NumLineStatus::NoParse;
-  // Only a line that is otherwise well formed gets this far, so TooLarge
-  // always means "a number, but too big to build".
-  if (n.exponent > kMaxDecimalExponent) return NumLineStatus::TooLarge;
+}
 
-  // The digits were checked by the lexer, so GMP cannot refuse them.
-  const std::string digits(n.digits);
-  mpz_set_str(out, digits.c_str(), n.base);
-  if (n.exponent != 0 && mpz_sgn(out) != 0) {
-    mpz_t scale;
-    mpz_init(scale);
-    mpz_ui_pow_ui(scale, 10, static_cast<unsigned long>(n.exponent));
-    mpz_mul(out, out, scale);
-    mpz_clear(scale);
+NumLine NumLineParser::finish() {
+  switch (state_) {
+    case State::ExpDigits:
+      endExponent();
+      break;
+    case State::Zero:
+    case State::Decimal:
+    case State::Radix:
+    case State::Suffix:
+      state_ = State::Suffix;
+      break;
+    default:
+      state_ = State::Failed;
+      break;
   }
-  if (negative) mpz_neg(out, out);
-  return NumLineStatus::Ok;
+  NumLine result = std::move(line_);
+  line_ = NumLine{};
+  if (state_ == State::Failed || open_ != 0) {
+    result.status = NumLineStatus::NoParse;
+  } else if (result.exponent > kMaxDecimalExponent) {
+    // Only a line that is otherwise well formed gets this far, so TooLarge
+    // always means "a number, but too big to build".
+    result.status = NumLineStatus::TooLarge;
+  } else {
+    result.status = NumLineStatus::Ok;
+  }
+  if (result.status != NumLineStatus::Ok) result.digits.reset(10);
+  state_ = State::Prefix;
+  open_ = 0;
+  exponentNegative_ = false;
+  return result;
+}
+
+NumLine parseNumLine(std::string_view line) {
+  NumLineParser parser;
+  parser.feed(line);
+  return parser.finish();
 }
 
 }  // namespace quorin

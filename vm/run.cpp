@@ -82,13 +82,13 @@ namespace runloop {
 }
 
 // ReadNum: the line is read first, then the address is needed; the line's
-// number is converted now and any failure remembered until it is needed.
+// number is converted now when that is cheap and otherwise left pending,
+// and any failure remembered until it is needed.
 [[gnu::noinline]] void readNumInto(Heap& heap, Value addressEntry) {
-  const std::string line = readNumIn();
   struct Owned {
     Value v;
     ~Owned() { release(v); }
-  } number{numberOfLine(line)};
+  } number{numberOfLine(readNumLineIn())};
   heap.store(force(addressEntry), number.v);
 }
 

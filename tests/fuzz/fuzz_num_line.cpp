@@ -1,7 +1,7 @@
-// Fuzz target: parseNumLine on arbitrary lines, against a second reading of
-// the ReadNum number syntax written here as plainly as possible (recursive
-// descent, digit by digit). Both must agree on the status and, when the
-// line is a number, on its value.
+// Fuzz target: parseNumLine on arbitrary lines, whole and fed in pieces,
+// against a second reading of the ReadNum number syntax written here as
+// plainly as possible (recursive descent, digit by digit). All must agree on
+// the status and, when the line is a number, on its value.
 #include <gmp.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/parse_num_line.hpp"
+#include "vm/number_of_line.hpp"
 
 namespace {
 
@@ -158,15 +159,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > kMaxLine) return 0;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
 
-  mpz_t got;
-  mpz_init(got);
-  const NumLineStatus status = quorin::parseNumLine(line, got);
   Reading expected(line);
   const NumLineStatus want = expected.read();
-  if (status != want || (status == NumLineStatus::Ok && mpz_cmp(got, expected.value()) != 0)) {
-    std::fprintf(stderr, "parseNumLine gives %s, the plain reading %s\n", statusName(status), statusName(want));
-    __builtin_trap();
+  // Whole, and in pieces of a length taken from the line's first byte.
+  quorin::NumLineParser parser;
+  const std::size_t piece = size > 0 ? 1 + data[0] % 8 : 1;
+  for (std::size_t at = 0; at < size; at += piece) parser.feed(line.substr(at, piece));
+  const quorin::NumLine lines[] = {quorin::parseNumLine(line), parser.finish()};
+  for (const quorin::NumLine& parsed : lines) {
+    mpz_t got;
+    mpz_init(got);
+    if (parsed.status == NumLineStatus::Ok) quorin::lineInteger(parsed, got);
+    if (parsed.status != want || (want == NumLineStatus::Ok && mpz_cmp(got, expected.value()) != 0)) {
+      std::fprintf(stderr, "parseNumLine gives %s, the plain reading %s\n", statusName(parsed.status),
+                   statusName(want));
+      __builtin_trap();
+    }
+    mpz_clear(got);
   }
-  mpz_clear(got);
   return 0;
 }

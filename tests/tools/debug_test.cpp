@@ -312,6 +312,23 @@ TEST(DebugCommands, PendingAndFailedValuesAreShownWithoutComputingThem) {
   EXPECT_EQ(d.status, 1);
 }
 
+// A ReadNum number too long to convert at once is shown pending too, and
+// the run converts it when OutputNum needs it.
+TEST(DebugCommands, APendingReadNumLineIsShownWithoutConvertingIt) {
+  Workspace ws;
+  const std::string digits(6000, '7');
+  const std::string input = ws.write("input", digits + "\n");
+  const std::string program = ws.program("p.qr", "Push 0\nReadNum\nPush 0\nRetrieve\nOutputNum\nEnd\n");
+  const Ran q = quorin(program, input);
+  ASSERT_EQ(q.out, digits);
+  const Ran d = session(ws, program, "break 4\nrun\nstack\ncontinue\n", input);
+  EXPECT_EQ(d.out, digits);
+  EXPECT_NE(d.err.find("(qdb) stack\nvalue stack: 1 entry, top first:\n  0: pending (the number of a ReadNum line)\n"),
+            std::string::npos)
+      << d.err;
+  EXPECT_EQ(d.status, 0);
+}
+
 TEST(DebugCommands, RunAgainStartsOverAndQuitKeepsTheLastStatus) {
   Workspace ws;
   const std::string program = ws.program("p.qr", "Push 65\nOutputChar\nPush 1\nPush 0\nInfix Modulo\nOutputNum\nEnd\n");

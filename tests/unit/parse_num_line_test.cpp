@@ -1,4 +1,5 @@
-// parseNumLine: the number syntax of a ReadNum line, accepted and refused.
+// parseNumLine: the number syntax of a ReadNum line, accepted and refused,
+// whole or fed in pieces, and the Integer that an accepted line denotes.
 #include "console/parse_num_line.hpp"
 #include "numbers/integer_text.hpp"
 
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "vm/number_of_line.hpp"
 
 namespace quorin {
 namespace {
@@ -256,27 +259,80 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(ParseNumLine, TableOfLines) {
+// The verdict on a line fed in pieces of `piece` bytes.
+NumLine parsedInPieces(std::string_view line, std::size_t piece) {
+  NumLineParser parser;
+  for (std::size_t at = 0; at < line.size(); at += piece) parser.feed(line.substr(at, piece));
+  return parser.finish();
+}
+
+// The decimal text of an Ok line's value.
+std::string valueOf(const NumLine& line) {
   Mpz out;
-  Mpz sentinel;
-  mpz_set_si(sentinel.z, -987654321);
+  lineInteger(line, out.z);
+  return decimal(out.z);
+}
+
+TEST(ParseNumLine, TableOfLines) {
   for (const Case& c : cases()) {
     SCOPED_TRACE("input " + visible(c.input));
-    mpz_set(out.z, sentinel.z);
-    const Status got = parseNumLine(c.input, out.z);
-    ASSERT_EQ(status(got), status(c.status));
+    const NumLine got = parseNumLine(c.input);
+    ASSERT_EQ(status(got.status), status(c.status));
     if (c.status == Status::Ok) {
-      EXPECT_EQ(decimal(out.z), c.value);
+      EXPECT_EQ(valueOf(got), c.value);
     } else {
-      EXPECT_EQ(mpz_cmp(out.z, sentinel.z), 0) << "result changed on refusal";
+      EXPECT_EQ(got.digits.size(), 0u) << "a refused line keeps its digits";
     }
+  }
+}
+
+// Lines arrive from the input buffer in pieces: cut anywhere, even inside
+// "0x", "e+" or "-(", they give the same verdict and value.
+TEST(ParseNumLine, PiecesGiveTheSameVerdict) {
+  for (const Case& c : cases()) {
+    if (c.input.size() > 6000) continue;  // the deep nestings: byte by byte is slow, not different
+    SCOPED_TRACE("input " + visible(c.input));
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}}) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      const NumLine got = parsedInPieces(c.input, piece);
+      ASSERT_EQ(status(got.status), status(c.status));
+      if (c.status == Status::Ok) {
+        EXPECT_EQ(valueOf(got), c.value);
+      }
+    }
+  }
+}
+
+// The digits are packed in words of 19 decimal, 16 hexadecimal or 21 octal
+// digits: lengths around those and their multiples come back exactly, with
+// the leading zeros dropped.
+TEST(ParseNumLine, PackedDigitsComeBackExactly) {
+  for (const std::size_t n : {1, 18, 19, 20, 37, 38, 39, 16 * 3, 21 * 3 + 1, 40000, 19 * 32768 + 5}) {
+    SCOPED_TRACE(std::to_string(n) + " digits");
+    std::string dec, hex, oct;
+    for (std::size_t i = 0; i < n; ++i) {
+      dec += static_cast<char>('1' + i % 9);
+      hex += "123456789abcdef"[i % 15];
+      oct += static_cast<char>('1' + i % 7);
+    }
+    const NumLine d = parseNumLine("000" + dec);
+    EXPECT_EQ(d.digits.size(), n);
+    EXPECT_EQ(d.digits.text(), dec);
+    const NumLine h = parseNumLine("0x00" + hex);
+    EXPECT_EQ(h.digits.base(), 16u);
+    EXPECT_EQ(h.digits.text(), hex);
+    const NumLine o = parseNumLine("0o0" + oct);
+    EXPECT_EQ(o.digits.base(), 8u);
+    EXPECT_EQ(o.digits.text(), oct);
   }
 }
 
 TEST(ParseNumLine, LargestExponentIsBuilt) {
   constexpr std::uint64_t n = kMaxDecimalExponent;
   Mpz out;
-  ASSERT_EQ(status(parseNumLine("1e" + std::to_string(n), out.z)), status(Status::Ok));
+  const NumLine line = parseNumLine("1e" + std::to_string(n));
+  ASSERT_EQ(status(line.status), status(Status::Ok));
+  lineInteger(line, out.z);
   // 10^n has n + 1 decimal digits (GMP may count one too many), and exactly
   // n factors of two.
   const std::size_t digits = mpz_sizeinbase(out.z, 10);
@@ -285,22 +341,67 @@ TEST(ParseNumLine, LargestExponentIsBuilt) {
   EXPECT_EQ(mpz_scan1(out.z, 0), n);
   EXPECT_EQ(mpz_sgn(out.z), 1);
 
-  mpz_set_ui(out.z, 3);
-  EXPECT_EQ(status(parseNumLine("1e" + std::to_string(n + 1), out.z)), status(Status::TooLarge));
-  EXPECT_EQ(mpz_cmp_ui(out.z, 3), 0);
+  EXPECT_EQ(status(parseNumLine("1e" + std::to_string(n + 1)).status), status(Status::TooLarge));
 }
 
 TEST(ParseNumLine, HugeExponentsAreRefusedQuickly) {
-  Mpz out;
   const auto start = std::chrono::steady_clock::now();
   const std::vector<std::string> lines = {"1e999999999", "9e" + std::string(100000, '9'), "1e18446744073709551616",
                                           "1e" + std::string(100000, '0') + "99999999"};
   for (const std::string& line : lines) {
     SCOPED_TRACE("input " + visible(line));
-    EXPECT_EQ(status(parseNumLine(line, out.z)), status(Status::TooLarge));
+    EXPECT_EQ(status(parseNumLine(line).status), status(Status::TooLarge));
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_LT(elapsed, std::chrono::seconds(1));
+}
+
+// A line's number is converted at once only when it is small; otherwise it
+// stays pending, and needing it gives the same Integer.
+TEST(ReadNumValue, SmallLinesAreKnownLargeOnesWaitUntilNeeded) {
+  struct Line {
+    std::string text;
+    bool known;
+  };
+  const Line lines[] = {
+      {"17", true},
+      {"-" + kDigits200, true},
+      {"1e4000", true},
+      {"1e5000", false},
+      {std::string(4000, '9'), true},
+      {std::string(5000, '9'), false},
+      {"0x" + std::string(4096, 'f'), true},
+      {"0x" + std::string(4097, 'f'), false},
+      {"-(0o7" + std::string(6000, '0') + ")", false},
+      {"000" + std::string(100000, '0'), true},  // zero, however written
+  };
+  for (const Line& l : lines) {
+    SCOPED_TRACE("input " + visible(l.text));
+    const NumLine line = parseNumLine(l.text);
+    ASSERT_EQ(status(line.status), status(Status::Ok));
+    const std::string want = valueOf(line);
+    const Value v = numberOfLine(parseNumLine(l.text));
+    EXPECT_EQ(isKnown(v), l.known);
+    EXPECT_EQ(isPending(v), !l.known);
+    EXPECT_EQ(decimalText(force(v)), want);
+    release(v);
+  }
+}
+
+// Refused lines give their remembered failure, raised only when needed.
+TEST(ReadNumValue, RefusedLinesGiveTheirFailure) {
+  const std::pair<std::string, Fault> lines[] = {{"12a", Fault::NoParse}, {"1e99999999", Fault::NumberTooLarge}};
+  for (const auto& [text, fault] : lines) {
+    const Value v = numberOfLine(parseNumLine(text));
+    EXPECT_FALSE(isKnown(v));
+    try {
+      force(v);
+      ADD_FAILURE() << "no failure for " << text;
+    } catch (const FatalError& e) {
+      EXPECT_EQ(renderFatal(e), renderFatal(faultError(fault)));
+    }
+    release(v);
+  }
 }
 
 }  // namespace

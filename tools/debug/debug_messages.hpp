@@ -157,6 +157,7 @@ inline constexpr std::string_view kWouldFail = "failed (raises \"";
 inline constexpr std::string_view kWouldFailEnd = "\" when needed)";
 inline constexpr std::string_view kPendingOpen = "pending (";
 inline constexpr std::string_view kPendingRetrieve = "Retrieve at ";
+inline constexpr std::string_view kPendingLine = "the number of a ReadNum line";
 inline constexpr std::string_view kPendingDeeper = "pending (...)";
 inline constexpr std::string_view kNoSign = "(no sign)";
 inline constexpr std::string_view kCutOffLabel = "(cut off)";

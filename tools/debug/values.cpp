@@ -51,6 +51,8 @@ std::string describeAt(Value v, int depth) {
   if (p->op == PendingOp::Retrieve) {
     text += msg::kPendingRetrieve;
     text += describeAt(p->left, depth + 1);
+  } else if (p->op == PendingOp::Deferred) {
+    text += msg::kPendingLine;
   } else {
     static constexpr std::string_view kSigns[] = {" + ", " - ", " * ", " / ", " % "};
     text += describeAt(p->left, depth + 1);
