@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -193,16 +194,16 @@ TEST(HugeAddresses, StoresFarOutWorkWithoutTheGap) {
 }
 
 // Ten million pending additions on top of a pending product, needed at the
-// end: carried out without deep recursion, with the exact answer.
-// 2^(2^24) squared is left pending (its result is too large to compute
-// eagerly); modulo 7 it is 4, so the chain's value is 4 + 10^7.
+// end: carried out without deep recursion, each in place, with the exact
+// answer. 2^(2^24) squared is left pending (its result is too large to
+// compute at once); modulo 7 it is 4, so the chain's value is 4 + 10^7.
 TEST(LongComputations, TenMillionPendingAdditionsGiveTheRightAnswer) {
   SKIP_UNDER_ASAN();
   TempDir dir;
   RunOptions o;
   o.memoryLimit = 2048 * kMiB;
   const RunResult r = runProgram(dir,
-                                 // 2^(2^24), eagerly, by squaring 2 24 times
+                                 // 2^(2^24), by squaring 2 24 times
                                  "Push 0\nPush 24\nStore\nPush 2\n"
                                  "Label sq\nDup\nInfix Times\n"
                                  "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n"
@@ -304,6 +305,152 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"TwentyFourSquaringsAt24KiB", squaredInARow(24, "Push 7\nInfix Modulo\nOutputNum"),
                                 24, "2"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// --- Values never needed, and memories held ---------------------------------
+
+// A pending 0: 2^(2^25) squared is far too much work to compute at once,
+// and the square less itself is pending too; carried out, it takes about a
+// second.
+std::string pendingZero() {
+  std::string p = "Push 2\n";
+  for (int i = 0; i < 26; ++i) p += "Dup\nInfix Times\n";
+  return p + "Dup\nInfix Minus\n";
+}
+
+// 600 ReadNum lines of 1e9999999 into cells 0..599, never needed.
+std::string readManyLines() {
+  std::string p;
+  for (int i = 0; i < 600; ++i) p += "Push " + std::to_string(i) + "\nReadNum\n";
+  return p + "End\n";
+}
+
+// 300 chains of 3 squared 23 times, never needed.
+std::string squaringChains() {
+  std::string chain = "Push 3\n";
+  for (int i = 0; i < 23; ++i) chain += "Dup\nInfix Times\n";
+  std::string p;
+  for (int i = 0; i < 300; ++i) p += chain;
+  return p + "End\n";
+}
+
+std::string readOneLine() { return "Push 0\nReadNum\nEnd\n"; }
+
+// Cell i holds i for i < 2^18; then 1500 Retrieves at the pending addresses
+// 0 + i, each followed by a store of -1 into its cell; their sum printed is
+// that of 0..1499, the cells as they stood.
+std::string heldOverAFullHeap() {
+  std::string p =
+      "Push 0\nLabel f\nDup\nDup\nStore\nPush 1\nInfix Plus\nDup\nPush 262144\nInfix Minus\n"
+      "If Zero filled\nJump f\nLabel filled\nDiscard\n" +
+      pendingZero();
+  for (int i = 0; i < 1500; ++i) {
+    const std::string k = std::to_string(i);
+    p += "Dup\nPush " + k + "\nInfix Plus\nRetrieve\nSwap\nPush " + k + "\nPush -1\nStore\n";
+  }
+  p += "Discard\n";
+  for (int i = 1; i < 1500; ++i) p += "Infix Plus\n";
+  return p + "OutputNum\nEnd\n";
+}
+
+// x = memory[x] a million times from a pending 0 (cell 0 holds 0), the pass
+// counter in cell 1 stored every pass; x needed at the end.
+std::string chainOfRetrieves() {
+  return "Push 0\nPush 0\nStore\nPush 1\nPush 1000000\nStore\n" + pendingZero() +
+         "Label l\nRetrieve\nPush 1\nPush 1\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+         "Push 1\nRetrieve\nIf Zero done\nJump l\nLabel done\nOutputNum\nEnd\n";
+}
+
+// i stored at i * 2^14 for i < 8128 (a heap of 127 * 2^20 cells, most never
+// touched), then five Retrieves held at pending addresses, each followed by
+// a store into its cell; their sum printed is 0 + 1 + 2 + 3 + 4.
+std::string heldOverASpreadHeap() {
+  std::string p =
+      "Push 0\nLabel f\nDup\nDup\nPush 16384\nInfix Times\nSwap\nStore\nPush 1\nInfix Plus\nDup\n"
+      "Push 8128\nInfix Minus\nIf Zero filled\nJump f\nLabel filled\nDiscard\n" +
+      pendingZero();
+  for (int i = 0; i < 5; ++i) {
+    const std::string a = std::to_string(i * 16384);
+    p += "Dup\nPush " + a + "\nInfix Plus\nRetrieve\nSwap\nPush " + a + "\nPush -1\nStore\n";
+  }
+  return p + "Discard\nInfix Plus\nInfix Plus\nInfix Plus\nInfix Plus\nOutputNum\nEnd\n";
+}
+
+void noInput(const std::string& path) { writeFile(path, ""); }
+void manyHugeExponents(const std::string& path) {
+  std::string lines;
+  for (int i = 0; i < 600; ++i) lines += "1e9999999\n";
+  writeFile(path, lines);
+}
+void largestExponent(const std::string& path) { writeFile(path, "1e10000000\n"); }
+void hundredMillionNines(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string block(kMiB, '9');
+  std::size_t left = 100'000'000;
+  while (left > 0) {
+    const std::size_t n = std::min(left, block.size());
+    ASSERT_EQ(::write(fd, block.data(), n), static_cast<ssize_t>(n));
+    left -= n;
+  }
+  ASSERT_EQ(::write(fd, "\n", 1), 1);
+  ::close(fd);
+}
+
+// Programs whose values are mostly never needed, or that hold many
+// memories: they end normally, in little memory, under an address limit.
+struct Unneeded {
+  const char* name;
+  std::string (*program)();
+  void (*input)(const std::string& path);
+  std::size_t limitMiB;
+  const char* out;
+};
+
+void PrintTo(const Unneeded& u, std::ostream* os) { *os << u.name; }
+
+class NeverPaid : public ::testing::TestWithParam<Unneeded> {};
+
+TEST_P(NeverPaid, EndsNormallyInLittleMemory) {
+  SKIP_UNDER_ASAN();
+  const Unneeded& u = GetParam();
+  TempDir dir;
+  RunOptions o;
+  o.stdinPath = dir.file("input");
+  u.input(o.stdinPath);
+  if (::testing::Test::HasFatalFailure()) return;
+  o.memoryLimit = u.limitMiB * kMiB;
+  const RunResult r = runProgram(dir, u.program(), o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, u.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.peakRssKb, 64 * 1024) << "KiB resident at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NeverPaid,
+    ::testing::Values(Unneeded{"ManyHugeExponentLines", readManyLines, manyHugeExponents, 2048, ""},
+                      Unneeded{"SquaringChains", squaringChains, noInput, 256, ""},
+                      Unneeded{"LargestExponentLine", readOneLine, largestExponent, 16, ""},
+                      Unneeded{"HundredMillionDigitLine", readOneLine, hundredMillionNines, 256, ""},
+                      Unneeded{"RetrievesHeldOverAFullHeap", heldOverAFullHeap, noInput, 256, "1124250"},
+                      Unneeded{"RetrievesHeldOverASpreadHeap", heldOverASpreadHeap, noInput, 1536, "10"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A million pending Retrieves in a chain, each holding the memory of its
+// own step (the pass counter is stored between them): they cost what they
+// are, not a heap each, and the chain is carried out at the end.
+TEST(HeldMemories, AMillionChainedRetrievesEndNormally) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  RunOptions o;
+  o.memoryLimit = 512 * kMiB;
+  const RunResult r = runProgram(dir, chainOfRetrieves(), o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "0");
+  EXPECT_EQ(r.err, "");
+}
 
 // --- Hostile source files ---------------------------------------------------
 
