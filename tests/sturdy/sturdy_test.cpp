@@ -842,13 +842,14 @@ TEST(Interrupts, SecondInterruptEndsARunWaitingToWriteTheFirstsLine) {
 
 // A run that ends normally with boxed numbers on the value stack, in the
 // flat and sparse heap, pending computations and remembered failures in
-// both, calls in progress, and a ReadNum value: LeakSanitizer finds nothing.
+// both, held memories (one of them held by a value in its own heap), calls
+// in progress, and ReadNum values: LeakSanitizer finds nothing.
 TEST(LeakCheck, FullRunEndsWithoutLeaks) {
   if (!kAddressSanitizer) {
     GTEST_SKIP() << "only a sanitizer build checks for leaks";
   }
   TempDir dir;
-  writeFile(dir.file("input"), "123456789012345678901234567890\nnot a number\n");
+  writeFile(dir.file("input"), "123456789012345678901234567890\nnot a number\n" + std::string(6000, '9') + "\n");
   RunOptions o;
   o.stdinPath = dir.file("input");
   o.extraEnvironment = {"ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"};
@@ -861,6 +862,10 @@ TEST(LeakCheck, FullRunEndsWithoutLeaks) {
                                  "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\n"
                                  "Push 0\nRetrieve\nIf Zero squared\nJump sq\n"
                                  "Label squared\nDup\nPush 3\nInfix Plus\nPush 5\nSwap\nStore\n"
+                                 // Retrieves at a pending address holding the heap of their steps, one
+                                 // stored in the heap it holds, one on the stack, with stores after them
+                                 "Dup\nDup\nInfix Minus\nRetrieve\nPush 11\nSwap\nStore\n"
+                                 "Dup\nDup\nInfix Minus\nRetrieve\nPush 5\nPush 4\nStore\n"
                                  // remembered failures, stored and stacked
                                  "Push 1\nPush 0\nInfix Divide\nDup\nPush 6\nSwap\nStore\n"
                                  "Push 999\nRetrieve\n"
@@ -868,8 +873,9 @@ TEST(LeakCheck, FullRunEndsWithoutLeaks) {
                                  "Push 7\nPush 100000000000000000000000000\nStore\n"
                                  "Push 4611686018427387904\nPush 100000000000000000000000001\nStore\n"
                                  "Push 1000000000000000000000000000000\nPush -100000000000000000000000001\nStore\n"
-                                 // input numbers, one of them failing
+                                 // input numbers, one of them failing, one left pending
                                  "Push 8\nReadNum\nPush 9\nReadNum\nPush 8\nRetrieve\nPush 9\nRetrieve\n"
+                                 "Push 12\nReadNum\nPush 12\nRetrieve\n"
                                  // calls in progress
                                  "Call a\nLabel a\nCall b\nLabel b\nPush 33\nOutputChar\nEnd\n",
                                  o);
