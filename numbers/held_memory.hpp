@@ -1,7 +1,7 @@
 #pragma once
 // A memory held by a pending Retrieve: the heap as it stood when the
 // Retrieve was performed. The value layer only looks a known address up in
-// it and drops it; the machine's heap says how it is kept.
+// it and drops it; the machine's heap says how it is kept (without a copy).
 #include <vector>
 
 #include "numbers/value.hpp"
@@ -19,8 +19,9 @@ class HeldMemory {
   // the remembered failure for an address outside the memory.
   virtual Value lookup(Value knownAddress) const = 0;
 
-  // Empties the memory and hands over its references to boxed values, so
-  // that dropping it releases them without deep recursion.
+  // Lets go of the memory and hands over the references to boxed values
+  // that only it kept, so that dropping it releases them without deep
+  // recursion.
   virtual std::vector<Value> takeValues() = 0;
 };
 
