@@ -295,6 +295,7 @@ HeldMemory* Heap::hold() {
   newest_ = h;
   open_ = h;
   if (collectAt_ == 0) collectAt_ = kMinCollect;
+  if (seen_ == nullptr) seen_ = std::make_unique<SeenMark[]>(kSeenMarks);
   updateStoreLimit();
   return new View(h);
 }
@@ -308,6 +309,11 @@ bool Heap::needsSaving(const SavedList* list) const {
 }
 
 void Heap::preserve(std::uint64_t a) {
+  // Within one step the holds only grow fewer, so an address seen to in
+  // this step needs nothing more until the next.
+  SeenMark& mark = seen_[a & (kSeenMarks - 1)];
+  if (mark.epoch == epoch_ && mark.address == a) return;
+  mark = SeenMark{a, epoch_};
   auto it = saved_.find(a);
   if (!needsSaving(it != saved_.end() ? &it->second : nullptr)) return;
   const Value old = liveWord(a);

@@ -15,6 +15,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -199,6 +200,15 @@ class Heap {
   std::unordered_map<std::string, SavedList> savedHuge_;
   std::uint64_t savedCount_ = 0;
   std::uint64_t collectAt_ = 0;
+  // The word addresses whose old values this step has already seen to (a
+  // direct-mapped cache, made at the first hold): a loop that stores to the
+  // same cells while a hold lives looks nothing up after their first store.
+  struct SeenMark {
+    std::uint64_t address;
+    std::uint64_t epoch;  // 0: none (steps count from 1)
+  };
+  static constexpr std::uint64_t kSeenMarks = std::uint64_t{1} << 12;
+  std::unique_ptr<SeenMark[]> seen_;
 };
 
 }  // namespace quorin
