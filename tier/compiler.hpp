@@ -1,0 +1,24 @@
+#pragma once
+// The region compiler: from the decoded instructions to machine code.
+#include <cstddef>
+#include <cstdint>
+
+#include "isa/instruction.hpp"
+#include "tier/code_memory.hpp"
+#include "tier/tier.hpp"
+
+namespace quorin::tier {
+
+struct Compiled {
+  Entry entry = nullptr;
+  std::size_t bytes = 0;     // machine code
+  std::uint32_t positions = 0;  // instructions covered
+};
+
+// Compiles the region that starts at `entry`. `countSteps` makes every
+// block take its length from the step budget. Returns no entry when there
+// is nothing to compile at `entry` or the code memory is full.
+Compiled compileRegion(const Instr* code, std::uint32_t decoded, std::uint32_t entry,
+                       bool countSteps, CodeMemory& memory);
+
+}  // namespace quorin::tier

@@ -1,0 +1,85 @@
+#pragma once
+// The compiling tier: hot code runs as machine code, exactly as the run
+// loop would run it.
+//
+// A region is compiled from an entry position: every instruction reachable
+// from there through decoded instructions and resolved transfers, up to a
+// bound. Compiled code performs only the fast path of each instruction
+// (small values, the stack entries present, heap cells in the flat array
+// and holding small values, transfers already resolved). On anything else
+// it returns to the run loop at exactly that instruction, with the value
+// stack, the call stack and the heap as the run loop would have them
+// there, and the run loop performs the instruction itself. Compiled code
+// calls nothing, allocates nothing and raises nothing.
+//
+// The tier reads the decoded instructions and never asks for more: a
+// position not decoded yet is an exit.
+#include <cstdint>
+#include <memory>
+
+#include "isa/instruction.hpp"
+#include "numbers/value.hpp"
+
+namespace quorin::tier {
+
+// What compiled code reads and writes of the machine. The run loop fills it
+// before entering and takes it back after: the stack top, the heap's
+// readable length and logical length, the call-stack top, the step budget
+// and the position to go on from.
+struct Context {
+  Value* sp;             // one past the top entry
+  Value* stackBase;      // the bottom entry
+  Value* stackEnd;       // one past the last entry there is room for
+  Value* cells;          // the heap's flat array
+  std::uint64_t flatSize;
+  std::uint64_t readable;  // cells the flat array answers for
+  std::uint64_t length;    // the heap's logical length (when readable grows)
+  std::uint32_t* callTop;
+  std::uint32_t* callBase;
+  std::uint32_t* callEnd;
+  // Fuzzing builds bound the run: compiled code takes the length of each
+  // block from this budget and returns to the run loop before it runs out.
+  std::uint64_t steps;
+  std::uint32_t pc;        // set by compiled code: where the run goes on
+};
+
+using Entry = void (*)(Context*);
+
+// Whether the run loop uses the tier: not at all, for code that runs often
+// (transfers to a label, counted in the label's instruction), or at every
+// position it can (test builds, where everything is compiled on first
+// execution).
+enum class Mode : std::uint8_t { Off, Auto, Force };
+
+// Transfers to a label before the code after it is compiled.
+inline constexpr std::uint64_t kHotTransfers = 2000;
+// The most positions one region covers.
+inline constexpr std::uint32_t kMaxRegionPositions = 2048;
+// The most bytes of compiled code in all; beyond this, code stays
+// interpreted.
+inline constexpr std::size_t kMaxCodeBytes = std::size_t{32} << 20;
+
+class Tier {
+ public:
+  // `countSteps`: compiled code keeps to the step budget of Context.
+  explicit Tier(bool countSteps);
+  Tier(const Tier&) = delete;
+  Tier& operator=(const Tier&) = delete;
+  ~Tier();
+
+  // The compiled region that starts at `position`, compiled now if it has
+  // not been: `code` holds `decoded` decoded instructions. Null when the
+  // tier will not compile there (nothing to compile, or the bound on
+  // compiled code is reached).
+  Entry entryAt(const Instr* code, std::uint32_t decoded, std::uint32_t position);
+
+  // Seconds spent compiling, and bytes of code, so far.
+  double compileSeconds() const;
+  std::size_t codeBytes() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorin::tier
