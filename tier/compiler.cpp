@@ -171,6 +171,7 @@ class RegionCompiler {
   std::unordered_set<std::uint32_t> region_;
   std::unordered_set<std::uint32_t> leaders_;
   std::vector<std::uint32_t> returnPoints_;
+  bool incomplete_ = false;
 
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
@@ -185,6 +186,7 @@ void RegionCompiler::findRegion() {
   while (!work.empty() && order_.size() < kMaxRegionPositions) {
     const std::uint32_t p = work.back();
     work.pop_back();
+    if (p >= decoded_) incomplete_ = true;
     if (inRegion(p) || !compilable(code_, decoded_, p)) continue;
     region_.insert(p);
     order_.push_back(p);
@@ -193,11 +195,13 @@ void RegionCompiler::findRegion() {
     switch (op) {
       case Opcode::Jump:
         if (targetOf(code_, p, target)) work.push_back(target);
+        else incomplete_ = true;
         break;
       case Opcode::IfZero:
       case Opcode::IfNegative:
       case Opcode::Call:
         if (targetOf(code_, p, target)) work.push_back(target);
+        else incomplete_ = true;
         work.push_back(p + 1);
         break;
       case Opcode::Return:
@@ -934,7 +938,11 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
 
 Compiled RegionCompiler::run(CodeMemory& memory) {
   findRegion();
-  if (order_.empty()) return {};
+  if (order_.empty()) {
+    Compiled none;
+    none.incomplete = incomplete_;
+    return none;
+  }
   findLeaders();
 
   CodeHolder holder;
@@ -976,6 +984,7 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   out.entry = reinterpret_cast<Entry>(piece);
   out.bytes = placed;
   out.positions = static_cast<std::uint32_t>(order_.size());
+  out.incomplete = incomplete_;
   return out;
 }
 

@@ -13,6 +13,9 @@ struct Compiled {
   Entry entry = nullptr;
   std::size_t bytes = 0;     // machine code
   std::uint32_t positions = 0;  // instructions covered
+  // The region stopped at a position not decoded yet or at a transfer not
+  // resolved yet: compiled again later, it may cover more.
+  bool incomplete = false;
 };
 
 // Compiles the region that starts at `entry`. `countSteps` makes every

@@ -13,8 +13,14 @@ struct Tier::State {
   explicit State(bool steps) : countSteps(steps), memory(kMaxCodeBytes) {}
   bool countSteps;
   CodeMemory memory;
+  struct Region {
+    Entry entry;
+    bool incomplete;
+    std::uint32_t decoded;  // decoded positions when it was compiled
+    std::uint32_t compiles;
+  };
   // Every entry position asked for: its code, or null when refused.
-  std::unordered_map<std::uint32_t, Entry> entries;
+  std::unordered_map<std::uint32_t, Region> entries;
   double seconds = 0;
   std::size_t bytes = 0;
 };
@@ -29,15 +35,25 @@ Tier::~Tier() {
 #endif
 }
 
-Entry Tier::entryAt(const Instr* code, std::uint32_t decoded, std::uint32_t position) {
-  auto [it, added] = state_->entries.try_emplace(position, nullptr);
-  if (!added) return it->second;
+Tier::Found Tier::entryAt(const Instr* code, std::uint32_t decoded, std::uint32_t position) {
+  // Nothing is decoded there yet: ask again once it is.
+  if (position >= decoded) return Found{nullptr, false};
+  auto [it, added] = state_->entries.try_emplace(position, State::Region{nullptr, false, 0, 0});
+  State::Region& region = it->second;
+  if (!added && !(region.incomplete && decoded > region.decoded)) return Found{region.entry, !region.incomplete};
   const auto start = std::chrono::steady_clock::now();
   const Compiled compiled = compileRegion(code, decoded, position, state_->countSteps, state_->memory);
   state_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state_->bytes += compiled.bytes;
-  it->second = compiled.entry;
-  return compiled.entry;
+  // A region that could not be placed (the bound is reached) keeps the
+  // code it had, if any.
+  if (compiled.entry != nullptr || compiled.bytes == 0) {
+    region.entry = compiled.entry != nullptr ? compiled.entry : region.entry;
+  }
+  ++region.compiles;
+  region.incomplete = compiled.incomplete && compiled.entry != nullptr && region.compiles < kMaxCompiles;
+  region.decoded = decoded;
+  return Found{region.entry, !region.incomplete};
 }
 
 double Tier::compileSeconds() const { return state_->seconds; }

@@ -55,6 +55,8 @@ enum class Mode : std::uint8_t { Off, Auto, Force };
 inline constexpr std::uint64_t kHotTransfers = 2000;
 // The most positions one region covers.
 inline constexpr std::uint32_t kMaxRegionPositions = 2048;
+// The most times one region is compiled, each time covering more.
+inline constexpr std::uint32_t kMaxCompiles = 16;
 // The most bytes of compiled code in all; beyond this, code stays
 // interpreted.
 inline constexpr std::size_t kMaxCodeBytes = std::size_t{32} << 20;
@@ -70,8 +72,14 @@ class Tier {
   // The compiled region that starts at `position`, compiled now if it has
   // not been: `code` holds `decoded` decoded instructions. Null when the
   // tier will not compile there (nothing to compile, or the bound on
-  // compiled code is reached).
-  Entry entryAt(const Instr* code, std::uint32_t decoded, std::uint32_t position);
+  // compiled code is reached). A region that stopped at a position not
+  // decoded or a transfer not resolved is compiled again once more of the
+  // program is decoded; `final` says that this one stays.
+  struct Found {
+    Entry entry;
+    bool final;
+  };
+  Found entryAt(const Instr* code, std::uint32_t decoded, std::uint32_t position);
 
   // Seconds spent compiling, and bytes of code, so far.
   double compileSeconds() const;

@@ -17,6 +17,13 @@ class CallStack {
   ~CallStack();
 
   bool empty() const { return top_ == base_; }
+
+  // The array itself, for compiled code, which pushes and pops within it
+  // and hands back its new top.
+  std::uint32_t* base() const { return base_; }
+  std::uint32_t* top() const { return top_; }
+  std::uint32_t* end() const { return end_; }
+  void setTop(std::uint32_t* top) { top_ = top; }
   std::size_t size() const { return static_cast<std::size_t>(top_ - base_); }
 
   void push(std::uint32_t position) {

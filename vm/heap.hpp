@@ -115,6 +115,23 @@ class Heap {
   // by the caller). Holds made with no store between them share one step.
   HeldMemory* hold();
 
+  // The flat array as compiled code sees it: it loads small values below
+  // the readable length, and stores small values in place below the store
+  // limit (none while a hold is alive, since a hold needs the old value);
+  // a store at or past the readable length makes that the new readable and
+  // logical length, which it hands back. Compiled code makes no hold.
+  struct Flat {
+    Value* cells;
+    std::uint64_t storeLimit;
+    std::uint64_t readable;
+    std::uint64_t length;
+  };
+  Flat flat() const { return Flat{dense_, storeLimit_, readable_, length_}; }
+  void setFlatLengths(std::uint64_t readable, std::uint64_t length) {
+    readable_ = readable;
+    length_ = length;
+  }
+
   // The logical length as decimal text (for tests and diagnostics).
   std::string lengthText() const;
   // How many steps are held, and how many replaced values are kept for

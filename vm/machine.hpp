@@ -3,6 +3,7 @@
 // and the program counter. The run loop keeps the hot parts in locals and
 // writes them back here only around slow paths.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vm/callstack.hpp"
@@ -10,6 +11,9 @@
 #include "vm/program.hpp"
 #include "vm/stack.hpp"
 #include "numbers/value.hpp"
+#if defined(QUORIN_TIER_ON)
+#include "tier/tier.hpp"
+#endif
 
 namespace quorin {
 
@@ -25,6 +29,16 @@ struct VMState {
   ValueStack valstack;
   CallStack callstack;
   std::uint32_t pcounter = 0;
+#if defined(QUORIN_TIER_ON)
+  // Whether the run uses the compiling tier; tests compare the modes. The
+  // tier itself is made when it first compiles.
+#if defined(QUORIN_TIER_FORCE)
+  tier::Mode tierMode = tier::Mode::Force;
+#else
+  tier::Mode tierMode = tier::Mode::Auto;
+#endif
+  std::unique_ptr<tier::Tier> tier;
+#endif
 };
 
 // Runs the machine until `End`. Every failure is raised as a FatalError.

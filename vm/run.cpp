@@ -92,6 +92,54 @@ namespace runloop {
   heap.store(force(addressEntry), number.v);
 }
 
+#if defined(QUORIN_TIER_ON)
+TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t steps) {
+  const Heap::Flat flat = s.memory.flat();
+  tier::Context c{};
+  c.sp = sp;
+  c.stackBase = s.valstack.base();
+  c.stackEnd = s.valstack.end();
+  c.cells = flat.cells;
+  c.flatSize = flat.storeLimit;
+  c.readable = flat.readable;
+  c.length = flat.length;
+  c.callTop = s.callstack.top();
+  c.callBase = s.callstack.base();
+  c.callEnd = s.callstack.end();
+  c.steps = steps;
+  entry(&c);
+  s.memory.setFlatLengths(c.readable, c.length);
+  s.callstack.setTop(c.callTop);
+  return TierExit{c.sp, c.pc, c.steps};
+}
+
+tier::Tier::Found compiledAt(VMState& s, const Instr* code, std::uint32_t position) {
+  if (s.tierMode == tier::Mode::Off) return tier::Tier::Found{nullptr, true};
+  if (!s.tier) {
+#if defined(QUORIN_FUZZ_STEP_LIMIT)
+    s.tier = std::make_unique<tier::Tier>(true);
+#else
+    s.tier = std::make_unique<tier::Tier>(false);
+#endif
+  }
+  return s.tier->entryAt(code, s.program.decodedCount(), position);
+}
+
+// Code that may yet be compiled again (more of the program decoded) is
+// asked for at each transfer; code that stays is remembered in the mark.
+tier::Entry hotEntry(VMState& s, Instr* code, std::uint32_t after) {
+  std::uint64_t& mark = code[after - 1].arg;
+  if (mark > tier::kHotTransfers) return reinterpret_cast<tier::Entry>(mark);
+  const tier::Tier::Found found = compiledAt(s, code, after);
+  if (found.entry == nullptr) {
+    mark = found.final ? 0 : tier::kHotTransfers;
+  } else {
+    mark = found.final ? reinterpret_cast<std::uint64_t>(found.entry) : tier::kHotTransfers;
+  }
+  return found.entry;
+}
+#endif
+
 }  // namespace runloop
 
 namespace {

@@ -53,6 +53,32 @@ namespace runloop {
 [[gnu::noinline]] void readCharInto(Heap& heap, Value addressEntry);
 [[gnu::noinline]] void readNumInto(Heap& heap, Value addressEntry);
 
+#if defined(QUORIN_TIER_ON)
+// The compiling tier, in the fast loop only (a stepping loop sees every
+// instruction). A transfer counts itself in its target's Label instruction
+// (whose `arg` is otherwise unused): below kHotTransfers it is a count; at
+// kHotTransfers the code after the Label is compiled; above it, `arg` is
+// the compiled code's entry. A refused region counts afresh, and the tier
+// remembers that it refused.
+static_assert(tier::kHotTransfers < 4096, "an entry address is above every count");
+
+struct TierExit {
+  Value* sp;
+  std::uint32_t pc;
+  std::uint64_t steps;
+};
+
+// Runs compiled code from the stack top `sp` and comes back at the
+// position where the run loop goes on, with the stacks and the heap handed
+// back.
+[[gnu::noinline]] TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t steps);
+// The compiled code that starts at `position`, compiled now if need be.
+tier::Tier::Found compiledAt(VMState& s, const Instr* code, std::uint32_t position);
+// A transfer to the position after a Label found its count at the mark:
+// the compiled code there, compiled now if need be, or none.
+[[gnu::noinline]] tier::Entry hotEntry(VMState& s, Instr* code, std::uint32_t after);
+#endif
+
 // The small number of a Push, as an address for the fused heap forms (which
 // take small numbers only): a negative one wraps past every bound.
 inline std::uint64_t constantAddress(const Instr* push) {
@@ -65,7 +91,7 @@ template <class Hooks>
 void runLoop(VMState& s, Hooks& hooks) {
   Program& program = s.program;
   ValueStack& stack = s.valstack;
-  const Instr* code = program.code();
+  Instr* code = program.mutableCode();
   const Instr* ip = code + s.pcounter;
   Value* sp = stack.top();
   Value* end = stack.end();
@@ -89,10 +115,35 @@ void runLoop(VMState& s, Hooks& hooks) {
     std::uint64_t after = (from)->arg;                                             \
     if (after == kUnresolved) [[unlikely]] {                                       \
       after = runloop::resolveTarget(program, static_cast<std::uint32_t>((from) - code));   \
-      code = program.code();                                                       \
+      code = program.mutableCode();                                                       \
     }                                                                              \
     ip = code + after;                                                             \
+    HOT(after);                                                                    \
   }
+// The compiling tier (the fast loop only): a transfer to a Label counts
+// there, and once the count is reached, the run goes on in compiled code,
+// which comes back at the position where the run loop takes over again.
+#if defined(QUORIN_TIER_ON)
+#define RUN_COMPILED(entry)                                                  \
+  {                                                                          \
+    const runloop::TierExit back = runloop::runCompiled(s, (entry), sp, STEPS_LEFT); \
+    sp = back.sp;                                                            \
+    ip = code + back.pc;                                                     \
+    SET_STEPS_LEFT(back.steps);                                              \
+  }
+#define HOT(after)                                                                     \
+  if constexpr (!Hooks::kStepping) {                                                   \
+    std::uint64_t& count = code[(after) - 1].arg;                                      \
+    if (count < tier::kHotTransfers) [[likely]] {                                      \
+      ++count;                                                                         \
+    } else if (const tier::Entry entry =                                               \
+                   runloop::hotEntry(s, code, static_cast<std::uint32_t>(after))) {    \
+      RUN_COMPILED(entry);                                                             \
+    }                                                                                  \
+  }
+#else
+#define HOT(after) ((void)0)
+#endif
 
 #if QUORIN_COMPUTED_GOTO
   static const void* const kDispatch[] = {
@@ -131,17 +182,41 @@ void runLoop(VMState& s, Hooks& hooks) {
 #endif
 
 // Fuzzing builds only: a bound on the number of dispatches, so that every
-// run ends. Without QUORIN_FUZZ_STEP_LIMIT this costs nothing.
+// run ends. Without QUORIN_FUZZ_STEP_LIMIT this costs nothing. Compiled
+// code keeps to the same budget, handed to it and back.
 #if defined(QUORIN_FUZZ_STEP_LIMIT)
   std::uint64_t stepsLeft = QUORIN_FUZZ_STEP_LIMIT;
 #define QUORIN_STEP() \
   if (--stepsLeft == 0) [[unlikely]] throw FatalError::errorCall(msg::kStepLimit)
-#if QUORIN_COMPUTED_GOTO
-#undef vmnext
-#define vmnext QUORIN_STEP(); vmdispatch(ip->op)
-#endif
+#define STEPS_LEFT stepsLeft
+#define SET_STEPS_LEFT(n) (stepsLeft = (n))
 #else
 #define QUORIN_STEP() ((void)0)
+#define STEPS_LEFT (~std::uint64_t{0})
+#define SET_STEPS_LEFT(n) ((void)(n))
+#endif
+
+// Test builds with QUORIN_TIER_FORCE: the fast loop enters compiled code at
+// every position it can, except where compiled code has just come back
+// (the run loop performs that instruction first).
+#if defined(QUORIN_TIER_FORCE)
+  const Instr* tierBack = nullptr;
+#define QUORIN_FORCE()                                                                     \
+  if constexpr (!Hooks::kStepping) {                                                       \
+    if (ip != tierBack && s.tierMode == tier::Mode::Force) {                               \
+      if (const tier::Entry entry = runloop::compiledAt(s, code, POSITION()).entry) {      \
+        RUN_COMPILED(entry);                                                               \
+        tierBack = ip;                                                                     \
+      }                                                                                    \
+    }                                                                                      \
+  }
+#else
+#define QUORIN_FORCE() ((void)0)
+#endif
+
+#if QUORIN_COMPUTED_GOTO && (defined(QUORIN_FUZZ_STEP_LIMIT) || defined(QUORIN_TIER_FORCE))
+#undef vmnext
+#define vmnext QUORIN_STEP(); QUORIN_FORCE(); vmdispatch(ip->op)
 #endif
 
   // A failure leaves the stack as it stood at the failing step: every entry
@@ -149,6 +224,7 @@ void runLoop(VMState& s, Hooks& hooks) {
   try {
     for (;;) {
       QUORIN_STEP();
+      QUORIN_FORCE();
       // Stepping: the hook sees every instruction of the language before it
       // is performed, with the stack written back and the program counter
       // at it. A Fetch is no instruction: the position is decoded first.
@@ -260,10 +336,11 @@ void runLoop(VMState& s, Hooks& hooks) {
           std::uint64_t after = ip->arg;
           if (after == kUnresolved) [[unlikely]] {
             after = runloop::resolveTarget(program, position);
-            code = program.code();
+            code = program.mutableCode();
           }
           s.callstack.push(position + 1);
           ip = code + after;
+          HOT(after);
         }
         vmbreak;
         // Jump: [..] -> [..]
@@ -527,7 +604,7 @@ void runLoop(VMState& s, Hooks& hooks) {
         vmcase(Fetch) {
           const std::uint32_t position = POSITION();
           program.decodeAt(position);
-          code = program.code();
+          code = program.mutableCode();
           ip = code + position;
         }
         vmbreak;
@@ -545,6 +622,11 @@ void runLoop(VMState& s, Hooks& hooks) {
 #undef ROOM
 #undef TRANSFER
 #undef QUORIN_STEP
+#undef QUORIN_FORCE
+#undef STEPS_LEFT
+#undef SET_STEPS_LEFT
+#undef HOT
+#undef RUN_COMPILED
 #undef vmdispatch
 #undef vmcase
 #undef vmbreak

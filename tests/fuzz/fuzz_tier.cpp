@@ -1,0 +1,268 @@
+// Fuzz target: the compiling tier against the interpreter. Each input runs
+// twice in-process, once with the tier off and once with everything
+// compiled on first execution (a QUORIN_TIER_FORCE build), and the two runs
+// must agree: the bytes written, how the run ended (End, or the rendered
+// fatal error), and at End the shape of the machine (stack sizes, small
+// stack entries, the heap's length).
+//
+// Input layout: the bytes before the first NUL describe the program, the
+// bytes after it (at most kMaxInput) are standard input. A description
+// starting with '!' is the source text itself (decoding failures, literals
+// cut off); otherwise each byte picks an instruction, with numbers drawn
+// from small values and the edges of the word-sized range (so that results
+// leave it, become large or fail), and labels from a few names, so that the
+// programs loop, call and return. When the first byte is odd, the program
+// is the body of a counted loop (its counter in heap cell 4096, the count
+// taken from the second byte), so that the body runs in compiled code many
+// times over.
+//
+// GMP allocations above kMaxGmpBytes are refused as exhausted memory, so
+// that repeated squaring ends quickly; such a run may leave blocks behind
+// (the interpreter ends the process then), so this harness runs without
+// leak detection: fuzz_run checks leaks, with the tier forced too.
+//
+// The first byte after the NUL, when odd, has the program decoded as far
+// as it goes before both runs (a decoding failure is then raised when the
+// run reaches it, as before), so that forced compilation sees whole loops
+// and straight runs of code at their first execution; the run itself never
+// decodes ahead.
+//
+// The step bound (QUORIN_FUZZ_STEP_LIMIT) ends every run. Compiled code
+// counts it by block, not by dispatch, so a run that reaches the bound in
+// either mode is compared on the bytes written so far only: one run's
+// output must begin with the other's.
+#include <fcntl.h>
+#include <gmp.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/fatal.hpp"
+#include "base/messages.hpp"
+#include "console/input.hpp"
+#include "console/output.hpp"
+#include "front/tokeniser.hpp"
+#include "tools/asm/assembler.hpp"
+#include "vm/machine.hpp"
+#include "vm/program.hpp"
+
+#if !defined(QUORIN_TIER_FORCE)
+#error "fuzz_tier needs a build with QUORIN_TIER_FORCE"
+#endif
+
+namespace {
+
+constexpr std::size_t kMaxInput = 32 * 1024;
+constexpr std::size_t kValueLimit = std::size_t{1} << 16;
+constexpr std::size_t kCallLimit = std::size_t{1} << 12;
+constexpr std::size_t kMaxGmpBytes = std::size_t{1} << 20;
+
+void* gmpAllocate(std::size_t size) {
+  if (size > kMaxGmpBytes) throw std::bad_alloc();
+  void* p = std::malloc(size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void* gmpReallocate(void* old, std::size_t, std::size_t size) {
+  if (size > kMaxGmpBytes) throw std::bad_alloc();
+  void* p = std::realloc(old, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void gmpFree(void* p, std::size_t) { std::free(p); }
+
+int gOut = -1;  // the memory file that standard output writes to
+
+const char* const kNumbers[] = {
+    "0", "1", "-1", "2", "3", "7", "-7", "10", "255", "65",
+    "4611686018427387903",   // 2^62 - 1, the largest small value
+    "-4611686018427387904",  // -2^62, the smallest
+    "4611686018427387904", "-4611686018427387905", "9223372036854775807", "18446744073709551616",
+    "1000000007", "-1000000007", "1024", "-1024", "1073741824", "3037000500", "100000",
+};
+
+const char* const kLabels[] = {"a", "b", "c", "d", "e", "f"};
+
+std::string describe(const std::uint8_t* d, std::size_t n) {
+  std::string text;
+  std::size_t i = 0;
+  const bool looped = n >= 2 && (d[0] & 1u) != 0;
+  if (looped) {
+    text += "Push 4096\nPush " + std::to_string(d[1] % 64 + 1) + "\nStore\nLabel top\n";
+    i = 2;
+  }
+  auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
+  while (i < n) {
+    const std::uint8_t b = next();
+    switch (b % 26) {
+      case 0: case 1: case 2: case 3:
+        text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
+        break;
+      case 4:
+        text += std::string("Push ") + kNumbers[next() % (sizeof kNumbers / sizeof kNumbers[0])] + "\n";
+        break;
+      case 5: text += "Dup\n"; break;
+      case 6: text += "Swap\n"; break;
+      case 7: text += "Discard\n"; break;
+      case 8: text += "Infix Plus\n"; break;
+      case 9: text += "Infix Minus\n"; break;
+      case 10: text += "Infix Times\n"; break;
+      case 11: text += "Infix Divide\n"; break;
+      case 12: text += "Infix Modulo\n"; break;
+      case 13: case 14: text += "Store\n"; break;
+      case 15: case 16: text += "Retrieve\n"; break;
+      case 17: text += std::string("Label ") + kLabels[next() % 6] + "\n"; break;
+      case 18: text += std::string("Call ") + kLabels[next() % 6] + "\n"; break;
+      case 19: text += std::string("Jump ") + kLabels[next() % 6] + "\n"; break;
+      case 20: text += std::string("If Zero ") + kLabels[next() % 6] + "\n"; break;
+      case 21: text += std::string("If Negative ") + kLabels[next() % 6] + "\n"; break;
+      case 22: text += "Return\n"; break;
+      case 23: text += "OutputNum\n"; break;
+      case 24: {
+        static const char* const io[] = {"OutputChar\n", "ReadChar\n", "ReadNum\n", "End\n"};
+        text += io[next() % 4];
+        break;
+      }
+      default: text += "End\n"; break;
+    }
+  }
+  if (looped) {
+    text +=
+        "Push 4096\nPush 4096\nRetrieve\nPush 1\nInfix Minus\nStore\n"
+        "Push 4096\nRetrieve\nIf Zero done\nJump top\nLabel done\nEnd\n";
+  }
+  return text;
+}
+
+void setStandardInput(const std::uint8_t* bytes, std::size_t size) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t w = ::write(fds[1], bytes + done, size - done);
+    if (w <= 0) std::abort();
+    done += static_cast<std::size_t>(w);
+  }
+  ::close(fds[1]);
+  if (::dup2(fds[0], STDIN_FILENO) < 0) std::abort();
+  ::close(fds[0]);
+}
+
+void drainStandardInput() {
+  for (;;) {
+    try {
+      (void)quorin::readCharIn();
+    } catch (const quorin::FatalError&) {
+      return;
+    }
+  }
+}
+
+std::string rendered(quorin::FatalError e) {
+  for (int attempts = 0; attempts < 16; ++attempts) {
+    try {
+      return quorin::renderFatal(e);
+    } catch (const quorin::FatalError& during) {
+      e = during;
+    }
+  }
+  __builtin_trap();
+}
+
+struct Outcome {
+  std::string output;
+  std::string end;  // "End ..." with the machine's shape, or the failure's text
+  bool stepLimit = false;
+};
+
+Outcome runOnce(const std::string& source, const std::uint8_t* input, std::size_t inputSize,
+                bool decodeAll, quorin::tier::Mode mode) {
+  setStandardInput(input, inputSize);
+  if (::ftruncate(gOut, 0) != 0 || ::lseek(gOut, 0, SEEK_SET) != 0) std::abort();
+  Outcome o;
+  auto program = std::make_unique<quorin::Program>(std::make_unique<quorin::Tokeniser>(source));
+  try {
+    program->decodeAt(0);
+    if (decodeAll) {
+      try {
+        for (std::uint32_t p = 1;; ++p) program->decodeAt(p);
+      } catch (const quorin::FatalError&) {
+        // The end of the program, or what stands there: raised again when
+        // the run reaches it.
+      }
+    }
+    quorin::VMState state(*program, kValueLimit, kCallLimit);
+    state.tierMode = mode;
+    try {
+      quorin::vm(state);
+      o.end = "End: " + std::to_string(state.valstack.size()) + " values, " +
+              std::to_string(state.callstack.size()) + " calls, heap " + state.memory.lengthText();
+      for (const quorin::Value* v = state.valstack.base(); v != state.valstack.top(); ++v) {
+        o.end += v->isSmall() ? " " + std::to_string(v->smallValue()) : std::string(" boxed");
+      }
+    } catch (const quorin::FatalError& e) {
+      o.end = rendered(e);
+    }
+  } catch (const quorin::FatalError& e) {
+    o.end = rendered(e);
+  } catch (const std::bad_alloc&) {
+    o.end = "out of memory";
+  }
+  o.stepLimit = o.end.find(quorin::msg::kStepLimit) != std::string::npos;
+  quorin::flushOutQuietly();
+  drainStandardInput();
+  const off_t size = ::lseek(gOut, 0, SEEK_END);
+  o.output.resize(static_cast<std::size_t>(size));
+  if (size > 0 && ::pread(gOut, o.output.data(), o.output.size(), 0) != size) std::abort();
+  return o;
+}
+
+[[noreturn]] void disagree(const char* what, const Outcome& off, const Outcome& forced) {
+  std::fprintf(stderr, "tier disagrees (%s)\n-- off: %zu bytes, %s\n-- forced: %zu bytes, %s\n", what,
+               off.output.size(), off.end.c_str(), forced.output.size(), forced.end.c_str());
+  __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  mp_set_memory_functions(gmpAllocate, gmpReallocate, gmpFree);
+  gOut = ::memfd_create("quorin-out", 0);
+  if (gOut < 0 || ::dup2(gOut, STDOUT_FILENO) < 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+  const std::size_t head = nul ? static_cast<std::size_t>(nul - data) : size;
+  const std::uint8_t* input = nul ? nul + 1 : data + size;
+  std::size_t inputSize = static_cast<std::size_t>(data + size - input);
+  if (inputSize > kMaxInput) inputSize = kMaxInput;
+
+  std::string source;
+  if (head > 0 && data[0] == '!') {
+    source.assign(reinterpret_cast<const char*>(data + 1), head - 1);
+  } else {
+    const quorin::asmtext::Assembly assembled = quorin::asmtext::assemble(describe(data, head));
+    if (!assembled.ok()) return 0;
+    source = assembled.program;
+  }
+  const bool decodeAll = inputSize > 0 && (input[0] & 1u) != 0;
+  const Outcome off = runOnce(source, input, inputSize, decodeAll, quorin::tier::Mode::Off);
+  const Outcome forced = runOnce(source, input, inputSize, decodeAll, quorin::tier::Mode::Force);
+  if (off.stepLimit || forced.stepLimit) {
+    const std::size_t common = std::min(off.output.size(), forced.output.size());
+    if (off.output.compare(0, common, forced.output, 0, common) != 0) disagree("output before the step bound", off, forced);
+    return 0;
+  }
+  if (off.output != forced.output) disagree("output", off, forced);
+  if (off.end != forced.end) disagree("end", off, forced);
+  return 0;
+}

@@ -1,0 +1,386 @@
+// The compiling tier as a library: regions compiled from instruction arrays
+// and run on a context of plain arrays. Every result is checked against
+// the interpreter's own word-sized arithmetic (numbers/arith.hpp), and
+// every exit against the state the run loop must find there: the position
+// of the instruction that compiled code would not perform, with its
+// operands still on the stack.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "isa/instruction.hpp"
+#include "numbers/arith.hpp"
+#include "numbers/value.hpp"
+#include "tier/code_memory.hpp"
+#include "tier/compiler.hpp"
+#include "tier/divide.hpp"
+#include "tier/tier.hpp"
+
+namespace quorin::tier {
+namespace {
+
+Instr push(std::int64_t v) {
+  Instr i;
+  i.op = Opcode::Push;
+  i.arg = Value::small(v).bits;
+  return i;
+}
+Instr op(Opcode o, std::uint64_t arg = 0) {
+  Instr i;
+  i.op = o;
+  i.label = 0;
+  i.arg = arg;
+  return i;
+}
+
+// A machine of plain arrays and a tier to run regions on it.
+struct Machine {
+  std::vector<Value> stack = std::vector<Value>(64, Value::small(0));
+  std::size_t depth = 0;
+  std::vector<Value> cells = std::vector<Value>(16, Value::small(0));
+  std::uint64_t readable = 8, length = 8;
+  std::vector<std::uint32_t> calls = std::vector<std::uint32_t>(4, 0);
+  std::size_t callDepth = 0;
+  CodeMemory memory{std::size_t{1} << 24};
+
+  void push(Value v) { stack[depth++] = v; }
+
+  // Compiles the region at `entry` of `code` and runs it once; returns the
+  // position where the run loop would go on.
+  std::uint32_t run(const std::vector<Instr>& code, std::uint32_t entry = 0) {
+    const Compiled c = compileRegion(code.data(), static_cast<std::uint32_t>(code.size()), entry, false, memory);
+    EXPECT_NE(c.entry, nullptr);
+    if (c.entry == nullptr) return UINT32_MAX;
+    Context ctx{};
+    ctx.sp = stack.data() + depth;
+    ctx.stackBase = stack.data();
+    ctx.stackEnd = stack.data() + stack.size();
+    ctx.cells = cells.data();
+    ctx.flatSize = cells.size();
+    ctx.readable = readable;
+    ctx.length = length;
+    ctx.callTop = calls.data() + callDepth;
+    ctx.callBase = calls.data();
+    ctx.callEnd = calls.data() + calls.size();
+    ctx.steps = ~std::uint64_t{0};
+    c.entry(&ctx);
+    depth = static_cast<std::size_t>(ctx.sp - stack.data());
+    readable = ctx.readable;
+    length = ctx.length;
+    callDepth = static_cast<std::size_t>(ctx.callTop - calls.data());
+    return ctx.pc;
+  }
+};
+
+bool smallOp(Opcode o, Value l, Value r, Value& out) {
+  switch (o) {
+    case Opcode::Plus: return smallPlus(l, r, out);
+    case Opcode::Minus: return smallMinus(l, r, out);
+    case Opcode::Times: return smallTimes(l, r, out);
+    case Opcode::Divide: return smallDivide(l, r, out);
+    case Opcode::Modulo: return smallModulo(l, r, out);
+    default: return false;
+  }
+}
+
+std::vector<std::int64_t> edgeValues() {
+  std::vector<std::int64_t> v = {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 7, -7, 8, -8, 10, -10, 16, 1000, -1000,
+                                 1000000007, -1000000007, (1LL << 31) - 1, -(1LL << 31), 1LL << 31, (1LL << 32) + 1,
+                                 3037000499, -3037000499, 3037000500, (1LL << 40) + 3, Value::kSmallMax,
+                                 Value::kSmallMin, Value::kSmallMax - 1, Value::kSmallMin + 1,
+                                 Value::kSmallMax / 2, Value::kSmallMin / 2, Value::kSmallMax / 3};
+  std::mt19937_64 random(12345);
+  for (int i = 0; i < 40; ++i) {
+    const auto bits = static_cast<std::int64_t>(random() >> (random() % 63 + 1));
+    v.push_back(i % 2 ? bits : -bits);
+  }
+  return v;
+}
+
+// The shapes of an arithmetic instruction: both operands on the stack
+// (registers), the right one a Push (a constant), the left one a Push, both
+// Pushes (folded as the region is compiled).
+enum class Shape { Registers, RightConstant, LeftConstant, Constants };
+
+TEST(TierArithmetic, MatchesTheRunLoopOrExitsAtTheInstruction) {
+  const std::vector<std::int64_t> values = edgeValues();
+  const Opcode ops[] = {Opcode::Plus, Opcode::Minus, Opcode::Times, Opcode::Divide, Opcode::Modulo};
+  int fast = 0;
+  for (const Opcode o : ops) {
+    for (const Shape shape : {Shape::Registers, Shape::RightConstant, Shape::LeftConstant, Shape::Constants}) {
+      for (const std::int64_t l : values) {
+        for (const std::int64_t r : values) {
+          Machine m;
+          std::vector<Instr> code;
+          if (shape == Shape::Registers || shape == Shape::RightConstant) m.push(Value::small(l));
+          if (shape == Shape::Registers) m.push(Value::small(r));
+          if (shape == Shape::Constants) {
+            code = {push(l), push(r), op(o), op(Opcode::End)};
+          } else if (shape == Shape::LeftConstant) {
+            m.push(Value::small(r));
+            // [r] -> Push l; Swap gives [l r]
+            code = {push(l), op(Opcode::Swap), op(o), op(Opcode::End)};
+          } else if (shape == Shape::RightConstant) {
+            code = {push(r), op(o), op(Opcode::End)};
+          } else {
+            code = {op(o), op(Opcode::End)};
+          }
+          const std::uint32_t at = static_cast<std::uint32_t>(code.size() - 2);
+          const std::uint32_t pc = m.run(code);
+          Value expected;
+          const bool small = smallOp(o, Value::small(l), Value::small(r), expected);
+          SCOPED_TRACE(std::string(info(o).text) + " " + std::to_string(l) + " " + std::to_string(r) +
+                       " shape " + std::to_string(static_cast<int>(shape)));
+          if (pc == at + 1) {
+            ASSERT_TRUE(small) << "compiled code computed what the run loop does not";
+            ASSERT_EQ(m.depth, 1u);
+            EXPECT_EQ(m.stack[0].bits, expected.bits);
+            ++fast;
+          } else if (shape == Shape::Constants) {
+            // Folding refused: the run loop performs the instruction, with
+            // both Pushes done.
+            ASSERT_EQ(pc, at);
+            ASSERT_EQ(m.depth, 2u);
+            EXPECT_EQ(m.stack[0].bits, Value::small(l).bits);
+            EXPECT_EQ(m.stack[1].bits, Value::small(r).bits);
+            EXPECT_FALSE(small);
+          } else {
+            // An exit: at the instruction, both operands still there.
+            ASSERT_EQ(pc, at);
+            ASSERT_EQ(m.depth, 2u);
+            EXPECT_EQ(m.stack[0].bits, Value::small(l).bits);
+            EXPECT_EQ(m.stack[1].bits, Value::small(r).bits);
+            // Exits only where the run loop leaves the fast path, or for a
+            // variable divisor of -1.
+            const bool minusOneDivisor = (o == Opcode::Divide || o == Opcode::Modulo) && r == -1 &&
+                                         shape != Shape::RightConstant;
+            EXPECT_TRUE(!small || minusOneDivisor);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(fast, 10000);
+}
+
+TEST(TierArithmetic, ReciprocalsDivideEveryWordExactly) {
+  std::mt19937_64 random(7);
+  for (const std::uint64_t d : {3ull, 5ull, 6ull, 7ull, 10ull, 641ull, 1000000007ull, (1ull << 40) + 1,
+                                (1ull << 62) - 1, (1ull << 62) + 1, (1ull << 63) - 1}) {
+    const Reciprocal rec = reciprocal(d);
+    for (int i = 0; i < 20000; ++i) {
+      std::uint64_t n = random() >> 1;  // below 2^63
+      if (i < 4) n = (std::uint64_t{1} << 63) - 1 - static_cast<std::uint64_t>(i);
+      if (i >= 4 && i < 8) n = static_cast<std::uint64_t>(i - 4);
+      const Wide product = static_cast<Wide>(n) * rec.multiplier;
+      const auto q = static_cast<std::uint64_t>(product >> 64) >> rec.shift;
+      ASSERT_EQ(q, n / d) << n << " / " << d;
+    }
+  }
+}
+
+// Minus; If: the branch on the comparison, with operands either side of
+// the word range's edges.
+TEST(TierCompare, BranchesAsTheDifferenceWouldTest) {
+  const std::vector<std::int64_t> values = edgeValues();
+  for (const Opcode test : {Opcode::IfZero, Opcode::IfNegative}) {
+    for (const std::int64_t l : values) {
+      for (const std::int64_t r : values) {
+        Machine m;
+        m.push(Value::small(l));
+        m.push(Value::small(r));
+        // 0: Minus; 1: If -> 5 (after the Label at 4); 2: End; 3: End; 4: Label; 5: End
+        std::vector<Instr> code = {op(Opcode::Minus), op(test, 5), op(Opcode::End), op(Opcode::End),
+                                   op(Opcode::Label), op(Opcode::End)};
+        const std::uint32_t pc = m.run(code);
+        const bool holds = test == Opcode::IfZero ? l == r : l < r;
+        EXPECT_EQ(pc, holds ? 5u : 2u) << l << " " << r;
+        EXPECT_EQ(m.depth, 0u);
+      }
+    }
+  }
+}
+
+TEST(TierHeap, StoresAndRetrievesSmallValuesInTheFlatArray) {
+  Machine m;
+  m.cells[3] = Value::small(42);
+  // Push 3; Retrieve; Push 9; Store (address 9 past the readable 8); then
+  // Push 9; Retrieve; End.
+  const std::vector<Instr> code = {push(3), op(Opcode::Retrieve), push(9), op(Opcode::Swap), op(Opcode::Store),
+                                   push(9), op(Opcode::Retrieve), op(Opcode::End)};
+  EXPECT_EQ(m.run(code), 7u);
+  ASSERT_EQ(m.depth, 1u);
+  EXPECT_EQ(m.stack[0].bits, Value::small(42).bits);
+  EXPECT_EQ(m.cells[9].bits, Value::small(42).bits);
+  EXPECT_EQ(m.readable, 10u);
+  EXPECT_EQ(m.length, 10u);
+}
+
+// Every case that the run loop must do itself: the exit comes at the
+// instruction with the stack as it stood, and the heap untouched.
+TEST(TierHeap, ExitsAtTheInstructionOutsideTheFastPath) {
+  const Value boxed = Value{0x1001};  // never looked at: the tier only tests the bit
+  struct Case {
+    const char* what;
+    std::int64_t address;
+    bool boxedCell;
+    bool boxedValue;
+  };
+  const Case cases[] = {
+      {"a negative address", -1, false, false},
+      {"past the flat array", 16, false, false},
+      {"far past it", 1LL << 40, false, false},
+      {"a cell holding a boxed value", 2, true, false},
+      {"a boxed value", 2, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    if (c.boxedCell) m.cells[2] = boxed;
+    m.push(Value::small(c.address));
+    m.push(c.boxedValue ? boxed : Value::small(5));
+    EXPECT_EQ(m.run({op(Opcode::Store), op(Opcode::End)}), 0u);
+    EXPECT_EQ(m.depth, 2u);
+    EXPECT_EQ(m.readable, 8u);
+    for (std::size_t i = 0; i < m.cells.size(); ++i) {
+      EXPECT_EQ(m.cells[i].bits, (c.boxedCell && i == 2 ? boxed : Value::small(0)).bits);
+    }
+  }
+  for (const std::int64_t address : {std::int64_t{-1}, std::int64_t{8}, std::int64_t{1} << 40}) {
+    Machine m;
+    m.push(Value::small(address));
+    EXPECT_EQ(m.run({op(Opcode::Retrieve), op(Opcode::End)}), 0u) << address;
+    EXPECT_EQ(m.depth, 1u);
+  }
+  Machine m;
+  m.cells[1] = boxed;
+  m.push(Value::small(1));
+  EXPECT_EQ(m.run({op(Opcode::Retrieve), op(Opcode::End)}), 0u);
+}
+
+TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
+  {
+    // Dup; Plus needs one entry and has none: the run loop reports it.
+    Machine m;
+    EXPECT_EQ(m.run({op(Opcode::Push), op(Opcode::Discard), op(Opcode::Dup), op(Opcode::End)}, 2), 2u);
+    EXPECT_EQ(m.depth, 0u);
+  }
+  {
+    // Three pushes with room for two: the run loop grows the stack.
+    Machine m;
+    m.stack.resize(2);
+    EXPECT_EQ(m.run({push(1), push(2), push(3), op(Opcode::End)}), 0u);
+    EXPECT_EQ(m.depth, 0u);
+  }
+  {
+    // A boxed entry read from the stack is handed back as it was when the
+    // instruction that needs it small is not performed.
+    Machine m;
+    m.push(Value{0x2001});
+    m.push(Value::small(4));
+    EXPECT_EQ(m.run({op(Opcode::Swap), op(Opcode::Dup), op(Opcode::End)}), 1u);
+    ASSERT_EQ(m.depth, 2u);
+    EXPECT_EQ(m.stack[0].bits, Value::small(4).bits);
+    EXPECT_EQ(m.stack[1].bits, 0x2001u);
+  }
+}
+
+TEST(TierCalls, CallAndReturnUseTheCallStack) {
+  // 0: Call (to 4, after the Label at 3); 1: Push 7; 2: End; 3: Label;
+  // 4: Push 1; 5: Return.
+  const std::vector<Instr> code = {op(Opcode::Call, 4), push(7), op(Opcode::End), op(Opcode::Label),
+                                   push(1), op(Opcode::Return)};
+  Machine m;
+  // Call, Push 1, Return to 1, Push 7, End.
+  EXPECT_EQ(m.run(code), 2u);
+  ASSERT_EQ(m.depth, 2u);
+  EXPECT_EQ(m.stack[0].bits, Value::small(1).bits);
+  EXPECT_EQ(m.stack[1].bits, Value::small(7).bits);
+  EXPECT_EQ(m.callDepth, 0u);
+
+  // A full call stack: the run loop grows it.
+  Machine full;
+  full.callDepth = full.calls.size();
+  EXPECT_EQ(full.run(code), 0u);
+  EXPECT_EQ(full.callDepth, full.calls.size());
+
+  // A Return with no call in progress: the run loop reports it.
+  Machine empty;
+  EXPECT_EQ(empty.run({op(Opcode::Return)}), 0u);
+
+  // A Return to a position outside the region goes on there.
+  Machine outside;
+  outside.calls[0] = 40;
+  outside.callDepth = 1;
+  EXPECT_EQ(outside.run({op(Opcode::Return)}), 40u);
+  EXPECT_EQ(outside.callDepth, 0u);
+}
+
+TEST(TierRegion, StopsAtWhatIsNotDecodedOrNotResolved) {
+  // A Jump whose target is not resolved is performed by the run loop.
+  Machine m;
+  EXPECT_EQ(m.run({push(1), op(Opcode::Jump, kUnresolved)}), 1u);
+  EXPECT_EQ(m.depth, 1u);
+  // The region ends where the decoded instructions end.
+  Machine n;
+  const std::vector<Instr> code = {push(1), push(2), op(Opcode::Plus)};
+  const Compiled c = compileRegion(code.data(), 2, 0, false, n.memory);
+  ASSERT_NE(c.entry, nullptr);
+  EXPECT_EQ(c.positions, 2u);
+  EXPECT_TRUE(c.incomplete);
+  // An If whose target is not resolved hands back the value it tests.
+  Machine k;
+  k.push(Value::small(0));
+  EXPECT_EQ(k.run({op(Opcode::IfZero, kUnresolved), op(Opcode::End)}), 0u);
+  EXPECT_EQ(k.depth, 1u);
+  Machine j;
+  j.push(Value::small(3));
+  EXPECT_EQ(j.run({op(Opcode::IfZero, kUnresolved), op(Opcode::End)}), 1u);
+  EXPECT_EQ(j.depth, 0u);
+}
+
+// The permissions of the mapping that holds `address`, from /proc/self/maps.
+std::string permissionsOf(const void* address) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  const auto a = reinterpret_cast<std::uintptr_t>(address);
+  while (std::getline(maps, line)) {
+    std::istringstream in(line);
+    std::uintptr_t lo, hi;
+    char dash;
+    std::string perms;
+    in >> std::hex >> lo >> dash >> hi >> perms;
+    if (a >= lo && a < hi) return perms;
+  }
+  return "";
+}
+
+TEST(TierCodeMemory, CodeIsNeverWritableAndExecutable) {
+  CodeMemory memory(std::size_t{1} << 20);
+  const std::vector<Instr> code = {push(1), op(Opcode::End)};
+  const Compiled c = compileRegion(code.data(), 2, 0, false, memory);
+  ASSERT_NE(c.entry, nullptr);
+  EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(c.entry)).substr(0, 3), "r-x");
+  std::uint8_t* piece = memory.reserve(100);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(permissionsOf(piece).substr(0, 3), "rw-");
+}
+
+TEST(TierCodeMemory, RefusesPastItsBound) {
+  CodeMemory memory(8192);
+  EXPECT_NE(memory.reserve(100), nullptr);
+  EXPECT_NE(memory.reserve(4096), nullptr);
+  EXPECT_EQ(memory.reserve(1), nullptr);
+  EXPECT_EQ(memory.used(), 8192u);
+  // A region that does not fit is not compiled.
+  const std::vector<Instr> code = {push(1), op(Opcode::End)};
+  EXPECT_EQ(compileRegion(code.data(), 2, 0, false, memory).entry, nullptr);
+}
+
+}  // namespace
+}  // namespace quorin::tier
