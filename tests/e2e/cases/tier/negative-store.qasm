@@ -1,0 +1,13 @@
+# A compiled loop stores at addresses 2500, 2499, ... and reaches -1: the
+# run loop reports the store at a negative address.
+#! stdout ""
+#! stderr "\nFail: Store at a negative heap address\n"
+#! status 1
+Push 2500
+Label top
+Dup
+Dup
+Store
+Push 1
+Infix Minus
+Jump top
