@@ -51,8 +51,13 @@ using Entry = void (*)(Context*);
 // execution).
 enum class Mode : std::uint8_t { Off, Auto, Force };
 
-// Transfers to a label before the code after it is compiled.
-inline constexpr std::uint64_t kHotTransfers = 2000;
+// Transfers to a label before the code after it is compiled. Compiling a
+// region costs about 250 microseconds for a loop of six instructions and
+// 500 for sixty, while the run loop spends about 8 and 60 nanoseconds on
+// one pass of them: at 5000 passes, the time interpreted before compiling
+// is of the order of the compile time, so a loop that stops soon after
+// loses little and one that goes on gains almost all.
+inline constexpr std::uint64_t kHotTransfers = 5000;
 // The most positions one region covers.
 inline constexpr std::uint32_t kMaxRegionPositions = 2048;
 // The most times one region is compiled, each time covering more.

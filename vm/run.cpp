@@ -129,12 +129,12 @@ tier::Tier::Found compiledAt(VMState& s, const Instr* code, std::uint32_t positi
 // asked for at each transfer; code that stays is remembered in the mark.
 tier::Entry hotEntry(VMState& s, Instr* code, std::uint32_t after) {
   std::uint64_t& mark = code[after - 1].arg;
-  if (mark > tier::kHotTransfers) return reinterpret_cast<tier::Entry>(mark);
+  if ((mark & kCompiledMark) != 0) return reinterpret_cast<tier::Entry>(mark & ~kCompiledMark);
   const tier::Tier::Found found = compiledAt(s, code, after);
   if (found.entry == nullptr) {
     mark = found.final ? 0 : tier::kHotTransfers;
   } else {
-    mark = found.final ? reinterpret_cast<std::uint64_t>(found.entry) : tier::kHotTransfers;
+    mark = found.final ? reinterpret_cast<std::uint64_t>(found.entry) | kCompiledMark : tier::kHotTransfers;
   }
   return found.entry;
 }

@@ -57,10 +57,11 @@ namespace runloop {
 // The compiling tier, in the fast loop only (a stepping loop sees every
 // instruction). A transfer counts itself in its target's Label instruction
 // (whose `arg` is otherwise unused): below kHotTransfers it is a count; at
-// kHotTransfers the code after the Label is compiled; above it, `arg` is
-// the compiled code's entry. A refused region counts afresh, and the tier
-// remembers that it refused.
-static_assert(tier::kHotTransfers < 4096, "an entry address is above every count");
+// kHotTransfers the code after the Label is asked for; with kCompiledMark
+// set, the rest is the compiled code's entry (user addresses never have the
+// top bit). A refused region counts afresh, and the tier remembers that it
+// refused.
+constexpr std::uint64_t kCompiledMark = std::uint64_t{1} << 63;
 
 struct TierExit {
   Value* sp;

@@ -1,11 +1,11 @@
 # Floor division and remainder by constants (powers of two, others, and
-# negative ones) over i = -1500 .. 1499, in a loop hot enough to be compiled.
+# negative ones) over i = -3000 .. 2999, in a loop hot enough to be compiled.
 # Cell 0 holds i, cell 1 the sum of every quotient and remainder.
-#! stdout "1500000016750"
+#! stdout "3000000033500"
 #! stderr ""
 #! status 0
 Push 0
-Push -1500
+Push -3000
 Store
 Push 1
 Push 0
@@ -78,7 +78,7 @@ Infix Plus
 Store
 Push 0
 Retrieve
-Push 1500
+Push 3000
 Infix Minus
 If Zero done
 Jump top

@@ -1,11 +1,11 @@
-# A compiled loop pushes 5000 values (the value stack grows past its first
+# A compiled loop pushes 6000 values (the value stack grows past its first
 # allocation) and another adds them up, counting in cell 0; then a
-# recursion 3000 calls deep (the call stack grows too) adds 1 .. 3000.
-#! stdout "12502500 4501500"
+# recursion 6000 calls deep (the call stack grows too) adds 1 .. 6000.
+#! stdout "18003000 18003000"
 #! stderr ""
 #! status 0
 Push 0
-Push 5000
+Push 6000
 Label fill
 Dup
 Push 1
@@ -16,7 +16,7 @@ Jump fill
 Label filled
 Discard
 Push 0
-Push 5000
+Push 6000
 Store
 Label sum
 Infix Plus
@@ -34,7 +34,7 @@ Label summed
 OutputNum
 Push 32
 OutputChar
-Push 3000
+Push 6000
 Call add
 OutputNum
 End

@@ -1,7 +1,7 @@
 # Failures met in compiled loops after many passes, each where the run loop
 # would meet it. Here: a transfer to a label that no Label defines, taken
-# at the 2600th pass of a loop that wrote a byte on every hundredth.
-#! stdout "abcdefghijklmnopqrstuvwxyz"
+# at the 6000th pass of a loop that wrote a letter on every hundredth.
+#! stdout "bcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghi"
 #! stderr "\nFail: user error\nReason: Undefined label (\t\t\t)\n\n"
 #! status 1
 Push 0
@@ -20,7 +20,7 @@ Push 100
 Infix Modulo
 If Zero letter
 Label back
-Push 2600
+Push 6000
 Push 0
 Retrieve
 Infix Minus
@@ -31,7 +31,9 @@ Push 0
 Retrieve
 Push 100
 Infix Divide
-Push 96
+Push 26
+Infix Modulo
+Push 97
 Infix Plus
 OutputChar
 Jump back

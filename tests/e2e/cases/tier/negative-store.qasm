@@ -1,9 +1,9 @@
-# A compiled loop stores at addresses 2500, 2499, ... and reaches -1: the
+# A compiled loop stores at addresses 6000, 5999, ... and reaches -1: the
 # run loop reports the store at a negative address.
 #! stdout ""
 #! stderr "\nFail: Store at a negative heap address\n"
 #! status 1
-Push 2500
+Push 6000
 Label top
 Dup
 Dup

@@ -1,11 +1,11 @@
-# x = 3x + 1, 3000 times from 1, in a compiled loop: x leaves the word range
+# x = 3x + 1, 6000 times from 1, in a compiled loop: x leaves the word range
 # after about forty passes and the run loop carries on with large values.
 # Cell 0 counts down, cell 1 holds x; x modulo 1000000007 is printed.
-#! stdout "872503624"
+#! stdout "624532680"
 #! stderr ""
 #! status 0
 Push 0
-Push 3000
+Push 6000
 Store
 Push 1
 Push 1

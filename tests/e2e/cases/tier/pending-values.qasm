@@ -15,7 +15,7 @@ Store
 Push 5
 ReadNum
 Push 0
-Push 2500
+Push 6000
 Store
 Label top
 Push 3

@@ -1,4 +1,4 @@
-# A compiled loop stores 1000 / (2500 - i) in cell 3 + i for i = 0 .. 2999:
+# A compiled loop stores 1000 / (2500 - i) in cell 3 + i for i = 0 .. 5999:
 # at i = 2500 the quotient is the division failure, stored but not needed.
 # After the loop, cells 2502 and 2504 (1000 and -1000) add up to 0, "ok"
 # is printed, and then cell 2503 is needed: "divide by zero".
@@ -28,7 +28,7 @@ Infix Plus
 Store
 Push 0
 Retrieve
-Push 3000
+Push 6000
 Infix Minus
 If Zero done
 Jump top

@@ -1,10 +1,10 @@
-# 5000 values pushed in one compiled loop (5000 down to 1; the final 0 is
+# 12000 values pushed in one compiled loop (12000 down to 1; the final 0 is
 # dropped at "filled"), then dropped two at a time in another: once they are
 # all gone, the next Discard cannot be done.
 #! stdout ""
 #! stderr "\nFail: user error\nReason: Can't do Discard\n\n"
 #! status 1
-Push 5000
+Push 12000
 Label fill
 Dup
 Swap
