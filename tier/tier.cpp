@@ -30,8 +30,10 @@ Tier::Tier(bool countSteps) : state_(std::make_unique<State>(countSteps)) {}
 Tier::~Tier() {
 #if defined(QUORIN_TIER_STATS)
   // Benchmark builds only: the time spent compiling, for bench/run.
+  std::size_t regions = 0;
+  for (const auto& entry : state_->entries) regions += entry.second.entry != nullptr ? 1 : 0;
   std::fprintf(stderr, "quorin tier: %.6f s compiling, %zu regions, %zu bytes of code\n", state_->seconds,
-               state_->entries.size(), state_->bytes);
+               regions, state_->bytes);
 #endif
 }
 

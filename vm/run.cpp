@@ -153,6 +153,11 @@ struct NoHooks {
 }  // namespace
 
 void vm(VMState& s) {
+#if defined(QUORIN_TIER_STATS)
+  // Benchmark builds: a tier from the start, so that its report (made when
+  // the state is dropped) comes even when nothing was compiled.
+  (void)runloop::compiledAt(s, s.program.code(), s.program.decodedCount());
+#endif
   NoHooks hooks;
   runLoop(s, hooks);
 }
