@@ -145,6 +145,7 @@ class RegionCompiler {
   Label stubWith(const VStack& state, std::uint32_t pc);
   Label canonicalExit(std::uint32_t pc);
   void emitStubs();
+  Label blockLabel(std::uint32_t target) const;
   void jumpTo(std::uint32_t target);
   void branchTo(InstId jcc, bool resolved, std::uint32_t target, const Label& unresolvedExit);
 
@@ -176,6 +177,16 @@ class RegionCompiler {
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
   std::unordered_map<std::uint32_t, Label> labels_;
+  // Each block's stack needs from its start, and the label after its
+  // checks: a jump from a block whose own checks already cover the target's
+  // goes there.
+  struct Needs {
+    std::int32_t below, above;
+  };
+  std::unordered_map<std::uint32_t, Needs> needs_;
+  std::unordered_map<std::uint32_t, Label> checked_;
+  Needs current_{0, 0};       // the block being emitted
+  std::int32_t moved_ = 0;    // how far its last flush moved sp, in entries
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;
   VStack vs_;
@@ -334,6 +345,7 @@ void RegionCompiler::flush() {
     }
   }
   if (n != vs_.consumed) cc_->lea(sp_, x86::ptr(sp_, 8 * (n - vs_.consumed)));
+  moved_ += n - vs_.consumed;
   vs_ = VStack{};
 }
 
@@ -355,9 +367,25 @@ void RegionCompiler::emitStubs() {
   }
 }
 
+// The label to jump to for a block in the region, with the stack flushed:
+// past the block's checks when the current block's checks cover them (the
+// stack bounds do not change while compiled code runs). Only a block's
+// start can be a target, and a Jump's target is one.
+Label RegionCompiler::blockLabel(std::uint32_t target) const {
+  // A block that is only a resolved Jump within the region is jumped over.
+  for (int hops = 0; hops < 8 && opAt(code_, target) == Opcode::Jump; ++hops) {
+    std::uint32_t next;
+    if (!targetOf(code_, target, next) || !inRegion(next)) break;
+    target = next;
+  }
+  const Needs& t = needs_.at(target);
+  if (moved_ - t.below >= -current_.below && moved_ + t.above <= current_.above) return checked_.at(target);
+  return labels_.at(target);
+}
+
 void RegionCompiler::jumpTo(std::uint32_t target) {
   if (inRegion(target)) {
-    cc_->jmp(labels_.at(target));
+    cc_->jmp(blockLabel(target));
   } else {
     cc_->jmp(canonicalExit(target));
   }
@@ -365,7 +393,7 @@ void RegionCompiler::jumpTo(std::uint32_t target) {
 
 // A conditional branch of a transfer, with the virtual stack flushed.
 void RegionCompiler::branchTo(InstId jcc, bool resolved, std::uint32_t target, const Label& unresolvedExit) {
-  Label to = !resolved ? unresolvedExit : inRegion(target) ? labels_.at(target) : canonicalExit(target);
+  Label to = !resolved ? unresolvedExit : inRegion(target) ? blockLabel(target) : canonicalExit(target);
   cc_->emit(jcc, to);
 }
 
@@ -794,7 +822,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   cc.mov(back.r32(), x86::dword_ptr(top));
   for (const std::uint32_t point : returnPoints_) {
     cc.cmp(back.r32(), point);
-    cc.je(labels_.at(point));
+    cc.je(blockLabel(point));
   }
   Stub stub;
   stub.label = cc.newLabel();
@@ -902,14 +930,6 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   std::int32_t below = 0, above = 0;
   const std::uint32_t end = blockEnd(start, below, above);
   auto atStart = [&] { return canonicalExit(start); };
-  if (countSteps_) {
-    x86::Gp steps = cc.newInt64();
-    cc.mov(steps, field(offsetof(Context, steps)));
-    cc.cmp(steps, static_cast<std::int32_t>(end - start));
-    cc.jbe(atStart());
-    cc.sub(steps, static_cast<std::int32_t>(end - start));
-    cc.mov(field(offsetof(Context, steps)), steps);
-  }
   if (below > 0) {
     x86::Gp t = cc.newIntPtr();
     cc.lea(t, x86::ptr(sp_, -8 * below));
@@ -922,6 +942,18 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
     cc.cmp(t, field(offsetof(Context, stackEnd)));
     cc.ja(atStart());
   }
+  cc.bind(checked_.at(start));
+  // The step budget is taken on every pass, also by jumps past the checks.
+  if (countSteps_) {
+    x86::Gp steps = cc.newInt64();
+    cc.mov(steps, field(offsetof(Context, steps)));
+    cc.cmp(steps, static_cast<std::int32_t>(end - start));
+    cc.jbe(atStart());
+    cc.sub(steps, static_cast<std::int32_t>(end - start));
+    cc.mov(field(offsetof(Context, steps)), steps);
+  }
+  current_ = Needs{below, above};
+  moved_ = 0;
   vs_ = VStack{};
   std::uint32_t p = start;
   bool ended = false;
@@ -930,7 +962,8 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   // The block runs on into the next position.
   flush();
   if (inRegion(p)) {
-    if (p != nextEmitted) cc.jmp(labels_.at(p));
+    const Label next = blockLabel(p);
+    if (p != nextEmitted || next != labels_.at(p)) cc.jmp(next);
   } else {
     cc.jmp(canonicalExit(p));
   }
@@ -962,6 +995,10 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   for (const std::uint32_t p : order_) {
     if (leader(p)) {
       labels_.emplace(p, cc.newLabel());
+      checked_.emplace(p, cc.newLabel());
+      Needs n{0, 0};
+      (void)blockEnd(p, n.below, n.above);
+      needs_.emplace(p, n);
       blocks.push_back(p);
     }
   }
