@@ -186,6 +186,10 @@ class RegionCompiler {
   std::unordered_map<std::uint32_t, Needs> needs_;
   std::unordered_map<std::uint32_t, Label> checked_;
   Needs current_{0, 0};       // the block being emitted
+  // The cells at constant addresses whose small values the block has read
+  // or written: read again, they are not loaded again. A store at a
+  // computed address forgets them all.
+  std::unordered_map<std::int64_t, Slot> knownCells_;
   std::int32_t moved_ = 0;    // how far its last flush moved sp, in entries
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;
@@ -646,39 +650,62 @@ void RegionCompiler::emitStore(std::uint32_t p) {
   Slot v = pop();
   Slot a = pop();
   const Label exit = stubWith(before, p);
-  x86::Gp index = cc.newInt64();
-  if (a.isConst) {
-    const std::int64_t idx = a.tagged >> 1;
-    if (idx < 0) {
-      cc.jmp(exit);
-      return;
-    }
-    cc.mov(index, idx);
-  } else {
-    ensureSmall(a, exit);
-    cc.mov(index, a.reg);
-    cc.sar(index, 1);
+  if (a.isConst && (a.tagged >> 1) < 0) {
+    cc.jmp(exit);
+    return;
   }
-  cc.cmp(index, field(offsetof(Context, flatSize)));
-  cc.jae(exit);
-  if (!v.isConst) ensureSmall(v, exit);
-  x86::Gp old = cc.newInt64();
-  cc.mov(old, cellAt(index));
-  cc.test(old, 1);
-  cc.jnz(exit);
-  if (v.isConst && fitsInt32(v.tagged)) {
-    cc.mov(cellAt(index), static_cast<std::int32_t>(v.tagged));
+  // A constant address inside the first 2^28 cells is a displacement.
+  const bool constant = a.isConst && (a.tagged >> 1) < (std::int64_t{1} << 28);
+  const std::int64_t idx = a.tagged >> 1;
+  x86::Gp index = cc.newInt64();
+  if (constant) {
+    cc.cmp(field(offsetof(Context, flatSize)), static_cast<std::int32_t>(idx));
+    cc.jbe(exit);
   } else {
-    cc.mov(cellAt(index), regOf(v));
+    if (a.isConst) {
+      cc.mov(index, idx);
+    } else {
+      ensureSmall(a, exit);
+      cc.mov(index, a.reg);
+      cc.sar(index, 1);
+    }
+    cc.cmp(index, field(offsetof(Context, flatSize)));
+    cc.jae(exit);
+  }
+  if (!v.isConst) ensureSmall(v, exit);
+  const x86::Mem cell = constant ? x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx)) : cellAt(index);
+  if (!(constant && knownCells_.count(idx) != 0)) {
+    // The cell's old value needs no reference dropped: it is small.
+    x86::Gp old = cc.newInt64();
+    cc.mov(old, cell);
+    cc.test(old, 1);
+    cc.jnz(exit);
+  }
+  if (v.isConst && fitsInt32(v.tagged)) {
+    cc.mov(cell, static_cast<std::int32_t>(v.tagged));
+  } else {
+    cc.mov(cell, regOf(v));
   }
   const Label inside = cc.newLabel();
-  cc.cmp(index, field(offsetof(Context, readable)));
-  cc.jb(inside);
   x86::Gp length = cc.newInt64();
-  cc.lea(length, x86::ptr(index, 1));
+  if (constant) {
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(idx));
+    cc.ja(inside);
+    cc.mov(length, idx + 1);
+  } else {
+    cc.cmp(index, field(offsetof(Context, readable)));
+    cc.jb(inside);
+    cc.lea(length, x86::ptr(index, 1));
+  }
   cc.mov(field(offsetof(Context, readable)), length);
   cc.mov(field(offsetof(Context, length)), length);
   cc.bind(inside);
+  if (constant) {
+    v.small = true;
+    knownCells_[idx] = v;
+  } else {
+    knownCells_.clear();
+  }
 }
 
 // Retrieve: [.. address] -> [.. memory[address]], for a small address
@@ -688,28 +715,44 @@ void RegionCompiler::emitRetrieve(std::uint32_t p) {
   const VStack before = vs_;
   Slot a = pop();
   const Label exit = stubWith(before, p);
-  x86::Gp index = cc.newInt64();
-  if (a.isConst) {
-    const std::int64_t idx = a.tagged >> 1;
-    if (idx < 0) {
-      cc.jmp(exit);
-      push(a);
+  const std::int64_t idx = a.tagged >> 1;
+  if (a.isConst && idx < 0) {
+    cc.jmp(exit);
+    push(a);
+    return;
+  }
+  const bool constant = a.isConst && idx < (std::int64_t{1} << 28);
+  if (constant) {
+    // Read or written before in this block: the value is known.
+    auto known = knownCells_.find(idx);
+    if (known != knownCells_.end()) {
+      push(known->second);
       return;
     }
-    cc.mov(index, idx);
-  } else {
-    ensureSmall(a, exit);
-    cc.mov(index, a.reg);
-    cc.sar(index, 1);
   }
-  cc.cmp(index, field(offsetof(Context, readable)));
-  cc.jae(exit);
   Slot out;
   out.reg = cc.newInt64();
-  cc.mov(out.reg, cellAt(index));
+  if (constant) {
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(idx));
+    cc.jbe(exit);
+    cc.mov(out.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx)));
+  } else {
+    x86::Gp index = cc.newInt64();
+    if (a.isConst) {
+      cc.mov(index, idx);
+    } else {
+      ensureSmall(a, exit);
+      cc.mov(index, a.reg);
+      cc.sar(index, 1);
+    }
+    cc.cmp(index, field(offsetof(Context, readable)));
+    cc.jae(exit);
+    cc.mov(out.reg, cellAt(index));
+  }
   cc.test(out.reg, 1);
   cc.jnz(exit);
   out.small = true;
+  if (constant) knownCells_[idx] = out;
   push(out);
 }
 
@@ -954,6 +997,7 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   }
   current_ = Needs{below, above};
   moved_ = 0;
+  knownCells_.clear();
   vs_ = VStack{};
   std::uint32_t p = start;
   bool ended = false;

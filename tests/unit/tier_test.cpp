@@ -221,6 +221,42 @@ TEST(TierHeap, StoresAndRetrievesSmallValuesInTheFlatArray) {
   EXPECT_EQ(m.length, 10u);
 }
 
+// Cells at constant addresses are read once per block and then known; a
+// store at a constant address makes its value known, and a store at a
+// computed one (which may be any cell) forgets them all.
+TEST(TierHeap, KnownCellsFollowEveryStore) {
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;
+    std::vector<Instr> code;
+    std::int64_t top;
+  };
+  const Case cases[] = {
+      {"a stored constant read back", {}, {push(5), push(9), op(Opcode::Store), push(5), op(Opcode::Retrieve), op(Opcode::End)}, 9},
+      {"a read cell read again after a computed store to it",
+       {Value::small(3), Value::small(7)},
+       {push(3), op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::Store), push(3), op(Opcode::Retrieve),
+        op(Opcode::End)},
+       7},
+      {"a read cell after a constant store elsewhere",
+       {},
+       {push(3), op(Opcode::Retrieve), op(Opcode::Discard), push(4), push(1), op(Opcode::Store), push(3),
+        op(Opcode::Retrieve), op(Opcode::End)},
+       42},
+      {"a cell stored twice", {}, {push(3), push(1), op(Opcode::Store), push(3), push(2), op(Opcode::Store), push(3),
+        op(Opcode::Retrieve), op(Opcode::End)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[3] = Value::small(42);
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(c.code), static_cast<std::uint32_t>(c.code.size() - 1));
+    ASSERT_EQ(m.depth, 1u);
+    EXPECT_EQ(m.stack[0].bits, Value::small(c.top).bits);
+  }
+}
+
 // Every case that the run loop must do itself: the exit comes at the
 // instruction with the stack as it stood, and the heap untouched.
 TEST(TierHeap, ExitsAtTheInstructionOutsideTheFastPath) {
