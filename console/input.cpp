@@ -10,8 +10,11 @@ namespace {
 
 // Standard input's record and buffer, created the first time an input
 // instruction runs; the terminal test is made then, once.
+InputReader* gStandardInput = nullptr;
+
 InputReader& standardInput() {
   static InputReader reader(StreamRecord::open(STDIN_FILENO, msg::kStdinName, msg::kReadableType));
+  gStandardInput = &reader;
   return reader;
 }
 
@@ -30,6 +33,15 @@ NumLine readNumLineIn() {
   } parse;
   standardInput().readLineInto(parse);
   return parse.parser.finish();
+}
+
+InputWindow standardInputWindow() {
+  if (gStandardInput == nullptr) return InputWindow{nullptr, nullptr};
+  return InputWindow{gStandardInput->unreadBegin(), gStandardInput->unreadEnd()};
+}
+
+void consumeStandardInput(const unsigned char* next) {
+  if (gStandardInput != nullptr) gStandardInput->consumeTo(next);
 }
 
 }  // namespace quorin

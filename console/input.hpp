@@ -21,4 +21,14 @@ NumLine readNumLineIn();
 // on an input given anew (quorin-debug's `run` with an input file).
 void discardInputBuffer();
 
+// The unread bytes of standard input's buffer, once an input instruction has
+// created its record (before that, none): compiled code takes ReadChar's
+// bytes from them while there are any, and then hands back how far it read.
+struct InputWindow {
+  const unsigned char* next;
+  const unsigned char* end;
+};
+InputWindow standardInputWindow();
+void consumeStandardInput(const unsigned char* next);
+
 }  // namespace quorin

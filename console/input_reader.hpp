@@ -50,6 +50,12 @@ class InputReader {
   // Drops the bytes read ahead: the stream's descriptor reads anew.
   void discardBuffered() { next_ = end_ = 0; }
 
+  // The unread bytes of the buffer, for a reader that takes bytes straight
+  // from it (compiled code), and the point up to which it took them.
+  const unsigned char* unreadBegin() const { return buffer_ + next_; }
+  const unsigned char* unreadEnd() const { return buffer_ + end_; }
+  void consumeTo(const unsigned char* next) { next_ = static_cast<std::size_t>(next - buffer_); }
+
  private:
   static ssize_t defaultRequest(int fd, void* into, std::size_t room);
 

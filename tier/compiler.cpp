@@ -72,6 +72,7 @@ bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p) {
     case Opcode::IfZero:
     case Opcode::IfNegative:
     case Opcode::Return:
+    case Opcode::ReadChar:
       return true;
     default:
       return false;
@@ -155,6 +156,11 @@ class RegionCompiler {
   void emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exit);
   void emitStore(std::uint32_t p);
   void emitRetrieve(std::uint32_t p);
+  void emitReadChar(std::uint32_t p);
+  // The cell that a store at `a` writes, once the checks that it is a flat
+  // cell holding a small value have passed (or exited to `exit`).
+  x86::Mem storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index);
+  void afterStore(const Slot& v, std::int64_t constantIndex, const x86::Gp& index);
   void emitIf(std::uint32_t p, bool zero);
   void emitCompareIf(std::uint32_t p, bool zero);
   void emitCall(std::uint32_t p);
@@ -277,6 +283,7 @@ std::uint32_t RegionCompiler::blockEnd(std::uint32_t start, std::int32_t& below,
       case Opcode::Modulo:
       case Opcode::IfZero:
       case Opcode::IfNegative:
+      case Opcode::ReadChar:
         --depth;
         break;
       case Opcode::Store:
@@ -645,35 +652,53 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
 // inside the flat array whose cell holds a small value (no references to
 // move). A store at or past the readable length makes it the new length.
 void RegionCompiler::emitStore(std::uint32_t p) {
-  x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot v = pop();
   Slot a = pop();
   const Label exit = stubWith(before, p);
   if (a.isConst && (a.tagged >> 1) < 0) {
-    cc.jmp(exit);
+    cc_->jmp(exit);
     return;
   }
-  // A constant address inside the first 2^28 cells is a displacement.
-  const bool constant = a.isConst && (a.tagged >> 1) < (std::int64_t{1} << 28);
+  std::int64_t constantIndex = -1;
+  x86::Gp index;
+  if (!v.isConst) ensureSmall(v, exit);
+  const x86::Mem cell = storedCell(a, exit, constantIndex, index);
+  if (v.isConst && fitsInt32(v.tagged)) {
+    cc_->mov(cell, static_cast<std::int32_t>(v.tagged));
+  } else {
+    cc_->mov(cell, regOf(v));
+  }
+  v.small = true;
+  afterStore(v, constantIndex, index);
+}
+
+x86::Mem RegionCompiler::storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index) {
+  x86::Compiler& cc = *cc_;
   const std::int64_t idx = a.tagged >> 1;
-  x86::Gp index = cc.newInt64();
+  // A constant address inside the first 2^28 cells is a displacement.
+  const bool constant = a.isConst && idx < (std::int64_t{1} << 28);
+  x86::Mem cell;
   if (constant) {
+    constantIndex = idx;
     cc.cmp(field(offsetof(Context, flatSize)), static_cast<std::int32_t>(idx));
     cc.jbe(exit);
+    cell = x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx));
   } else {
+    constantIndex = -1;
+    index = cc.newInt64();
     if (a.isConst) {
       cc.mov(index, idx);
     } else {
-      ensureSmall(a, exit);
-      cc.mov(index, a.reg);
+      Slot address = a;
+      ensureSmall(address, exit);
+      cc.mov(index, address.reg);
       cc.sar(index, 1);
     }
     cc.cmp(index, field(offsetof(Context, flatSize)));
     cc.jae(exit);
+    cell = cellAt(index);
   }
-  if (!v.isConst) ensureSmall(v, exit);
-  const x86::Mem cell = constant ? x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx)) : cellAt(index);
   if (!(constant && knownCells_.count(idx) != 0)) {
     // The cell's old value needs no reference dropped: it is small.
     x86::Gp old = cc.newInt64();
@@ -681,17 +706,19 @@ void RegionCompiler::emitStore(std::uint32_t p) {
     cc.test(old, 1);
     cc.jnz(exit);
   }
-  if (v.isConst && fitsInt32(v.tagged)) {
-    cc.mov(cell, static_cast<std::int32_t>(v.tagged));
-  } else {
-    cc.mov(cell, regOf(v));
-  }
+  return cell;
+}
+
+// A store at or past the readable length makes it the new readable and
+// logical length.
+void RegionCompiler::afterStore(const Slot& v, std::int64_t constantIndex, const x86::Gp& index) {
+  x86::Compiler& cc = *cc_;
   const Label inside = cc.newLabel();
   x86::Gp length = cc.newInt64();
-  if (constant) {
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(idx));
+  if (constantIndex >= 0) {
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(constantIndex));
     cc.ja(inside);
-    cc.mov(length, idx + 1);
+    cc.mov(length, constantIndex + 1);
   } else {
     cc.cmp(index, field(offsetof(Context, readable)));
     cc.jb(inside);
@@ -700,12 +727,43 @@ void RegionCompiler::emitStore(std::uint32_t p) {
   cc.mov(field(offsetof(Context, readable)), length);
   cc.mov(field(offsetof(Context, length)), length);
   cc.bind(inside);
-  if (constant) {
-    v.small = true;
-    knownCells_[idx] = v;
+  if (constantIndex >= 0) {
+    knownCells_[constantIndex] = v;
   } else {
     knownCells_.clear();
   }
+}
+
+// ReadChar: [.. address] -> [..], memory[address] = the next byte, for an
+// address that a store could take on its fast path and a byte already in
+// standard input's buffer. Anything else (an empty buffer, the end of
+// input, an address to compute or to fail) is the run loop's: it reads the
+// byte first, as the language says.
+void RegionCompiler::emitReadChar(std::uint32_t p) {
+  x86::Compiler& cc = *cc_;
+  const VStack before = vs_;
+  Slot a = pop();
+  const Label exit = stubWith(before, p);
+  if (a.isConst && (a.tagged >> 1) < 0) {
+    cc.jmp(exit);
+    return;
+  }
+  std::int64_t constantIndex = -1;
+  x86::Gp index;
+  const x86::Mem cell = storedCell(a, exit, constantIndex, index);
+  x86::Gp next = cc.newIntPtr();
+  cc.mov(next, field(offsetof(Context, inputNext)));
+  cc.cmp(next, field(offsetof(Context, inputEnd)));
+  cc.jae(exit);
+  Slot v;
+  v.small = true;
+  v.reg = cc.newInt64();
+  cc.movzx(v.reg.r32(), x86::byte_ptr(next));
+  cc.add(v.reg, v.reg);
+  cc.inc(next);
+  cc.mov(field(offsetof(Context, inputNext)), next);
+  cc.mov(cell, v.reg);
+  afterStore(v, constantIndex, index);
 }
 
 // Retrieve: [.. address] -> [.. memory[address]], for a small address
@@ -929,6 +987,9 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       return p + 1;
     case Opcode::Retrieve:
       emitRetrieve(p);
+      return p + 1;
+    case Opcode::ReadChar:
+      emitReadChar(p);
       return p + 1;
     case Opcode::Label:
       return p + 1;

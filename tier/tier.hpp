@@ -40,6 +40,10 @@ struct Context {
   // Fuzzing builds bound the run: compiled code takes the length of each
   // block from this budget and returns to the run loop before it runs out.
   std::uint64_t steps;
+  // Standard input's unread buffered bytes: ReadChar takes them while
+  // there are any, and moves `inputNext` on.
+  const unsigned char* inputNext;
+  const unsigned char* inputEnd;
   std::uint32_t pc;        // set by compiled code: where the run goes on
 };
 

@@ -107,7 +107,11 @@ TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t ste
   c.callBase = s.callstack.base();
   c.callEnd = s.callstack.end();
   c.steps = steps;
+  const InputWindow input = standardInputWindow();
+  c.inputNext = input.next;
+  c.inputEnd = input.end;
   entry(&c);
+  if (c.inputNext != input.next) consumeStandardInput(c.inputNext);
   s.memory.setFlatLengths(c.readable, c.length);
   s.callstack.setTop(c.callTop);
   return TierExit{c.sp, c.pc, c.steps};

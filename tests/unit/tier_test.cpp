@@ -47,6 +47,8 @@ struct Machine {
   std::vector<std::uint32_t> calls = std::vector<std::uint32_t>(4, 0);
   std::size_t callDepth = 0;
   CodeMemory memory{std::size_t{1} << 24};
+  std::string input;
+  std::size_t inputRead = 0;
 
   void push(Value v) { stack[depth++] = v; }
 
@@ -68,7 +70,11 @@ struct Machine {
     ctx.callBase = calls.data();
     ctx.callEnd = calls.data() + calls.size();
     ctx.steps = ~std::uint64_t{0};
+    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+    ctx.inputNext = bytes + inputRead;
+    ctx.inputEnd = bytes + input.size();
     c.entry(&ctx);
+    inputRead = static_cast<std::size_t>(ctx.inputNext - bytes);
     depth = static_cast<std::size_t>(ctx.sp - stack.data());
     readable = ctx.readable;
     length = ctx.length;
@@ -254,6 +260,36 @@ TEST(TierHeap, KnownCellsFollowEveryStore) {
     EXPECT_EQ(m.run(c.code), static_cast<std::uint32_t>(c.code.size() - 1));
     ASSERT_EQ(m.depth, 1u);
     EXPECT_EQ(m.stack[0].bits, Value::small(c.top).bits);
+  }
+}
+
+// ReadChar takes bytes from the input buffer while it holds any; the run
+// loop reads (and refills) when it is empty, and when the address is not a
+// flat cell holding a small value, so that the byte is read before the
+// address is looked at.
+TEST(TierInput, ReadCharTakesBufferedBytes) {
+  const std::vector<Instr> code = {push(2), op(Opcode::ReadChar), push(3), op(Opcode::ReadChar), push(4),
+                                   op(Opcode::ReadChar), op(Opcode::End)};
+  Machine m;
+  m.input = "ab";
+  EXPECT_EQ(m.run(code), 5u);
+  EXPECT_EQ(m.inputRead, 2u);
+  EXPECT_EQ(m.cells[2].bits, Value::small('a').bits);
+  EXPECT_EQ(m.cells[3].bits, Value::small('b').bits);
+  ASSERT_EQ(m.depth, 1u);
+  EXPECT_EQ(m.stack[0].bits, Value::small(4).bits);
+
+  Machine high;
+  high.input = "\xff";
+  EXPECT_EQ(high.run({push(9), op(Opcode::ReadChar), op(Opcode::End)}), 2u);
+  EXPECT_EQ(high.cells[9].bits, Value::small(255).bits);
+  EXPECT_EQ(high.readable, 10u);
+
+  for (const std::int64_t address : {std::int64_t{-1}, std::int64_t{16}}) {
+    Machine outside;
+    outside.input = "x";
+    EXPECT_EQ(outside.run({push(address), op(Opcode::ReadChar), op(Opcode::End)}), 1u) << address;
+    EXPECT_EQ(outside.inputRead, 0u);
   }
 }
 
