@@ -678,9 +678,10 @@ testsupport::ChildProcess atTerminal(const std::string& program) {
 }
 
 // Reads the terminal until it shows `text` after what it showed before.
-void waitFor(testsupport::ChildProcess& child, const std::string& text) {
-  for (int k = 0; k < 100 && child.out().find(text) == std::string::npos; ++k) child.readOut(child.out().size() + 1, kArrives / 100);
-  ASSERT_NE(child.out().find(text), std::string::npos) << child.out();
+// Waits until `text` stands in the output at or after byte `from`.
+void waitFor(testsupport::ChildProcess& child, const std::string& text, std::size_t from = 0) {
+  for (int k = 0; k < 100 && child.out().find(text, from) == std::string::npos; ++k) child.readOut(child.out().size() + 1, kArrives / 100);
+  ASSERT_NE(child.out().find(text, from), std::string::npos) << child.out();
 }
 
 TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
@@ -712,7 +713,8 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   ::usleep(200000);
   child.type("\x03");
   waitFor(child, "Interrupted, position ");
-  waitFor(child, "(qdb) ");
+  // The prompt after the interrupt line, not the first one.
+  waitFor(child, "(qdb) ", child.out().find("Interrupted, position "));
   EXPECT_TRUE(child.running());
   // At the prompt the key drops the line begun and prompts again.
   const std::size_t before = child.out().size();
