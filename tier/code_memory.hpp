@@ -1,8 +1,12 @@
 #pragma once
-// Memory for compiled code. Each piece is mapped readable and writable,
-// filled, and then made readable and executable: never writable and
-// executable at once. A bound on the total size refuses further pieces;
-// everything is unmapped when the memory is dropped.
+// Memory for compiled code. Regions are placed one after another in chunks
+// mapped from the system. The pages that a region is written to are made
+// readable and writable (not executable) for the write, and then readable
+// and executable (not writable): never writable and executable at once.
+// Compiled code never runs while a region is written (the run loop compiles
+// between runs of compiled code). A bound on the total size of the chunks
+// refuses further regions; everything is unmapped when the memory is
+// dropped.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,22 +20,29 @@ class CodeMemory {
   CodeMemory& operator=(const CodeMemory&) = delete;
   ~CodeMemory();
 
-  // A writable piece of at least `bytes`, or null when the bound would be
+  // A writable place for `bytes` of code, or null when the bound would be
   // passed or the system refuses.
   std::uint8_t* reserve(std::size_t bytes);
-  // Makes the piece just reserved executable (and no longer writable).
-  bool seal(std::uint8_t* piece);
+  // Makes the place just reserved executable (and no longer writable).
+  bool seal(std::uint8_t* place);
 
+  // Bytes mapped from the system.
   std::size_t used() const { return used_; }
 
  private:
-  struct Piece {
+  struct Chunk {
     std::uint8_t* start;
     std::size_t size;
+    std::size_t filled;
   };
+  // Sets the protection of the pages that [from, from + bytes) touches.
+  bool protect(std::uint8_t* from, std::size_t bytes, int protection) const;
+
   std::size_t limit_;
   std::size_t used_ = 0;
-  std::vector<Piece> pieces_;
+  std::vector<Chunk> chunks_;
+  std::uint8_t* open_ = nullptr;  // the place reserved and not sealed yet
+  std::size_t openBytes_ = 0;
 };
 
 }  // namespace quorin::tier

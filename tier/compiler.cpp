@@ -681,7 +681,7 @@ x86::Mem RegionCompiler::storedCell(const Slot& a, const Label& exit, std::int64
   x86::Mem cell;
   if (constant) {
     constantIndex = idx;
-    cc.cmp(field(offsetof(Context, flatSize)), static_cast<std::int32_t>(idx));
+    cc.cmp(field(offsetof(Context, storeLimit)), static_cast<std::int32_t>(idx));
     cc.jbe(exit);
     cell = x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx));
   } else {
@@ -695,7 +695,7 @@ x86::Mem RegionCompiler::storedCell(const Slot& a, const Label& exit, std::int64
       cc.mov(index, address.reg);
       cc.sar(index, 1);
     }
-    cc.cmp(index, field(offsetof(Context, flatSize)));
+    cc.cmp(index, field(offsetof(Context, storeLimit)));
     cc.jae(exit);
     cell = cellAt(index);
   }
@@ -1118,10 +1118,13 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   const std::size_t size = holder.codeSize();
   std::uint8_t* piece = memory.reserve(size);
   if (piece == nullptr) return {};
-  if (holder.relocateToBase(reinterpret_cast<std::uint64_t>(piece)) != kErrorOk) return {};
+  // Relocated to its place, the code may only shrink. Whatever happens, the
+  // place is sealed; code that failed to be written is never entered.
+  bool written = holder.relocateToBase(reinterpret_cast<std::uint64_t>(piece)) == kErrorOk;
   const std::size_t placed = holder.codeSize();
-  if (holder.copyFlattenedData(piece, placed, CopySectionFlags::kPadSectionBuffer) != kErrorOk) return {};
-  if (!memory.seal(piece)) return {};
+  written = written && placed <= size &&
+            holder.copyFlattenedData(piece, placed, CopySectionFlags::kPadSectionBuffer) == kErrorOk;
+  if (!memory.seal(piece) || !written) return {};
   Compiled out;
   out.entry = reinterpret_cast<Entry>(piece);
   out.bytes = placed;

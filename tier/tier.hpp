@@ -31,7 +31,9 @@ struct Context {
   Value* stackBase;      // the bottom entry
   Value* stackEnd;       // one past the last entry there is room for
   Value* cells;          // the heap's flat array
-  std::uint64_t flatSize;
+  // Cells below this are stored into in place (none while a pending
+  // retrieval holds the heap: the run loop then saves the old values).
+  std::uint64_t storeLimit;
   std::uint64_t readable;  // cells the flat array answers for
   std::uint64_t length;    // the heap's logical length (when readable grows)
   std::uint32_t* callTop;

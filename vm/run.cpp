@@ -100,7 +100,7 @@ TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t ste
   c.stackBase = s.valstack.base();
   c.stackEnd = s.valstack.end();
   c.cells = flat.cells;
-  c.flatSize = flat.storeLimit;
+  c.storeLimit = flat.storeLimit;
   c.readable = flat.readable;
   c.length = flat.length;
   c.callTop = s.callstack.top();

@@ -44,6 +44,7 @@ struct Machine {
   std::size_t depth = 0;
   std::vector<Value> cells = std::vector<Value>(16, Value::small(0));
   std::uint64_t readable = 8, length = 8;
+  std::uint64_t storeLimit = 16;  // 0 while a pending retrieval holds the heap
   std::vector<std::uint32_t> calls = std::vector<std::uint32_t>(4, 0);
   std::size_t callDepth = 0;
   CodeMemory memory{std::size_t{1} << 24};
@@ -63,7 +64,7 @@ struct Machine {
     ctx.stackBase = stack.data();
     ctx.stackEnd = stack.data() + stack.size();
     ctx.cells = cells.data();
-    ctx.flatSize = cells.size();
+    ctx.storeLimit = storeLimit;
     ctx.readable = readable;
     ctx.length = length;
     ctx.callTop = calls.data() + callDepth;
@@ -263,6 +264,26 @@ TEST(TierHeap, KnownCellsFollowEveryStore) {
   }
 }
 
+// While a pending retrieval holds the heap, every store is the run loop's
+// (it saves the value it replaces); loads go on in place.
+TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
+  Machine m;
+  m.storeLimit = 0;
+  m.cells[3] = Value::small(42);
+  const std::vector<Instr> code = {push(3), op(Opcode::Retrieve), push(1), op(Opcode::Swap), op(Opcode::Store),
+                                   op(Opcode::End)};
+  EXPECT_EQ(m.run(code), 4u);
+  ASSERT_EQ(m.depth, 2u);
+  EXPECT_EQ(m.stack[0].bits, Value::small(1).bits);
+  EXPECT_EQ(m.stack[1].bits, Value::small(42).bits);
+  EXPECT_EQ(m.cells[1].bits, Value::small(0).bits);
+  Machine input;
+  input.storeLimit = 0;
+  input.input = "x";
+  EXPECT_EQ(input.run({push(2), op(Opcode::ReadChar), op(Opcode::End)}), 1u);
+  EXPECT_EQ(input.inputRead, 0u);
+}
+
 // ReadChar takes bytes from the input buffer while it holds any; the run
 // loop reads (and refills) when it is empty, and when the address is not a
 // flat cell holding a small value, so that the byte is read before the
@@ -435,23 +456,45 @@ std::string permissionsOf(const void* address) {
 TEST(TierCodeMemory, CodeIsNeverWritableAndExecutable) {
   CodeMemory memory(std::size_t{1} << 20);
   const std::vector<Instr> code = {push(1), op(Opcode::End)};
-  const Compiled c = compileRegion(code.data(), 2, 0, false, memory);
-  ASSERT_NE(c.entry, nullptr);
-  EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(c.entry)).substr(0, 3), "r-x");
-  std::uint8_t* piece = memory.reserve(100);
-  ASSERT_NE(piece, nullptr);
-  EXPECT_EQ(permissionsOf(piece).substr(0, 3), "rw-");
+  const Compiled first = compileRegion(code.data(), 2, 0, false, memory);
+  ASSERT_NE(first.entry, nullptr);
+  EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(first.entry)).substr(0, 3), "r-x");
+  // The next region shares the page: while it is written, the page is not
+  // executable; once sealed, both are.
+  std::uint8_t* place = memory.reserve(100);
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(permissionsOf(place).substr(0, 3), "rw-");
+  EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(first.entry)).substr(0, 3), "rw-");
+  EXPECT_TRUE(memory.seal(place));
+  EXPECT_EQ(permissionsOf(place).substr(0, 3), "r-x");
+  EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(first.entry)).substr(0, 3), "r-x");
 }
 
-TEST(TierCodeMemory, RefusesPastItsBound) {
-  CodeMemory memory(8192);
-  EXPECT_NE(memory.reserve(100), nullptr);
-  EXPECT_NE(memory.reserve(4096), nullptr);
-  EXPECT_EQ(memory.reserve(1), nullptr);
-  EXPECT_EQ(memory.used(), 8192u);
+TEST(TierCodeMemory, RegionsShareChunksAndRefusePastTheBound) {
+  CodeMemory memory(std::size_t{512} << 10);
+  std::uint8_t* a = memory.reserve(100);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(memory.reserve(100), nullptr);  // one place at a time
+  ASSERT_TRUE(memory.seal(a));
+  std::uint8_t* b = memory.reserve(100);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(memory.seal(b));
+  EXPECT_GE(b, a + 100);
+  EXPECT_LT(b, a + 4096);  // placed after the first, not on a page of its own
+  EXPECT_EQ(memory.used(), std::size_t{256} << 10);
+  std::uint8_t* big = memory.reserve(std::size_t{200} << 10);  // fits the first chunk
+  ASSERT_NE(big, nullptr);
+  ASSERT_TRUE(memory.seal(big));
+  EXPECT_EQ(memory.used(), std::size_t{256} << 10);
+  std::uint8_t* more = memory.reserve(std::size_t{100} << 10);  // a second chunk
+  ASSERT_NE(more, nullptr);
+  ASSERT_TRUE(memory.seal(more));
+  EXPECT_EQ(memory.used(), std::size_t{512} << 10);
+  EXPECT_EQ(memory.reserve(std::size_t{200} << 10), nullptr);  // a third: past the bound
   // A region that does not fit is not compiled.
   const std::vector<Instr> code = {push(1), op(Opcode::End)};
-  EXPECT_EQ(compileRegion(code.data(), 2, 0, false, memory).entry, nullptr);
+  CodeMemory tiny(0);
+  EXPECT_EQ(compileRegion(code.data(), 2, 0, false, tiny).entry, nullptr);
 }
 
 }  // namespace
