@@ -29,6 +29,13 @@ namespace quorin::sturdy {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
+// A build with the compiling tier keeps its compiler's code and working
+// memory resident once it has compiled something (measured: 0.8 MiB).
+#if defined(QUORIN_TIER_ON)
+constexpr long kTierResidentKb = 1024;
+#else
+constexpr long kTierResidentKb = 0;
+#endif
 
 #define SKIP_UNDER_ASAN()                                                                  \
   if (kAddressSanitizer) {                                                                 \
@@ -424,7 +431,7 @@ TEST_P(NeverPaid, EndsNormallyInLittleMemory) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, u.out);
   EXPECT_EQ(r.err, "");
-  EXPECT_LT(r.peakRssKb, 64 * 1024) << "KiB resident at the peak";
+  EXPECT_LT(r.peakRssKb, 64 * 1024 + kTierResidentKb) << "KiB resident at the peak";
 }
 
 INSTANTIATE_TEST_SUITE_P(
