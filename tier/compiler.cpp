@@ -115,8 +115,9 @@ class ErrorFlag : public ErrorHandler {
 
 class RegionCompiler {
  public:
-  RegionCompiler(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps)
-      : code_(code), decoded_(decoded), entry_(entry), countSteps_(countSteps) {}
+  RegionCompiler(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps,
+                 std::uint32_t maxPositions)
+      : code_(code), decoded_(decoded), entry_(entry), countSteps_(countSteps), maxPositions_(maxPositions) {}
 
   Compiled run(CodeMemory& memory);
 
@@ -173,6 +174,7 @@ class RegionCompiler {
   std::uint32_t decoded_;
   std::uint32_t entry_;
   bool countSteps_;
+  std::uint32_t maxPositions_;
 
   std::vector<std::uint32_t> order_;  // region positions, ascending
   std::unordered_set<std::uint32_t> region_;
@@ -204,7 +206,7 @@ class RegionCompiler {
 
 void RegionCompiler::findRegion() {
   std::vector<std::uint32_t> work{entry_};
-  while (!work.empty() && order_.size() < kMaxRegionPositions) {
+  while (!work.empty() && order_.size() < maxPositions_) {
     const std::uint32_t p = work.back();
     work.pop_back();
     if (p >= decoded_) incomplete_ = true;
@@ -1136,8 +1138,8 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
 }  // namespace
 
 Compiled compileRegion(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps,
-                       CodeMemory& memory) {
-  RegionCompiler compiler(code, decoded, entry, countSteps);
+                       CodeMemory& memory, std::uint32_t maxPositions) {
+  RegionCompiler compiler(code, decoded, entry, countSteps, maxPositions);
   return compiler.run(memory);
 }
 

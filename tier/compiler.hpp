@@ -22,6 +22,7 @@ struct Compiled {
 // block take its length from the step budget. Returns no entry when there
 // is nothing to compile at `entry` or the code memory is full.
 Compiled compileRegion(const Instr* code, std::uint32_t decoded, std::uint32_t entry,
-                       bool countSteps, CodeMemory& memory);
+                       bool countSteps, CodeMemory& memory,
+                       std::uint32_t maxPositions = kMaxRegionPositions);
 
 }  // namespace quorin::tier

@@ -10,8 +10,9 @@
 namespace quorin::tier {
 
 struct Tier::State {
-  explicit State(bool steps) : countSteps(steps), memory(kMaxCodeBytes) {}
+  State(bool steps, std::uint32_t positions) : countSteps(steps), maxPositions(positions), memory(kMaxCodeBytes) {}
   bool countSteps;
+  std::uint32_t maxPositions;
   CodeMemory memory;
   struct Region {
     Entry entry;
@@ -25,7 +26,8 @@ struct Tier::State {
   std::size_t bytes = 0;
 };
 
-Tier::Tier(bool countSteps) : state_(std::make_unique<State>(countSteps)) {}
+Tier::Tier(bool countSteps, std::uint32_t maxPositions)
+    : state_(std::make_unique<State>(countSteps, maxPositions)) {}
 
 Tier::~Tier() {
 #if defined(QUORIN_TIER_STATS)
@@ -44,7 +46,7 @@ Tier::Found Tier::entryAt(const Instr* code, std::uint32_t decoded, std::uint32_
   State::Region& region = it->second;
   if (!added && !(region.incomplete && decoded > region.decoded)) return Found{region.entry, !region.incomplete};
   const auto start = std::chrono::steady_clock::now();
-  const Compiled compiled = compileRegion(code, decoded, position, state_->countSteps, state_->memory);
+  const Compiled compiled = compileRegion(code, decoded, position, state_->countSteps, state_->memory, state_->maxPositions);
   state_->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state_->bytes += compiled.bytes;
   // A region that could not be placed (the bound is reached) keeps the

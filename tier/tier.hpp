@@ -64,8 +64,11 @@ enum class Mode : std::uint8_t { Off, Auto, Force };
 // is of the order of the compile time, so a loop that stops soon after
 // loses little and one that goes on gains almost all.
 inline constexpr std::uint64_t kHotTransfers = 5000;
-// The most positions one region covers.
+// The most positions one region covers; fewer when everything is compiled
+// on first execution (each position then starts a region of its own, and
+// the register allocator's time grows faster than a region's size).
 inline constexpr std::uint32_t kMaxRegionPositions = 2048;
+inline constexpr std::uint32_t kMaxForcedRegionPositions = 256;
 // The most times one region is compiled, each time covering more.
 inline constexpr std::uint32_t kMaxCompiles = 16;
 // The most bytes of compiled code in all; beyond this, code stays
@@ -75,7 +78,8 @@ inline constexpr std::size_t kMaxCodeBytes = std::size_t{32} << 20;
 class Tier {
  public:
   // `countSteps`: compiled code keeps to the step budget of Context.
-  explicit Tier(bool countSteps);
+  // `maxPositions`: the most positions of one region.
+  Tier(bool countSteps, std::uint32_t maxPositions);
   Tier(const Tier&) = delete;
   Tier& operator=(const Tier&) = delete;
   ~Tier();

@@ -121,10 +121,13 @@ tier::Tier::Found compiledAt(VMState& s, const Instr* code, std::uint32_t positi
   if (s.tierMode == tier::Mode::Off) return tier::Tier::Found{nullptr, true};
   if (!s.tier) {
 #if defined(QUORIN_FUZZ_STEP_LIMIT)
-    s.tier = std::make_unique<tier::Tier>(true);
+    constexpr bool kCountSteps = true;
 #else
-    s.tier = std::make_unique<tier::Tier>(false);
+    constexpr bool kCountSteps = false;
 #endif
+    const std::uint32_t positions =
+        s.tierMode == tier::Mode::Force ? tier::kMaxForcedRegionPositions : tier::kMaxRegionPositions;
+    s.tier = std::make_unique<tier::Tier>(kCountSteps, positions);
   }
   return s.tier->entryAt(code, s.program.decodedCount(), position);
 }
