@@ -6,7 +6,12 @@
 // return points and after every transfer. At a block's start the value
 // stack is all in memory; inside the block, entries pushed or read are held
 // in machine registers or as constants (a virtual stack), and they are
-// written back only where the block ends or an exit leaves it.
+// written back only where the block ends or an exit leaves it. A block
+// whose only way in is running on from an If that does not branch starts
+// with what that If left: the entries it wrote back are still in their
+// registers (or constants) with what is known of them, and so are the
+// cells at constant addresses that the block before knew; the stack in
+// memory holds the same entries, so nothing is loaded or tested again.
 //
 // An exit hands the run back at one position with the state that the run
 // loop would have there. Two kinds:
@@ -180,6 +185,9 @@ class RegionCompiler {
   std::unordered_set<std::uint32_t> region_;
   std::unordered_set<std::uint32_t> leaders_;
   std::vector<std::uint32_t> returnPoints_;
+  // Positions entered otherwise than by running on from the position
+  // before: the entry, transfer targets and return points.
+  std::unordered_set<std::uint32_t> entered_;
   bool incomplete_ = false;
 
   x86::Compiler* cc_ = nullptr;
@@ -198,6 +206,16 @@ class RegionCompiler {
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
   std::unordered_map<std::int64_t, Slot> knownCells_;
+  // What an If that does not branch leaves for the position after it:
+  // the entries it wrote back (bottom first, the top at sp - 8) and the
+  // known cells. carryAt_ is that position, or none.
+  void leaveCarry(std::uint32_t at, const std::vector<Slot>& entries);
+  std::uint32_t carryAt_ = UINT32_MAX;
+  std::vector<Slot> carried_;
+  std::unordered_map<std::int64_t, Slot> carriedCells_;
+  // The entries the block took over from the one before, by depth below
+  // its starting sp (1 is the top).
+  std::vector<Slot> inherited_;
   std::int32_t moved_ = 0;    // how far its last flush moved sp, in entries
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;
@@ -239,13 +257,16 @@ void RegionCompiler::findRegion() {
 
 void RegionCompiler::findLeaders() {
   leaders_.insert(entry_);
+  entered_.insert(entry_);
   for (const std::uint32_t p : order_) {
     const Opcode op = opAt(code_, p);
     std::uint32_t target;
     if ((op == Opcode::Jump || op == Opcode::IfZero || op == Opcode::IfNegative || op == Opcode::Call) &&
-        targetOf(code_, p, target) && inRegion(target)) {
-      leaders_.insert(target);
+        targetOf(code_, p, target)) {
+      entered_.insert(target);
+      if (inRegion(target)) leaders_.insert(target);
     }
+    if (op == Opcode::Call) entered_.insert(p + 1);
     if (op == Opcode::Call && inRegion(p + 1)) returnPoints_.push_back(p + 1);
     if (isTransfer(op) && inRegion(p + 1)) leaders_.insert(p + 1);
     if (p == 0 || !inRegion(p - 1)) leaders_.insert(p);
@@ -308,6 +329,8 @@ Slot RegionCompiler::pop() {
   }
   // The block's start checked that the stack holds this many entries.
   ++vs_.consumed;
+  const std::size_t depth = static_cast<std::size_t>(vs_.consumed);
+  if (depth <= inherited_.size()) return inherited_[inherited_.size() - depth];
   Slot s;
   s.reg = cc_->newInt64();
   cc_->mov(s.reg, x86::qword_ptr(sp_, -8 * vs_.consumed));
@@ -838,7 +861,9 @@ void RegionCompiler::emitIf(std::uint32_t p, bool zero) {
     return;
   }
   ensureSmall(v, stubWith(before, p));
+  const std::vector<Slot> left = vs_.entries;
   flush();
+  leaveCarry(p + 1, left);
   VStack state;
   state.entries.push_back(v);
   const Label unresolved = resolved ? Label() : stubWith(state, p);
@@ -873,7 +898,9 @@ void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);
   ensureSmall(b, exit);
+  const std::vector<Slot> left = vs_.entries;
   flush();
+  leaveCarry(p + 2, left);
   VStack state;
   state.entries.push_back(a);
   state.entries.push_back(b);
@@ -891,6 +918,15 @@ void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
     jcc = zero ? x86::Inst::kIdJe : x86::Inst::kIdJl;
   }
   branchTo(jcc, resolved, target, unresolved);
+}
+
+// Only a position that nothing else enters takes over registers from the
+// If before it (a Jump there would be jumped over, so none is taken).
+void RegionCompiler::leaveCarry(std::uint32_t at, const std::vector<Slot>& entries) {
+  if (!inRegion(at) || entered_.count(at) != 0 || opAt(code_, at) == Opcode::Jump) return;
+  carryAt_ = at;
+  carried_ = entries;
+  carriedCells_ = knownCells_;
 }
 
 void RegionCompiler::emitCall(std::uint32_t p) {
@@ -1061,6 +1097,14 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   current_ = Needs{below, above};
   moved_ = 0;
   knownCells_.clear();
+  inherited_.clear();
+  if (carryAt_ == start) {
+    inherited_ = carried_;
+    knownCells_ = carriedCells_;
+  }
+  carryAt_ = UINT32_MAX;
+  carried_.clear();
+  carriedCells_.clear();
   vs_ = VStack{};
   std::uint32_t p = start;
   bool ended = false;

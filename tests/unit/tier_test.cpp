@@ -383,6 +383,67 @@ TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   }
 }
 
+// The block after an If that does not branch starts with the entries that
+// the If wrote back still in registers (tested or not) and the cells it
+// knew; whatever it does or exits at, the stack is the run loop's.
+TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
+  const Value boxed = Value{0x2001};
+  const Value big = Value::small(Value::kSmallMax);
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;  // bottom first
+    std::vector<Instr> code;
+    std::uint32_t pc;
+    std::vector<Value> after;
+  };
+  // 0: Dup; 1: IfZero -> 5 (after the Label at 4); 2: Plus; 3: End; 4: Label; 5: End
+  const std::vector<Instr> addAfterTest = {op(Opcode::Dup), op(Opcode::IfZero, 5), op(Opcode::Plus),
+                                           op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
+  // 0: Dup; 1: IfZero -> 6; 2: Plus; 3: Plus; 4: End; 5: Label; 6: End
+  const std::vector<Instr> addTwice = {op(Opcode::Dup), op(Opcode::IfZero, 6), op(Opcode::Plus), op(Opcode::Plus),
+                                       op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
+  // 0: Swap; 1: IfZero -> 6; 2: Dup; 3: Plus; 4: End; 5: Label; 6: End
+  const std::vector<Instr> untestedBelow = {op(Opcode::Swap), op(Opcode::IfZero, 6), op(Opcode::Dup),
+                                            op(Opcode::Plus), op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
+  // 0: Push 3; 1: Retrieve; 2: Dup; 3: IfNegative -> 9; 4: Push 3; 5: Retrieve; 6: Plus; 7: End; 8: Label; 9: End
+  const std::vector<Instr> knownCell = {push(3), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 9),
+                                        push(3), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End),
+                                        op(Opcode::Label), op(Opcode::End)};
+  // 0: Dup; 1: Push 5; 2: Minus; 3: IfZero -> 8 (Minus and If compared); 4: Push 1; 5: Plus; 6: End; 7: Label; 8: End
+  const std::vector<Instr> afterCompare = {op(Opcode::Dup), push(5), op(Opcode::Minus), op(Opcode::IfZero, 8),
+                                           push(1), op(Opcode::Plus), op(Opcode::End), op(Opcode::Label),
+                                           op(Opcode::End)};
+  // 0: Dup; 1: IfZero -> 3; 2: Label (runs on into the target); 3: Push 1; 4: Plus; 5: End
+  const std::vector<Instr> intoATarget = {op(Opcode::Dup), op(Opcode::IfZero, 3), op(Opcode::Label), push(1),
+                                          op(Opcode::Plus), op(Opcode::End)};
+  const Case cases[] = {
+      {"an added entry taken over", {s(4), s(3)}, addAfterTest, 3, {s(7)}},
+      {"the If branches", {s(4), s(0)}, addAfterTest, 5, {s(4), s(0)}},
+      {"an overflow exits with both entries", {big, s(1)}, addAfterTest, 2, {big, s(1)}},
+      {"a boxed entry under the taken one", {boxed, s(1)}, addAfterTest, 2, {boxed, s(1)}},
+      {"entries taken over and read", {s(10), s(4), s(3)}, addTwice, 4, {s(17)}},
+      {"an overflow at the second Plus", {big, s(-1), s(2)}, addTwice, 3, {big, s(1)}},
+      {"an untested entry is tested", {s(1), s(6)}, untestedBelow, 4, {s(12)}},
+      {"an untested boxed entry exits", {s(1), boxed}, untestedBelow, 2, {boxed}},
+      {"a known cell taken over", {}, knownCell, 7, {s(84)}},
+      {"after a compare", {s(8)}, afterCompare, 6, {s(9)}},
+      {"a compare that branches", {s(5)}, afterCompare, 8, {s(5)}},
+      {"an overflow after a compare", {big}, afterCompare, 5, {big, s(1)}},
+      {"running on into a target", {s(2)}, intoATarget, 5, {s(3)}},
+      {"jumping to the target", {s(0)}, intoATarget, 5, {s(1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[3] = Value::small(42);
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+  }
+}
+
 TEST(TierCalls, CallAndReturnUseTheCallStack) {
   // 0: Call (to 4, after the Label at 3); 1: Push 7; 2: End; 3: Label;
   // 4: Push 1; 5: Return.
