@@ -7,11 +7,12 @@
 // stack is all in memory; inside the block, entries pushed or read are held
 // in machine registers or as constants (a virtual stack), and they are
 // written back only where the block ends or an exit leaves it. A block
-// whose only way in is running on from an If that does not branch starts
-// with what that If left: the entries it wrote back are still in their
-// registers (or constants) with what is known of them, and so are the
-// cells at constant addresses that the block before knew; the stack in
-// memory holds the same entries, so nothing is loaded or tested again.
+// whose only way in is an If (running on from it, or its branch to a block
+// further on) starts with what that If left: the entries it wrote back
+// are still in their registers (or constants) with what is known of them,
+// and so are the cells at constant addresses that the block before knew;
+// the stack in memory holds the same entries, so nothing is loaded or
+// tested again.
 //
 // An exit hands the run back at one position with the state that the run
 // loop would have there. Two kinds:
@@ -185,9 +186,9 @@ class RegionCompiler {
   std::unordered_set<std::uint32_t> region_;
   std::unordered_set<std::uint32_t> leaders_;
   std::vector<std::uint32_t> returnPoints_;
-  // Positions entered otherwise than by running on from the position
-  // before: the entry, transfer targets and return points.
-  std::unordered_set<std::uint32_t> entered_;
+  // The ways into each position: running on from the one before, each
+  // transfer to it; the entry and return points count as many.
+  std::unordered_map<std::uint32_t, std::uint32_t> ways_;
   bool incomplete_ = false;
 
   x86::Compiler* cc_ = nullptr;
@@ -206,13 +207,15 @@ class RegionCompiler {
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
   std::unordered_map<std::int64_t, Slot> knownCells_;
-  // What an If that does not branch leaves for the position after it:
-  // the entries it wrote back (bottom first, the top at sp - 8) and the
-  // known cells. carryAt_ is that position, or none.
-  void leaveCarry(std::uint32_t at, const std::vector<Slot>& entries);
-  std::uint32_t carryAt_ = UINT32_MAX;
-  std::vector<Slot> carried_;
-  std::unordered_map<std::int64_t, Slot> carriedCells_;
+  // What an If leaves for a block that it is the only way into: the
+  // entries it wrote back (bottom first, the top at sp - 8) and the known
+  // cells, by the block's start.
+  struct Carry {
+    std::vector<Slot> entries;
+    std::unordered_map<std::int64_t, Slot> cells;
+  };
+  void leaveCarry(std::uint32_t p, std::uint32_t at, const std::vector<Slot>& entries);
+  std::unordered_map<std::uint32_t, Carry> carries_;
   // The entries the block took over from the one before, by depth below
   // its starting sp (1 is the top).
   std::vector<Slot> inherited_;
@@ -257,16 +260,17 @@ void RegionCompiler::findRegion() {
 
 void RegionCompiler::findLeaders() {
   leaders_.insert(entry_);
-  entered_.insert(entry_);
+  ways_[entry_] += 2;
   for (const std::uint32_t p : order_) {
     const Opcode op = opAt(code_, p);
     std::uint32_t target;
     if ((op == Opcode::Jump || op == Opcode::IfZero || op == Opcode::IfNegative || op == Opcode::Call) &&
         targetOf(code_, p, target)) {
-      entered_.insert(target);
+      ++ways_[target];
       if (inRegion(target)) leaders_.insert(target);
     }
-    if (op == Opcode::Call) entered_.insert(p + 1);
+    if (op == Opcode::Call) ways_[p + 1] += 2;
+    if (op != Opcode::Jump && op != Opcode::Call && op != Opcode::Return) ++ways_[p + 1];
     if (op == Opcode::Call && inRegion(p + 1)) returnPoints_.push_back(p + 1);
     if (isTransfer(op) && inRegion(p + 1)) leaders_.insert(p + 1);
     if (p == 0 || !inRegion(p - 1)) leaders_.insert(p);
@@ -863,7 +867,8 @@ void RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   ensureSmall(v, stubWith(before, p));
   const std::vector<Slot> left = vs_.entries;
   flush();
-  leaveCarry(p + 1, left);
+  leaveCarry(p, p + 1, left);
+  if (resolved) leaveCarry(p, target, left);
   VStack state;
   state.entries.push_back(v);
   const Label unresolved = resolved ? Label() : stubWith(state, p);
@@ -900,7 +905,8 @@ void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   ensureSmall(b, exit);
   const std::vector<Slot> left = vs_.entries;
   flush();
-  leaveCarry(p + 2, left);
+  leaveCarry(p + 1, p + 2, left);
+  if (resolved) leaveCarry(p + 1, target, left);
   VStack state;
   state.entries.push_back(a);
   state.entries.push_back(b);
@@ -920,13 +926,15 @@ void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   branchTo(jcc, resolved, target, unresolved);
 }
 
-// Only a position that nothing else enters takes over registers from the
-// If before it (a Jump there would be jumped over, so none is taken).
-void RegionCompiler::leaveCarry(std::uint32_t at, const std::vector<Slot>& entries) {
-  if (!inRegion(at) || entered_.count(at) != 0 || opAt(code_, at) == Opcode::Jump) return;
-  carryAt_ = at;
-  carried_ = entries;
-  carriedCells_ = knownCells_;
+// For the position `at` that the If at `p` runs on to or branches to:
+// only a block that nothing else enters and that is emitted after this one
+// takes over its registers (a block that is only a Jump would be jumped
+// over, so it takes none).
+void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, const std::vector<Slot>& entries) {
+  if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump) return;
+  const auto ways = ways_.find(at);
+  if (ways == ways_.end() || ways->second != 1) return;
+  carries_[at] = Carry{entries, knownCells_};
 }
 
 void RegionCompiler::emitCall(std::uint32_t p) {
@@ -1098,13 +1106,12 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   moved_ = 0;
   knownCells_.clear();
   inherited_.clear();
-  if (carryAt_ == start) {
-    inherited_ = carried_;
-    knownCells_ = carriedCells_;
+  const auto carry = carries_.find(start);
+  if (carry != carries_.end()) {
+    inherited_ = carry->second.entries;
+    knownCells_ = carry->second.cells;
+    carries_.erase(carry);
   }
-  carryAt_ = UINT32_MAX;
-  carried_.clear();
-  carriedCells_.clear();
   vs_ = VStack{};
   std::uint32_t p = start;
   bool ended = false;

@@ -383,9 +383,10 @@ TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   }
 }
 
-// The block after an If that does not branch starts with the entries that
-// the If wrote back still in registers (tested or not) and the cells it
-// knew; whatever it does or exits at, the stack is the run loop's.
+// A block that only an If enters (running on from it, or branching to it)
+// starts with the entries that the If wrote back still in registers (tested
+// or not) and the cells it knew; whatever it does or exits at, the stack is
+// the run loop's.
 TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
   const Value boxed = Value{0x2001};
   const Value big = Value::small(Value::kSmallMax);
@@ -417,7 +418,15 @@ TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
   // 0: Dup; 1: IfZero -> 3; 2: Label (runs on into the target); 3: Push 1; 4: Plus; 5: End
   const std::vector<Instr> intoATarget = {op(Opcode::Dup), op(Opcode::IfZero, 3), op(Opcode::Label), push(1),
                                           op(Opcode::Plus), op(Opcode::End)};
+  // 0: Dup; 1: IfNegative -> 4 (after the Label at 3); 2: End; 3: Label; 4: Plus; 5: End
+  const std::vector<Instr> addAtTarget = {op(Opcode::Dup), op(Opcode::IfNegative, 4), op(Opcode::End),
+                                          op(Opcode::Label), op(Opcode::Plus), op(Opcode::End)};
+  const Value least = Value::small(Value::kSmallMin);
   const Case cases[] = {
+      {"an entry taken over by the If's target", {s(4), s(-3)}, addAtTarget, 5, {s(1)}},
+      {"the If does not branch to it", {s(4), s(3)}, addAtTarget, 2, {s(4), s(3)}},
+      {"an overflow at the If's target", {least, s(-1)}, addAtTarget, 4, {least, s(-1)}},
+      {"a boxed entry at the If's target", {boxed, s(-1)}, addAtTarget, 4, {boxed, s(-1)}},
       {"an added entry taken over", {s(4), s(3)}, addAfterTest, 3, {s(7)}},
       {"the If branches", {s(4), s(0)}, addAfterTest, 5, {s(4), s(0)}},
       {"an overflow exits with both entries", {big, s(1)}, addAfterTest, 2, {big, s(1)}},
