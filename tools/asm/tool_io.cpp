@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gmp.h>
-#include <sys/resource.h>
-#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,15 +10,8 @@
 #include <iostream>
 
 #include "asm_messages.hpp"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define QUORIN_TOOL_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORIN_TOOL_SANITIZED 1
-#endif
+#include "base/allocation.hpp"
+#include "base/descriptor_write.hpp"
 
 namespace quorin::toolio {
 
@@ -53,15 +44,7 @@ void* reallocate(void* old, std::size_t, std::size_t size) {
 
 void release(void* p, std::size_t) { std::free(p); }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool writeAll(int fd, std::string_view bytes) { return quorin::writeAll(fd, bytes.data(), bytes.size()); }
 
 }  // namespace
 
@@ -138,16 +121,7 @@ void installMemoryReports(std::string_view tool, int status) {
   gTool = tool;
   gStatus = status;
   mp_set_memory_functions(allocate, reallocate, release);
-#if !defined(QUORIN_TOOL_SANITIZED)
-  struct sysinfo info {};
-  if (::sysinfo(&info) != 0) return;
-  const rlim_t machine = static_cast<rlim_t>(info.totalram + info.totalswap) * info.mem_unit;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || machine == 0) return;
-  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= machine) return;
-  limit.rlim_cur = machine;
-  ::setrlimit(RLIMIT_AS, &limit);
-#endif
+  boundAddressSpace();
 }
 
 void reportOutOfMemory(std::string_view name, std::string_view why) {
