@@ -30,26 +30,26 @@ ProgramFile::~ProgramFile() {
 
 namespace {
 
-testsupport::ChildSpec specFor(const std::string& program, const StartOptions& options) {
-  testsupport::ChildSpec spec;
-  spec.executable = interpreterPath();
-  spec.argv = {options.argv0.empty() ? interpreterPath() : options.argv0, program};
-  spec.ignoreInterrupt = options.ignoreInterrupt;
-  return spec;
+testsupport::ChildSetup setupFor(const std::string& program, const StartOptions& options) {
+  testsupport::ChildSetup setup;
+  setup.executable = interpreterPath();
+  setup.argv = {options.argv0.empty() ? interpreterPath() : options.argv0, program};
+  setup.ignoreInterrupt = options.ignoreInterrupt;
+  return setup;
 }
 
 }  // namespace
 
 Child Child::withPipes(const std::string& program, int stdinFd, const StartOptions& options) {
-  testsupport::ChildSpec spec = specFor(program, options);
-  spec.stdinFd = stdinFd;
-  return Child(spec);
+  testsupport::ChildSetup setup = setupFor(program, options);
+  setup.stdinFd = stdinFd;
+  return Child(setup);
 }
 
 Child Child::atTerminal(const std::string& program, const StartOptions& options) {
-  testsupport::ChildSpec spec = specFor(program, options);
-  spec.atTerminal = true;
-  return Child(spec);
+  testsupport::ChildSetup setup = setupFor(program, options);
+  setup.atTerminal = true;
+  return Child(setup);
 }
 
 }  // namespace quorin::testing

@@ -54,7 +54,7 @@ class Child : public testsupport::ChildProcess {
   static Child atTerminal(const std::string& program, const StartOptions& options);
 
  private:
-  explicit Child(const testsupport::ChildSpec& spec) : ChildProcess(spec) {}
+  explicit Child(const testsupport::ChildSetup& setup) : ChildProcess(setup) {}
 };
 
 using testsupport::HeldPipe;

@@ -190,13 +190,13 @@ struct Outcome {
 Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdinPath, int timeoutSeconds,
                    std::optional<int> interruptMs) {
-  quorin::testsupport::ChildSpec spec;
-  spec.argv = argv;
-  spec.workingDirectory = dir;
-  spec.stdinPath = stdinPath;
+  quorin::testsupport::ChildSetup setup;
+  setup.argv = argv;
+  setup.workingDirectory = dir;
+  setup.stdinPath = stdinPath;
   std::optional<quorin::testsupport::ChildProcess> child;
   try {
-    child.emplace(spec);
+    child.emplace(setup);
   } catch (const std::exception& e) {
     std::cerr << "quorin-e2e: cannot start " << argv[0] << ": " << e.what() << '\n';
     std::exit(2);

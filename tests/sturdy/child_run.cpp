@@ -18,21 +18,21 @@ namespace quorin::sturdy {
 std::string interpreterPath() { return QUORIN_BINARY; }
 
 RunResult runInterpreter(const RunOptions& options) {
-  testsupport::ChildSpec spec;
-  spec.argv = {interpreterPath()};
-  spec.argv.insert(spec.argv.end(), options.args.begin(), options.args.end());
-  spec.stdinPath = options.stdinPath;
-  spec.stdinClosed = options.stdinClosed;
-  spec.stdinFd = options.stdinFd;
-  spec.out = options.out;
-  spec.errorIntoOutput = options.errorIntoOutput;
-  spec.memoryLimit = options.memoryLimit;
-  spec.stackLimit = options.stackLimit;
-  spec.openFileLimit = options.openFileLimit;
-  spec.extraEnvironment = options.extraEnvironment;
+  testsupport::ChildSetup setup;
+  setup.argv = {interpreterPath()};
+  setup.argv.insert(setup.argv.end(), options.args.begin(), options.args.end());
+  setup.stdinPath = options.stdinPath;
+  setup.stdinClosed = options.stdinClosed;
+  setup.stdinFd = options.stdinFd;
+  setup.out = options.out;
+  setup.errorIntoOutput = options.errorIntoOutput;
+  setup.memoryLimit = options.memoryLimit;
+  setup.stackLimit = options.stackLimit;
+  setup.openFileLimit = options.openFileLimit;
+  setup.extraEnvironment = options.extraEnvironment;
   // Keep the start of a flood; the tests look at short texts.
-  spec.keepBytes = std::size_t{1} << 20;
-  testsupport::ChildProcess child(spec);
+  setup.keepBytes = std::size_t{1} << 20;
+  testsupport::ChildProcess child(setup);
   if (options.whileRunning) options.whileRunning(child);
 
   RunResult r;

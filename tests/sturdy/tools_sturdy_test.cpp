@@ -43,7 +43,7 @@ struct ToolRun {
 
 ToolRun runTool(std::vector<std::string> argv, std::size_t limit, const std::string& stdinPath = "/dev/null",
                 int stdinFd = -1) {
-  testsupport::ChildSpec how;
+  testsupport::ChildSetup how;
   how.argv = std::move(argv);
   how.stdinPath = stdinPath;
   how.stdinFd = stdinFd;
@@ -154,7 +154,7 @@ TEST(DisExhaustion, SixHundredMegabytesOfZerosAndAProgramFromAPipe) {
 // growth with the bytes read would end it within the first second.
 TEST(DisExhaustion, DevZeroIsReadInConstantMemoryUntilInterrupted) {
   SKIP_UNDER_ASAN();
-  testsupport::ChildSpec how;
+  testsupport::ChildSetup how;
   how.argv = {QUORIN_DIS_BINARY, "/dev/zero"};
   how.memoryLimit = 64 * kMiB;
   testsupport::ChildProcess child(how);

@@ -30,18 +30,18 @@ int msLeft(Clock::time_point deadline) {
 
 // The environment of the child: the test's own, with the additions
 // replacing entries of the same name.
-std::vector<std::string> environmentFor(const ChildSpec& spec) {
+std::vector<std::string> environmentFor(const ChildSetup& setup) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     bool replaced = false;
-    for (const std::string& extra : spec.extraEnvironment) {
+    for (const std::string& extra : setup.extraEnvironment) {
       const std::size_t eq = extra.find('=');
       if (entry.substr(0, eq + 1) == std::string_view(extra).substr(0, eq + 1)) replaced = true;
     }
     if (!replaced) env.emplace_back(entry);
   }
-  env.insert(env.end(), spec.extraEnvironment.begin(), spec.extraEnvironment.end());
+  env.insert(env.end(), setup.extraEnvironment.begin(), setup.extraEnvironment.end());
   return env;
 }
 
@@ -63,9 +63,9 @@ void openOnto(const char* path, int flags, int target) {
 }
 
 // What the child does between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeChild(const ChildSpec& spec, const char* executable, char** argv, char** envp,
+[[noreturn]] void becomeChild(const ChildSetup& setup, const char* executable, char** argv, char** envp,
                               int outFd, int errFd) {
-  if (spec.atTerminal) {
+  if (setup.atTerminal) {
     // Standard input, output and error are the terminal already.
     termios t{};
     if (::tcgetattr(0, &t) != 0) ::_exit(126);
@@ -76,14 +76,14 @@ void openOnto(const char* path, int flags, int target) {
     t.c_cc[VEOF] = 4;
     if (::tcsetattr(0, TCSANOW, &t) != 0) ::_exit(126);
   } else {
-    if (spec.stdinClosed) {
+    if (setup.stdinClosed) {
       ::close(STDIN_FILENO);
-    } else if (spec.stdinFd >= 0) {
-      ::dup2(spec.stdinFd, STDIN_FILENO);
+    } else if (setup.stdinFd >= 0) {
+      ::dup2(setup.stdinFd, STDIN_FILENO);
     } else {
-      openOnto(spec.stdinPath.c_str(), O_RDONLY, STDIN_FILENO);
+      openOnto(setup.stdinPath.c_str(), O_RDONLY, STDIN_FILENO);
     }
-    switch (spec.out) {
+    switch (setup.out) {
       case OutputTo::Pipe: ::dup2(outFd, STDOUT_FILENO); break;
       case OutputTo::NonBlockingPipe:
         ::dup2(outFd, STDOUT_FILENO);
@@ -92,16 +92,16 @@ void openOnto(const char* path, int flags, int target) {
       case OutputTo::Closed: ::close(STDOUT_FILENO); break;
       case OutputTo::DevFull: openOnto("/dev/full", O_WRONLY, STDOUT_FILENO); break;
     }
-    ::dup2(spec.errorIntoOutput ? outFd : errFd, STDERR_FILENO);
+    ::dup2(setup.errorIntoOutput ? outFd : errFd, STDERR_FILENO);
   }
-  ::signal(SIGINT, spec.ignoreInterrupt ? SIG_IGN : SIG_DFL);
+  ::signal(SIGINT, setup.ignoreInterrupt ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!spec.workingDirectory.empty() && ::chdir(spec.workingDirectory.c_str()) != 0) ::_exit(125);
+  if (!setup.workingDirectory.empty() && ::chdir(setup.workingDirectory.c_str()) != 0) ::_exit(125);
   const std::pair<int, const std::optional<std::size_t>*> limits[] = {
-      {RLIMIT_AS, &spec.memoryLimit}, {RLIMIT_STACK, &spec.stackLimit}, {RLIMIT_NOFILE, &spec.openFileLimit}};
+      {RLIMIT_AS, &setup.memoryLimit}, {RLIMIT_STACK, &setup.stackLimit}, {RLIMIT_NOFILE, &setup.openFileLimit}};
   for (const auto& [resource, value] : limits) {
     if (!value->has_value()) continue;
     const rlimit limit{**value, **value};
@@ -113,18 +113,18 @@ void openOnto(const char* path, int flags, int target) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const ChildSpec& spec) : keepBytes_(spec.keepBytes) {
-  std::vector<std::string> args = spec.argv;
+ChildProcess::ChildProcess(const ChildSetup& setup) : keepBytes_(setup.keepBytes) {
+  std::vector<std::string> args = setup.argv;
   std::vector<char*> argv = pointersTo(args);
-  std::vector<std::string> env = environmentFor(spec);
+  std::vector<std::string> env = environmentFor(setup);
   std::vector<char*> envp = pointersTo(env);
-  const std::string executable = spec.executable.empty() ? spec.argv.at(0) : spec.executable;
+  const std::string executable = setup.executable.empty() ? setup.argv.at(0) : setup.executable;
 
-  if (spec.atTerminal) {
+  if (setup.atTerminal) {
     int master = -1;
     pid_ = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid_ < 0) throw std::runtime_error("forkpty");
-    if (pid_ == 0) becomeChild(spec, executable.c_str(), argv.data(), envp.data(), -1, -1);
+    if (pid_ == 0) becomeChild(setup, executable.c_str(), argv.data(), envp.data(), -1, -1);
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     outFd_ = master;
     return;
@@ -139,7 +139,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) : keepBytes_(spec.keepBytes) {
   }
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
-  if (pid_ == 0) becomeChild(spec, executable.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1]);
+  if (pid_ == 0) becomeChild(setup, executable.c_str(), argv.data(), envp.data(), outPipe[1], errPipe[1]);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   outFd_ = outPipe[0];

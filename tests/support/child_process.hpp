@@ -20,7 +20,7 @@ namespace quorin::testsupport {
 // shares the descriptor may leave it.
 enum class OutputTo { Pipe, NonBlockingPipe, Closed, DevFull };
 
-struct ChildSpec {
+struct ChildSetup {
   std::vector<std::string> argv;              // argv[0] is executed unless `executable` is set
   std::string executable;                     // the file to execute, when argv[0] is another name
   std::string workingDirectory;               // empty: the test's own
@@ -43,7 +43,7 @@ class ChildProcess {
   // Starts the child; throws std::runtime_error when it cannot be started.
   // The child starts with the interrupt and SIGPIPE at their defaults (or
   // the interrupt ignored) and no signal blocked, whatever the test has.
-  explicit ChildProcess(const ChildSpec& spec);
+  explicit ChildProcess(const ChildSetup& setup);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;

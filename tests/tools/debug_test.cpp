@@ -73,11 +73,11 @@ struct Ran {
 };
 
 Ran run(const std::string& executable, std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
-  testsupport::ChildSpec spec;
-  spec.argv = {executable};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.stdinPath = stdinPath;
-  testsupport::ChildProcess child(spec);
+  testsupport::ChildSetup setup;
+  setup.argv = {executable};
+  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
+  setup.stdinPath = stdinPath;
+  testsupport::ChildProcess child(setup);
   child.readToEnd(kLimitMs);
   const int status = child.waitStatus(kLimitMs);
   return {child.out(), child.err(), status};
@@ -512,11 +512,11 @@ TEST(DebugCommandLine, ClosedStandardStreamsFailAsUnderQuorin) {
   const std::string writes = ws.program("w.qr", "Push 65\nOutputChar\nEnd\n");
   const std::string commands = ws.write("commands", "run\n");
   auto ran = [&](const std::vector<std::string>& argv, bool closeIn, bool closeOut) {
-    testsupport::ChildSpec spec;
-    spec.argv = argv;
-    spec.stdinClosed = closeIn;
-    if (closeOut) spec.out = testsupport::OutputTo::Closed;
-    testsupport::ChildProcess child(spec);
+    testsupport::ChildSetup setup;
+    setup.argv = argv;
+    setup.stdinClosed = closeIn;
+    if (closeOut) setup.out = testsupport::OutputTo::Closed;
+    testsupport::ChildProcess child(setup);
     child.readToEnd(kLimitMs);
     const int status = child.waitStatus(kLimitMs);
     return Ran{child.out(), child.err(), status};
@@ -553,10 +553,10 @@ TEST(DebugCommandLine, ASmallStackLimitChangesNothing) {
   const std::string program = ws.program("p.qr", assembly);
   const Ran q = quorin(program);
   ASSERT_EQ(q.out.size(), 39457u);
-  testsupport::ChildSpec spec;
-  spec.argv = {QUORIN_DEBUG_BINARY, "--batch", program};
-  spec.stackLimit = 64 * 1024;
-  testsupport::ChildProcess child(spec);
+  testsupport::ChildSetup setup;
+  setup.argv = {QUORIN_DEBUG_BINARY, "--batch", program};
+  setup.stackLimit = 64 * 1024;
+  testsupport::ChildProcess child(setup);
   child.readToEnd(kLimitMs);
   EXPECT_EQ(child.waitStatus(kLimitMs), 0);
   EXPECT_EQ(child.out(), q.out);
@@ -585,10 +585,10 @@ std::string assembleWithMap(Workspace& ws, const std::string& name, const std::s
   ws.write(name, fixture(name));
   ws.own(program);
   ws.own(program + ".map");
-  testsupport::ChildSpec spec;
-  spec.argv = {QUORIN_ASM_BINARY, "-m", "-o", program, name};
-  spec.workingDirectory = ws.path("");
-  testsupport::ChildProcess child(spec);
+  testsupport::ChildSetup setup;
+  setup.argv = {QUORIN_ASM_BINARY, "-m", "-o", program, name};
+  setup.workingDirectory = ws.path("");
+  testsupport::ChildProcess child(setup);
   child.readToEnd(kLimitMs);
   if (child.waitStatus(kLimitMs) != 0) throw std::runtime_error("quorin-asm -m failed: " + child.err());
   return ws.path(program);
@@ -671,10 +671,10 @@ TEST(DebugMap, AStaleMapIsLeftOutAndNoMapIgnoresIt) {
 constexpr int kArrives = 10000;
 
 testsupport::ChildProcess atTerminal(const std::string& program) {
-  testsupport::ChildSpec spec;
-  spec.argv = {QUORIN_DEBUG_BINARY, program};
-  spec.atTerminal = true;
-  return testsupport::ChildProcess(spec);
+  testsupport::ChildSetup setup;
+  setup.argv = {QUORIN_DEBUG_BINARY, program};
+  setup.atTerminal = true;
+  return testsupport::ChildProcess(setup);
 }
 
 // Reads the terminal until it shows `text` after what it showed before.
