@@ -36,6 +36,7 @@
 #include "front/tokeniser.hpp"
 #include "vm/machine.hpp"
 #include "vm/program.hpp"
+#include "fuzz_support.hpp"
 
 namespace {
 
@@ -134,48 +135,6 @@ void settleRun(Map& live, const char* what, Free freeBlock) {
   }
 }
 
-// The text of a fatal error as the handler would build it, a failure while
-// rendering taking the place of the first.
-void renderCompletely(quorin::FatalError e) {
-  for (int attempts = 0; attempts < 16; ++attempts) {
-    try {
-      const std::string text = renderFatal(e);
-      if (text.empty() && e.kind() != quorin::FatalKind::ErrorCall) __builtin_trap();
-      return;
-    } catch (const quorin::FatalError& during) {
-      e = during;
-    }
-  }
-  __builtin_trap();  // rendering failed over and over: a cycle
-}
-
-// Feeds `bytes` as standard input: a pipe with the writer already closed.
-void setStandardInput(const std::uint8_t* bytes, std::size_t size) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fds[1], bytes + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fds[1]);
-  if (::dup2(fds[0], STDIN_FILENO) < 0) std::abort();
-  ::close(fds[0]);
-}
-
-// Consumes what the run left unread, up to the end of input, so that the
-// next input starts with an empty buffer.
-void drainStandardInput() {
-  for (;;) {
-    try {
-      (void)quorin::readCharIn();
-    } catch (const quorin::FatalError&) {
-      return;
-    }
-  }
-}
-
 void runOnce(std::string source) {
   auto program = std::make_unique<quorin::Program>(std::make_unique<quorin::Tokeniser>(std::move(source)));
   try {
@@ -183,7 +142,8 @@ void runOnce(std::string source) {
     quorin::VMState state(*program, kValueLimit, kCallLimit);
     quorin::vm(state);
   } catch (const quorin::FatalError& e) {
-    renderCompletely(e);
+    const std::string text = quorin::fuzzing::renderedCompletely(e);
+    if (text.empty() && e.kind() != quorin::FatalKind::ErrorCall) __builtin_trap();
   } catch (const std::bad_alloc&) {
     // Exhausted memory: the interpreter reports it and ends.
   }
@@ -234,12 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ++gBlocks->run;
   gBlocks->refused = false;
-  setStandardInput(input, inputSize);
+  quorin::fuzzing::setStandardInput(input, inputSize);
   gNew->tracking = true;
   runOnce(std::string(reinterpret_cast<const char*>(data), sourceSize));
   gNew->tracking = false;
   quorin::flushOutQuietly();
-  drainStandardInput();
+  quorin::fuzzing::drainStandardInput();
 
   // Every block of this run is gone once its program and state are. After a
   // refused allocation, what the unwinding left behind is freed here (cells

@@ -52,6 +52,7 @@
 #include "tools/asm/assembler.hpp"
 #include "vm/machine.hpp"
 #include "vm/program.hpp"
+#include "fuzz_support.hpp"
 
 #if !defined(QUORIN_TIER_FORCE)
 #error "fuzz_tier needs a build with QUORIN_TIER_FORCE"
@@ -141,41 +142,6 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   return text;
 }
 
-void setStandardInput(const std::uint8_t* bytes, std::size_t size) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t w = ::write(fds[1], bytes + done, size - done);
-    if (w <= 0) std::abort();
-    done += static_cast<std::size_t>(w);
-  }
-  ::close(fds[1]);
-  if (::dup2(fds[0], STDIN_FILENO) < 0) std::abort();
-  ::close(fds[0]);
-}
-
-void drainStandardInput() {
-  for (;;) {
-    try {
-      (void)quorin::readCharIn();
-    } catch (const quorin::FatalError&) {
-      return;
-    }
-  }
-}
-
-std::string rendered(quorin::FatalError e) {
-  for (int attempts = 0; attempts < 16; ++attempts) {
-    try {
-      return quorin::renderFatal(e);
-    } catch (const quorin::FatalError& during) {
-      e = during;
-    }
-  }
-  __builtin_trap();
-}
-
 struct Outcome {
   std::string output;
   std::string end;  // "End ..." with the machine's shape, or the failure's text
@@ -184,7 +150,7 @@ struct Outcome {
 
 Outcome runOnce(const std::string& source, const std::uint8_t* input, std::size_t inputSize,
                 bool decodeAll, quorin::tier::Mode mode) {
-  setStandardInput(input, inputSize);
+  quorin::fuzzing::setStandardInput(input, inputSize);
   if (::ftruncate(gOut, 0) != 0 || ::lseek(gOut, 0, SEEK_SET) != 0) std::abort();
   Outcome o;
   auto program = std::make_unique<quorin::Program>(std::make_unique<quorin::Tokeniser>(source));
@@ -208,16 +174,16 @@ Outcome runOnce(const std::string& source, const std::uint8_t* input, std::size_
         o.end += v->isSmall() ? " " + std::to_string(v->smallValue()) : std::string(" boxed");
       }
     } catch (const quorin::FatalError& e) {
-      o.end = rendered(e);
+      o.end = quorin::fuzzing::renderedCompletely(e);
     }
   } catch (const quorin::FatalError& e) {
-    o.end = rendered(e);
+    o.end = quorin::fuzzing::renderedCompletely(e);
   } catch (const std::bad_alloc&) {
     o.end = "out of memory";
   }
   o.stepLimit = o.end.find(quorin::msg::kStepLimit) != std::string::npos;
   quorin::flushOutQuietly();
-  drainStandardInput();
+  quorin::fuzzing::drainStandardInput();
   const off_t size = ::lseek(gOut, 0, SEEK_END);
   o.output.resize(static_cast<std::size_t>(size));
   if (size > 0 && ::pread(gOut, o.output.data(), o.output.size(), 0) != size) std::abort();
