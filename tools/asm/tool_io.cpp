@@ -12,6 +12,7 @@
 #include "asm_messages.hpp"
 #include "base/allocation.hpp"
 #include "base/descriptor_write.hpp"
+#include "numbers/gmp_memory.hpp"
 
 namespace quorin::toolio {
 
@@ -21,28 +22,9 @@ std::string_view gTool = "quorin-tool";
 int gStatus = 2;
 
 // Writes all of `bytes` to standard error, as far as it takes them.
-void writeError(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void writeError(std::string_view bytes) { (void)quorin::writeAll(STDERR_FILENO, bytes.data(), bytes.size()); }
 
-void* allocate(std::size_t size) {
-  void* p = std::malloc(size);
-  if (p == nullptr) reportOutOfMemory({}, asmtext::msg::kWorkTooLarge);
-  return p;
-}
-
-void* reallocate(void* old, std::size_t, std::size_t size) {
-  void* p = std::realloc(old, size);
-  if (p == nullptr) reportOutOfMemory({}, asmtext::msg::kWorkTooLarge);
-  return p;
-}
-
-void release(void* p, std::size_t) { std::free(p); }
+[[noreturn]] void workTooLarge() { reportOutOfMemory({}, asmtext::msg::kWorkTooLarge); }
 
 bool writeAll(int fd, std::string_view bytes) { return quorin::writeAll(fd, bytes.data(), bytes.size()); }
 
@@ -120,7 +102,7 @@ bool writeOutput(std::string_view tool, const std::string& output, std::string_v
 void installMemoryReports(std::string_view tool, int status) {
   gTool = tool;
   gStatus = status;
-  mp_set_memory_functions(allocate, reallocate, release);
+  routeGmpAllocationFailures(workTooLarge);
   boundAddressSpace();
 }
 

@@ -4,7 +4,6 @@
 //   quorin-debug [-x COMMANDS] [-i INPUT] [--batch [--report FILE]]
 //                [--trace[=FILE] [--limit N]] [-m MAP | --no-map] PROGRAM
 #include <fcntl.h>
-#include <gmp.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "base/allocation.hpp"
 #include "base/framed.hpp"
 #include "base/run_stack.hpp"
+#include "numbers/gmp_memory.hpp"
 #include "console/output.hpp"
 #include "debug_messages.hpp"
 #include "places.hpp"
@@ -50,17 +50,6 @@ int usageError(const std::string& what) {
   writeFramedOutOfMemory();
   ::_exit(1);
 }
-void* allocate(std::size_t size) {
-  void* p = std::malloc(size);
-  if (p == nullptr) outOfMemory();
-  return p;
-}
-void* reallocate(void* old, std::size_t, std::size_t size) {
-  void* p = std::realloc(old, size);
-  if (p == nullptr) outOfMemory();
-  return p;
-}
-void releaseBlock(void* p, std::size_t) { std::free(p); }
 
 // The interrupt. A run through (batch, trace) ends as quorin's does, with
 // its line and status 252. A session stops the run before its next
@@ -210,7 +199,7 @@ std::string parse(int argc, char** argv, Arguments& a) {
 }
 
 int debugMain(int argc, char** argv) {
-  mp_set_memory_functions(allocate, reallocate, releaseBlock);
+  routeGmpAllocationFailures(outOfMemory);
   std::set_new_handler(outOfMemory);
   boundAddressSpace();
 
