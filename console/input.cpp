@@ -22,8 +22,6 @@ InputReader& standardInput() {
 
 std::uint8_t readCharIn() { return standardInput().readChar(); }
 
-std::string readNumIn() { return standardInput().readLine(); }
-
 void discardInputBuffer() { standardInput().discardBuffered(); }
 
 NumLine readNumLineIn() {

@@ -1,7 +1,6 @@
 #pragma once
 // Standard input: one 1024-byte buffer shared by ReadChar and ReadNum.
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "console/parse_num_line.hpp"
@@ -10,11 +9,9 @@ namespace quorin {
 
 // The next byte of standard input; raises at the end of input.
 std::uint8_t readCharIn();
-// The next line of standard input without its line feed; raises at the end
+// The next line of standard input, without its line feed, checked as a
+// number while it is read (the line itself is not kept); raises at the end
 // of input.
-std::string readNumIn();
-// The next line of standard input, checked as a number while it is read
-// (the line itself is not kept); raises at the end of input as readNumIn.
 NumLine readNumLineIn();
 
 // Drops what standard input's buffer holds, for a second run of a program
