@@ -1,0 +1,249 @@
+// Arithmetic: Plus, Minus, Times, and floor Divide and Modulo, on small
+// values, with constants folded in.
+#include "tier/region_compiler.hpp"
+
+#include "tier/divide.hpp"
+
+namespace quorin::tier {
+
+void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
+  const VStack before = vs_;
+  Slot b = pop();
+  Slot a = pop();
+  const Label exit = stubWith(before, p);
+  if (a.isConst && b.isConst) {
+    // Both known at compile time: the result is too, unless it leaves the
+    // small range or divides by zero, when the run loop does it.
+    const std::int64_t l = a.tagged >> 1, r = b.tagged >> 1;
+    std::int64_t out = 0;
+    bool ok = true;
+    switch (op) {
+      case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
+      case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
+      case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
+      case Opcode::Divide:
+      case Opcode::Modulo:
+        if (r == 0) {
+          ok = false;
+        } else if (op == Opcode::Divide) {
+          out = l / r;
+          if ((l % r != 0) && ((l ^ r) < 0)) --out;
+        } else {
+          out = l % r;
+          if (out != 0 && ((out ^ r) < 0)) out += r;
+        }
+        break;
+      default: ok = false; break;
+    }
+    if (!ok || !Value::fitsSmall(out)) {
+      cc_->jmp(exit);
+      push(a);  // unreachable after the jump; keeps the stack shape
+      return;
+    }
+    Slot s;
+    s.isConst = true;
+    s.tagged = taggedOf(out);
+    s.small = true;
+    push(s);
+    return;
+  }
+  ensureSmall(a, exit);
+  ensureSmall(b, exit);
+  Slot out;
+  out.small = true;
+  out.reg = cc_->newInt64();
+  switch (op) {
+    case Opcode::Plus:
+      if (b.isConst && fitsInt32(b.tagged)) {
+        cc_->mov(out.reg, a.reg);
+        cc_->add(out.reg, static_cast<std::int32_t>(b.tagged));
+      } else if (a.isConst && fitsInt32(a.tagged)) {
+        cc_->mov(out.reg, b.reg);
+        cc_->add(out.reg, static_cast<std::int32_t>(a.tagged));
+      } else {
+        cc_->mov(out.reg, regOf(a));
+        cc_->add(out.reg, regOf(b));
+      }
+      cc_->jo(exit);
+      break;
+    case Opcode::Minus:
+      if (b.isConst && fitsInt32(b.tagged)) {
+        cc_->mov(out.reg, a.reg);
+        cc_->sub(out.reg, static_cast<std::int32_t>(b.tagged));
+      } else {
+        cc_->mov(out.reg, regOf(a));
+        cc_->sub(out.reg, regOf(b));
+      }
+      cc_->jo(exit);
+      break;
+    case Opcode::Times: {
+      // The product of an untagged and a tagged operand is tagged.
+      if (b.isConst && fitsInt32(b.tagged >> 1)) {
+        cc_->imul(out.reg, a.reg, static_cast<std::int32_t>(b.tagged >> 1));
+      } else if (a.isConst && fitsInt32(a.tagged >> 1)) {
+        cc_->imul(out.reg, b.reg, static_cast<std::int32_t>(a.tagged >> 1));
+      } else {
+        cc_->mov(out.reg, regOf(a));
+        cc_->sar(out.reg, 1);
+        cc_->imul(out.reg, regOf(b));
+      }
+      cc_->jo(exit);
+      break;
+    }
+    case Opcode::Divide:
+    case Opcode::Modulo:
+      if (b.isConst) {
+        emitDivideConst(op, a, b.tagged >> 1, exit);
+      } else {
+        emitDivideVar(op, a, b, exit);
+      }
+      return;
+    default:
+      break;
+  }
+  push(out);
+}
+
+// Floor division and its remainder by a constant d, on a small (known
+// tagged) operand. Pushes the result.
+void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  const bool divide = op == Opcode::Divide;
+  Slot out;
+  out.small = true;
+  if (d == 0) {
+    // The quotient is the division failure: the run loop remembers it.
+    cc.jmp(exit);
+    push(a);
+    return;
+  }
+  if (d == 1 || d == -1) {
+    if (!divide) {
+      out.isConst = true;
+      out.tagged = 0;
+      push(out);
+      return;
+    }
+    if (d == 1) {
+      push(a);
+      return;
+    }
+    out.reg = cc.newInt64();
+    cc.mov(out.reg, a.reg);
+    cc.neg(out.reg);
+    cc.jo(exit);  // -(-2^62) is not small
+    push(out);
+    return;
+  }
+  const std::uint64_t magnitude = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
+  out.reg = cc.newInt64();
+  if (isPowerOfTwo(magnitude) && d > 0) {
+    const unsigned s = log2Exact(magnitude);
+    cc.mov(out.reg, a.reg);
+    if (divide) {
+      // floor(x / 2^s) is the arithmetic shift; tagged, the bit shifted
+      // into the tag position is cleared.
+      cc.sar(out.reg, s);
+      cc.and_(out.reg, -2);
+    } else {
+      // The remainder by a positive power of two is the low bits.
+      const std::int64_t mask = taggedOf(d - 1);
+      if (fitsInt32(mask)) {
+        cc.and_(out.reg, static_cast<std::int32_t>(mask));
+      } else {
+        x86::Gp m = cc.newInt64();
+        cc.mov(m, mask);
+        cc.and_(out.reg, m);
+      }
+    }
+    push(out);
+    return;
+  }
+  // n = x, or -x for a negative divisor (floor(x / d) = floor(-x / -d)),
+  // fits a word since x is small.
+  x86::Gp x = cc.newInt64();
+  cc.mov(x, a.reg);
+  cc.sar(x, 1);
+  x86::Gp n = cc.newInt64();
+  cc.mov(n, x);
+  if (d < 0) cc.neg(n);
+  x86::Gp q = cc.newInt64();
+  if (isPowerOfTwo(magnitude)) {
+    cc.mov(q, n);
+    cc.sar(q, log2Exact(magnitude));
+  } else {
+    // floor(n / m) = sign ^ floor((n ^ sign) / m), where sign is 0 or -1:
+    // for a negative n, n ^ sign = -n - 1 is not negative.
+    const Reciprocal rec = reciprocal(magnitude);
+    x86::Gp sign = cc.newInt64();
+    cc.mov(sign, n);
+    cc.sar(sign, 63);
+    x86::Gp t = cc.newInt64();
+    cc.mov(t, n);
+    cc.xor_(t, sign);
+    x86::Gp hi = cc.newInt64();
+    x86::Gp lo = cc.newInt64();
+    cc.mov(lo, rec.multiplier);
+    cc.mul(hi, lo, t);
+    if (rec.shift > 0) cc.shr(hi, rec.shift);
+    cc.mov(q, hi);
+    cc.xor_(q, sign);
+  }
+  if (divide) {
+    cc.lea(out.reg, x86::ptr(q, q));
+  } else {
+    // x - q * d, tagged.
+    x86::Gp prod = cc.newInt64();
+    if (fitsInt32(d)) {
+      cc.imul(prod, q, static_cast<std::int32_t>(d));
+    } else {
+      cc.mov(prod, d);
+      cc.imul(prod, q);
+    }
+    cc.mov(out.reg, x);
+    cc.sub(out.reg, prod);
+    cc.add(out.reg, out.reg);
+  }
+  push(out);
+}
+
+// Floor division and its remainder by a register: the hardware division,
+// then the quotient rounded down where the truncated remainder has the
+// other sign from the divisor.
+void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  x86::Gp divisorTagged = regOf(b);
+  // Division by zero is the run loop's (a remembered failure), and so is
+  // -1, whose one overflowing case (-2^62) is not worth a test here.
+  cc.test(divisorTagged, divisorTagged);
+  cc.jz(exit);
+  cc.cmp(divisorTagged, -2);
+  cc.je(exit);
+  x86::Gp y = cc.newInt64();
+  cc.mov(y, divisorTagged);
+  cc.sar(y, 1);
+  x86::Gp quotient = cc.newInt64();
+  x86::Gp remainder = cc.newInt64();
+  cc.mov(quotient, regOf(a));
+  cc.sar(quotient, 1);
+  cc.cqo(remainder, quotient);
+  cc.idiv(remainder, quotient, y);
+  const Label done = cc.newLabel();
+  cc.test(remainder, remainder);
+  cc.jz(done);
+  x86::Gp signs = cc.newInt64();
+  cc.mov(signs, remainder);
+  cc.xor_(signs, y);
+  cc.jns(done);
+  cc.dec(quotient);
+  cc.add(remainder, y);
+  cc.bind(done);
+  Slot out;
+  out.small = true;
+  out.reg = cc.newInt64();
+  const x86::Gp& result = op == Opcode::Divide ? quotient : remainder;
+  cc.lea(out.reg, x86::ptr(result, result));
+  push(out);
+}
+
+}  // namespace quorin::tier
