@@ -19,6 +19,9 @@ struct StdOut {
   unsigned char buffer[kStreamBufferSize];
   std::size_t read = 0;   // first byte not yet written
   std::size_t write = 0;  // one past the last buffered byte
+  // The error number of a refusal that putCharNow met and handed on: the
+  // next drain reports it instead of writing (0: none).
+  int heldRefusal = 0;
 };
 
 // Created the first time standard output is used.
@@ -32,6 +35,11 @@ StdOut& out() {
 // a slow reader, as a write to a blocking one would: "not now" is no
 // refusal.
 int drain(StdOut& s) {
+  if (s.heldRefusal != 0) [[unlikely]] {
+    const int err = s.heldRefusal;
+    s.heldRefusal = 0;
+    return err;
+  }
   while (s.read < s.write) {
     const long n = writeSome(s.record.fd, reinterpret_cast<const char*>(s.buffer + s.read), s.write - s.read);
     if (n < 0) return errno;
@@ -70,6 +78,24 @@ void writeNumOut(std::string_view decimal) {
 void writeTextOut(std::string_view text) {
   StdOut& s = out();
   for (const char c : text) put(s, static_cast<unsigned char>(c), msg::kActionPutChar, true);
+}
+
+bool putCharNow(std::uint32_t code) noexcept {
+  StdOut& s = out();
+  if (s.write != 0 || s.heldRefusal != 0) [[unlikely]] return false;
+  // What writeCharOut and flushOut do with an empty buffer: the byte is
+  // buffered and written at once, in one write (in line mode too).
+  s.buffer[0] = static_cast<unsigned char>(code & 0xFFu);
+  s.write = 1;
+  if (const int err = drain(s)) [[unlikely]] {
+    // Nothing was written: the buffer is left empty and the refusal held,
+    // so that writeCharOut and flushOut of the same byte meet it at the
+    // flush where they would have met it themselves.
+    s.read = s.write = 0;
+    s.heldRefusal = err;
+    return false;
+  }
+  return true;
 }
 
 void flushOut() { flushFor(out(), msg::kActionFlush); }

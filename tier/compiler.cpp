@@ -62,6 +62,9 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
     case Opcode::ReadChar:
       emitReadChar(p);
       return p + 1;
+    case Opcode::OutputChar:
+      emitOutputChar(p);
+      return p + 1;
     case Opcode::Label:
       return p + 1;
     case Opcode::Jump: {

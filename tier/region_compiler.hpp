@@ -1,6 +1,6 @@
 #pragma once
 // The region compiler, shared by its parts (region_shape, virtual_stack,
-// emit_arith, emit_heap, emit_control, compiler).
+// emit_arith, emit_heap, emit_control, emit_output, compiler).
 //
 // A region is found by walking from its entry through every successor that
 // the tier can compile: the next position, a resolved transfer target, and
@@ -137,6 +137,7 @@ class RegionCompiler {
   void emitStore(std::uint32_t p);
   void emitRetrieve(std::uint32_t p);
   void emitReadChar(std::uint32_t p);
+  void emitOutputChar(std::uint32_t p);
   // The cell that a store at `a` writes, once the checks that it is a flat
   // cell holding a small value have passed (or exited to `exit`).
   x86::Mem storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index);

@@ -29,6 +29,7 @@ bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p) {
     case Opcode::IfNegative:
     case Opcode::Return:
     case Opcode::ReadChar:
+    case Opcode::OutputChar:
       return true;
     default:
       return false;
@@ -122,6 +123,7 @@ std::uint32_t RegionCompiler::blockEnd(std::uint32_t start, std::int32_t& below,
       case Opcode::IfZero:
       case Opcode::IfNegative:
       case Opcode::ReadChar:
+      case Opcode::OutputChar:
         --depth;
         break;
       case Opcode::Store:

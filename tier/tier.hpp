@@ -10,7 +10,10 @@
 // it returns to the run loop at exactly that instruction, with the value
 // stack, the call stack and the heap as the run loop would have them
 // there, and the run loop performs the instruction itself. Compiled code
-// calls nothing, allocates nothing and raises nothing.
+// allocates nothing and raises nothing; the one function it calls is the
+// run loop's OutputChar of a small code (Context::putChar), which raises
+// nothing either: a refused write is handed back as an exit at that
+// OutputChar, where the run loop raises it.
 //
 // The tier reads the decoded instructions and never asks for more: a
 // position not decoded yet is an exit.
@@ -46,6 +49,11 @@ struct Context {
   // there are any, and moves `inputNext` on.
   const unsigned char* inputNext;
   const unsigned char* inputEnd;
+  // OutputChar of a code from 0 to 1114111: true when its byte is written
+  // and flushed; false when nothing is written and the run loop is to
+  // perform that OutputChar (bytes already buffered, or a refused write,
+  // which the run loop's own flush of the byte then raises).
+  bool (*putChar)(std::uint32_t code);
   std::uint32_t pc;        // set by compiled code: where the run goes on
 };
 

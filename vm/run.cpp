@@ -110,6 +110,7 @@ TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t ste
   const InputWindow input = standardInputWindow();
   c.inputNext = input.next;
   c.inputEnd = input.end;
+  c.putChar = putCharNow;
   entry(&c);
   if (c.inputNext != input.next) consumeStandardInput(c.inputNext);
   s.memory.setFlatLengths(c.readable, c.length);
