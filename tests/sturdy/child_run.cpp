@@ -26,6 +26,7 @@ RunResult runInterpreter(const RunOptions& options) {
   setup.stdinFd = options.stdinFd;
   setup.out = options.out;
   setup.errorIntoOutput = options.errorIntoOutput;
+  setup.ignoreBrokenPipe = options.ignoreBrokenPipe;
   setup.memoryLimit = options.memoryLimit;
   setup.stackLimit = options.stackLimit;
   setup.openFileLimit = options.openFileLimit;

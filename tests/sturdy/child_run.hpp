@@ -40,6 +40,7 @@ struct RunOptions {
   int stdinFd = -1;                           // or a copy of this descriptor
   OutputTo out = OutputTo::Pipe;
   bool errorIntoOutput = false;               // standard error into standard output's pipe
+  bool ignoreBrokenPipe = false;              // SIGPIPE ignored: a write to a pipe with no reader fails
   std::optional<std::size_t> memoryLimit;     // RLIMIT_AS in bytes
   std::optional<std::size_t> stackLimit;      // RLIMIT_STACK in bytes
   std::optional<std::size_t> openFileLimit;   // RLIMIT_NOFILE

@@ -646,6 +646,23 @@ TEST_P(RefusedOutput, OutputInstructionFailsAtItsFlush) {
   EXPECT_EQ(r.err, writeFailure(GetParam(), msg::kActionFlush));
 }
 
+// The same, where the first output instruction comes after 6000 passes of a
+// loop, which by then runs as compiled code where the tier is built: the
+// search for `l` decodes the whole loop first, so that its compiled code
+// holds the OutputChar.
+TEST_P(RefusedOutput, OutputInALongLoopFailsAtItsFlush) {
+  TempDir dir;
+  RunOptions o;
+  o.out = GetParam().to;
+  const RunResult r = runProgram(dir,
+                                 "Push 0\nJump l\nLabel top\nPush 1\nInfix Plus\nDup\nPush 6000\nInfix Minus\n"
+                                 "If Negative top\nPush 72\nOutputChar\nLabel l\nJump top\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, writeFailure(GetParam(), msg::kActionFlush));
+}
+
 // The usage text is flushed at the normal end, and that flush fails.
 TEST_P(RefusedOutput, UsageTextFailsAtTheEnd) {
   RunOptions o;
@@ -734,6 +751,31 @@ INSTANTIATE_TEST_SUITE_P(
         // 10 squared 18 times: a 1 and 2^18 zeros
         SlowReaderCase{"OutputNum", tenSquaredEighteenTimes(), oneAndZeros(std::size_t{1} << 18)}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Standard output a pipe whose reader goes away while a loop writes the
+// letters a to z over and over, long after the loop is compiled (where the
+// tier is built), with SIGPIPE ignored: the next write is refused, and the
+// run ends with the failure of that OutputChar's flush. Every byte read
+// before is in order.
+TEST(BrokenPipe, OutputInALongLoopFailsWhenTheReaderGoes) {
+  TempDir dir;
+  RunOptions o;
+  o.ignoreBrokenPipe = true;
+  o.whileRunning = [](testsupport::ChildProcess& child) {
+    child.readOut(20000, 60000);
+    child.closeOut();
+  };
+  const RunResult r = runProgram(dir,
+                                 "Push 0\nLabel l\nDup\nPush 26\nInfix Modulo\nPush 97\nInfix Plus\nOutputChar\n"
+                                 "Push 1\nInfix Plus\nJump l\n",
+                                 o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_GE(r.out.size(), std::size_t{20000});
+  EXPECT_TRUE(r.out == alphabetRepeated(r.out.size())) << "the bytes read are not the letters in order";
+  EXPECT_EQ(r.err, framed("resource vanished\nAction: " + std::string(msg::kActionFlush) + "\nHandle: " +
+                          stdoutDescription() + "\nReason: " + std::strerror(EPIPE) + "\nFile: <stdout>\n"));
+}
 
 // Standard error shares the non-blocking pipe of standard output. The
 // program writes exactly what fills the pipe and then fails, and the reader

@@ -95,7 +95,7 @@ void openOnto(const char* path, int flags, int target) {
     ::dup2(setup.errorIntoOutput ? outFd : errFd, STDERR_FILENO);
   }
   ::signal(SIGINT, setup.ignoreInterrupt ? SIG_IGN : SIG_DFL);
-  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGPIPE, setup.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -207,6 +207,11 @@ void ChildProcess::type(std::string_view bytes) {
   if (errFd_ >= 0 || outFd_ < 0) throw std::runtime_error("type: not at a terminal");
   if (::write(outFd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw std::runtime_error("type: write");
+}
+
+void ChildProcess::closeOut() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
 }
 
 void ChildProcess::signal(int sig) {

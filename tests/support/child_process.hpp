@@ -35,6 +35,7 @@ struct ChildSetup {
   std::optional<std::size_t> openFileLimit;   // RLIMIT_NOFILE
   std::vector<std::string> extraEnvironment;  // NAME=VALUE entries added or replaced
   bool ignoreInterrupt = false;               // start it with the interrupt ignored
+  bool ignoreBrokenPipe = false;              // start it with SIGPIPE ignored (a write gets EPIPE)
   std::size_t keepBytes = 0;                  // keep only the start of each stream (0: all)
 };
 
@@ -42,7 +43,7 @@ class ChildProcess {
  public:
   // Starts the child; throws std::runtime_error when it cannot be started.
   // The child starts with the interrupt and SIGPIPE at their defaults (or
-  // the interrupt ignored) and no signal blocked, whatever the test has.
+  // ignored, as asked) and no signal blocked, whatever the test has.
   explicit ChildProcess(const ChildSetup& setup);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
@@ -57,6 +58,9 @@ class ChildProcess {
   bool readToEnd(int limitMs);
   // Sends bytes to the terminal (at a terminal only).
   void type(std::string_view bytes);
+  // Closes the test's end of standard output's pipe, as a reader that goes
+  // away; what the child writes after that is refused.
+  void closeOut();
   void signal(int sig);
 
   // Whether the child still runs, without waiting.
