@@ -16,11 +16,14 @@ namespace quorin {
 inline constexpr std::size_t kRunStackSize = std::size_t{8} << 20;
 
 // Runs `body(argc, argv)` on a stack of kRunStackSize bytes with a guard page
-// below it, and returns when it returns. The body runs on a thread of its
-// own while the calling thread only waits, so one thread runs at any time;
-// the interrupt is taken by the body's thread alone, as it would be on a
-// single thread. If the system cannot give the stack (too little address
-// space, too many processes), the body runs on the caller's stack instead.
+// below it, and returns when it returns. The body runs on the calling
+// thread, switched to that stack and back: the process keeps one thread,
+// and the system takes each of the run's writes on its single-threaded
+// path (with a second thread, even one that only waits, every write costs
+// more, in the C library and in the kernel). AddressSanitizer's builds
+// run the body on a thread of its own instead. If the system cannot give
+// the stack (too little address space, too many processes), the body runs
+// on the caller's stack instead.
 void onRunStack(void (*body)(int, char**), int argc, char** argv);
 
 }  // namespace quorin

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -312,6 +313,35 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"TwentyFourSquaringsAt24KiB", squaredInARow(24, "Push 7\nInfix Modulo\nOutputNum"),
                                 24, "2"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The run's own stack is switched to on the process's one thread: while a
+// program waits for input, the process has a single thread.
+TEST(RunStack, ARunKeepsOneThread) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer's builds run the program on a thread of its own";
+  }
+  TempDir dir;
+  testsupport::HeldPipe input;
+  RunOptions o;
+  o.stdinFd = input.read;
+  std::string threads;
+  o.whileRunning = [&](testsupport::ChildProcess& child) {
+    child.readOut(1, 20000);
+    std::ifstream status("/proc/" + std::to_string(child.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Threads:", 0) == 0) threads = line;
+    }
+    input.send("x");
+    input.closeWriter();
+  };
+  const RunResult r =
+      runProgram(dir, "Push 63\nOutputChar\nPush 0\nReadChar\nPush 0\nRetrieve\nOutputChar\nEnd\n", o);
+  expectOrderly(r);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "?x");
+  EXPECT_EQ(threads, "Threads:\t1");
+}
 
 // --- Values never needed, and memories held ---------------------------------
 
