@@ -38,6 +38,18 @@ Instr op(Opcode o, std::uint64_t arg = 0) {
   return i;
 }
 
+// The run loop's OutputChar as compiled code calls it: each code is
+// recorded, and once `gPutCharRoom` calls have been taken, the next is
+// refused (as a refused write is).
+std::vector<std::uint32_t> gPutChars;
+std::size_t gPutCharRoom = SIZE_MAX;
+bool recordPutChar(std::uint32_t code) {
+  gPutChars.push_back(code);
+  if (gPutCharRoom == 0) return false;
+  --gPutCharRoom;
+  return true;
+}
+
 // A machine of plain arrays and a tier to run regions on it.
 struct Machine {
   std::vector<Value> stack = std::vector<Value>(64, Value::small(0));
@@ -74,6 +86,7 @@ struct Machine {
     const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
     ctx.inputNext = bytes + inputRead;
     ctx.inputEnd = bytes + input.size();
+    ctx.putChar = recordPutChar;
     c.entry(&ctx);
     inputRead = static_cast<std::size_t>(ctx.inputNext - bytes);
     depth = static_cast<std::size_t>(ctx.sp - stack.data());
@@ -312,6 +325,60 @@ TEST(TierInput, ReadCharTakesBufferedBytes) {
     EXPECT_EQ(outside.run({push(address), op(Opcode::ReadChar), op(Opcode::End)}), 1u) << address;
     EXPECT_EQ(outside.inputRead, 0u);
   }
+}
+
+// OutputChar of a small code from 0 to 1114111, a constant or an entry of
+// the stack, calls putChar with that code and goes on. Any other value
+// exits at the OutputChar, the value still on the stack, without a call;
+// so does an OutputChar whose call is refused.
+TEST(TierOutput, OutputCharCallsPutCharForSmallCodesOnly) {
+  for (const bool constant : {true, false}) {
+    for (const std::int64_t c : {0, 10, 65, 255, 256 + 66, 1114111}) {
+      gPutChars.clear();
+      gPutCharRoom = SIZE_MAX;
+      Machine m;
+      std::vector<Instr> code = {op(Opcode::OutputChar), push(7), op(Opcode::End)};
+      if (constant) {
+        code.insert(code.begin(), push(c));
+      } else {
+        m.push(Value::small(c));
+      }
+      EXPECT_EQ(m.run(code), code.size() - 1) << c;
+      EXPECT_EQ(gPutChars, std::vector<std::uint32_t>{static_cast<std::uint32_t>(c)}) << c;
+      ASSERT_EQ(m.depth, 1u);
+      EXPECT_EQ(m.stack[0].bits, Value::small(7).bits);
+    }
+    const std::vector<std::int64_t> outside = {-1, 1114112, (std::int64_t{1} << 32) + 65, Value::kSmallMax,
+                                               Value::kSmallMin};
+    std::vector<Value> values;
+    for (const std::int64_t v : outside) values.push_back(Value::small(v));
+    if (!constant) values.push_back(Value{0x1001});  // boxed: never looked at, only its bit tested
+    for (const Value v : values) {
+      gPutChars.clear();
+      Machine m;
+      std::vector<Instr> code = {op(Opcode::OutputChar), op(Opcode::End)};
+      if (constant) {
+        code.insert(code.begin(), push(v.smallValue()));
+      } else {
+        m.push(v);
+      }
+      EXPECT_EQ(m.run(code), code.size() - 2) << v.bits;
+      EXPECT_TRUE(gPutChars.empty()) << v.bits;
+      ASSERT_EQ(m.depth, 1u);
+      EXPECT_EQ(m.stack[0].bits, v.bits);
+    }
+  }
+  // The second call is refused: the run loop performs that OutputChar.
+  gPutChars.clear();
+  gPutCharRoom = 1;
+  Machine m;
+  m.push(Value::small(5));
+  EXPECT_EQ(m.run({push(72), op(Opcode::OutputChar), push(73), op(Opcode::OutputChar), op(Opcode::End)}), 3u);
+  EXPECT_EQ(gPutChars, (std::vector<std::uint32_t>{72, 73}));
+  ASSERT_EQ(m.depth, 2u);
+  EXPECT_EQ(m.stack[0].bits, Value::small(5).bits);
+  EXPECT_EQ(m.stack[1].bits, Value::small(73).bits);
+  gPutCharRoom = SIZE_MAX;
 }
 
 // Every case that the run loop must do itself: the exit comes at the
