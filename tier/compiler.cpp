@@ -2,6 +2,8 @@
 // region through asmjit into code memory.
 #include "tier/region_compiler.hpp"
 
+#include <algorithm>
+
 namespace quorin::tier {
 
 std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
@@ -48,7 +50,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       return p + 1;
     case Opcode::Minus:
       if (fusedCompare(p)) {
-        emitCompareIf(p, opAt(code_, p + 1) == Opcode::IfZero);
+        ended = emitCompareIf(p, opAt(code_, p + 1) == Opcode::IfZero);
         return p + 2;
       }
       emitArith(op, p);
@@ -68,12 +70,11 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
     case Opcode::Label:
       return p + 1;
     case Opcode::Jump: {
-      flush();
       std::uint32_t target = 0;
       if (targetOf(code_, p, target)) {
-        jumpTo(target);
+        goTo(target, nextEmitted_);
       } else {
-        cc.jmp(canonicalExit(p));
+        cc.jmp(stubHere(p));
       }
       ended = true;
       return p + 1;
@@ -82,7 +83,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
     case Opcode::IfNegative:
       // The block ends here and runs on into the next position when the
       // test fails.
-      emitIf(p, op == Opcode::IfZero);
+      ended = emitIf(p, op == Opcode::IfZero);
       return p + 1;
     case Opcode::Call:
       emitCall(p);
@@ -96,63 +97,94 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       break;
   }
   // Not reached: the region holds compilable positions only.
-  flush();
-  cc.jmp(canonicalExit(p));
+  cc.jmp(stubHere(p));
   ended = true;
   return p + 1;
 }
 
+// Positions `lo` to `hi` (from the frame's base) must exist and fit.
+void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  if (lo < 0) {
+    x86::Gp t = cc.newIntPtr();
+    cc.lea(t, stackAt(lo));
+    cc.cmp(t, field(offsetof(Context, stackBase)));
+    cc.jb(exit);
+  }
+  if (hi > 0) {
+    x86::Gp t = cc.newIntPtr();
+    cc.lea(t, stackAt(hi));
+    cc.cmp(t, field(offsetof(Context, stackEnd)));
+    cc.ja(exit);
+  }
+}
+
+// The way into a head from outside its frame, with everything in memory
+// and sp at the real top: the head's checks and its window's entries
+// existing, then the window loaded.
+void RegionCompiler::emitPrologue(Block& b) {
+  x86::Compiler& cc = *cc_;
+  cc.bind(b.prologue);
+  const Known k = prologueKnown(b);
+  emitStackCheck(k.lo, k.hi, canonicalExit(b.start));
+  const std::int32_t width = widthAt(b.frame, 0);
+  for (std::int32_t q = -width; q < 0; ++q) cc.mov(windowReg(b.frame, q), stackAt(q));
+}
+
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   x86::Compiler& cc = *cc_;
-  cc.bind(labels_.at(start));
-  std::int32_t below = 0, above = 0;
-  const std::uint32_t end = blockEnd(start, below, above);
-  auto atStart = [&] { return canonicalExit(start); };
-  if (below > 0) {
-    x86::Gp t = cc.newIntPtr();
-    cc.lea(t, x86::ptr(sp_, -8 * below));
-    cc.cmp(t, field(offsetof(Context, stackBase)));
-    cc.jb(atStart());
+  Block& b = blocks_.at(start);
+  current_ = &b;
+  noCarry_ = entryCopy(b);
+  if (b.head) {
+    emitPrologue(b);
+    if (entryCopy(b)) {
+      std::vector<Slot> window = windowSlots(b);
+      for (Slot& s : window) s.small = false;
+      emitBody(b, window, UINT32_MAX);
+    } else if (b.checks) {
+      cc.jmp(b.checked);
+    }
   }
-  if (above > 0) {
-    x86::Gp t = cc.newIntPtr();
-    cc.lea(t, x86::ptr(sp_, 8 * above));
-    cc.cmp(t, field(offsetof(Context, stackEnd)));
-    cc.ja(atStart());
-  }
-  cc.bind(checked_.at(start));
+  cc.bind(b.label);
+  // The checks are made where a way in does not know their outcome.
+  if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
+  cc.bind(b.checked);
+  emitBody(b, windowSlots(b), nextEmitted);
+  noCarry_ = false;
+}
+
+// A block's instructions, from its checks on, entered with `window`.
+void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted) {
+  x86::Compiler& cc = *cc_;
+  nextEmitted_ = nextEmitted;
+  const std::uint32_t start = b.start;
+  const std::uint32_t end = b.end;
   // The step budget is taken on every pass, also by jumps past the checks.
   if (countSteps_) {
     x86::Gp steps = cc.newInt64();
     cc.mov(steps, field(offsetof(Context, steps)));
     cc.cmp(steps, static_cast<std::int32_t>(end - start));
-    cc.jbe(atStart());
+    cc.jbe(startExit(b));
     cc.sub(steps, static_cast<std::int32_t>(end - start));
     cc.mov(field(offsetof(Context, steps)), steps);
   }
-  current_ = Needs{below, above};
-  moved_ = 0;
   knownCells_.clear();
-  inherited_.clear();
+  vs_ = VStack{};
+  vs_.top = b.depth;
+  vs_.window = std::move(window);
   const auto carry = carries_.find(start);
   if (carry != carries_.end()) {
-    inherited_ = carry->second.entries;
+    vs_.window = carry->second.window;
     knownCells_ = carry->second.cells;
     carries_.erase(carry);
   }
-  vs_ = VStack{};
   std::uint32_t p = start;
   bool ended = false;
   while (p < end && !ended) p = emitInstr(p, ended);
   if (ended) return;
   // The block runs on into the next position.
-  flush();
-  if (inRegion(p)) {
-    const Label next = blockLabel(p);
-    if (p != nextEmitted || next != labels_.at(p)) cc.jmp(next);
-  } else {
-    cc.jmp(canonicalExit(p));
-  }
+  goTo(p, nextEmitted);
 }
 
 Compiled RegionCompiler::run(CodeMemory& memory) {
@@ -177,20 +209,17 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   cells_ = cc.newIntPtr("cells");
   cc.mov(sp_, field(offsetof(Context, sp)));
   cc.mov(cells_, field(offsetof(Context, cells)));
-  std::vector<std::uint32_t> blocks;
-  for (const std::uint32_t p : order_) {
-    if (leader(p)) {
-      labels_.emplace(p, cc.newLabel());
-      checked_.emplace(p, cc.newLabel());
-      Needs n{0, 0};
-      (void)blockEnd(p, n.below, n.above);
-      needs_.emplace(p, n);
-      blocks.push_back(p);
-    }
+  findFrames();
+  std::vector<std::uint32_t> starts;
+  for (auto& [start, b] : blocks_) {
+    b.label = cc.newLabel();
+    b.checked = cc.newLabel();
+    if (b.head) b.prologue = cc.newLabel();
+    starts.push_back(start);
   }
-  cc.jmp(labels_.at(entry_));
-  for (std::size_t k = 0; k < blocks.size(); ++k) {
-    emitBlock(blocks[k], k + 1 < blocks.size() ? blocks[k + 1] : UINT32_MAX);
+  cc.jmp(blocks_.at(entry_).prologue);
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    emitBlock(starts[k], k + 1 < starts.size() ? starts[k + 1] : UINT32_MAX);
   }
   emitStubs();
   cc.endFunc();

@@ -1,40 +1,123 @@
-// Transfers: jumps between blocks, If (and a Minus fused with it), Call
-// and Return.
+// Transfers: going on between blocks (inside a frame through its windows,
+// into another frame through the head's prologue), If (and a Minus fused
+// with it), Call and Return.
 #include "tier/region_compiler.hpp"
 
 namespace quorin::tier {
 
-// The label to jump to for a block in the region, with the stack flushed:
-// past the block's checks when the current block's checks cover them (the
-// stack bounds do not change while compiled code runs). Only a block's
-// start can be a target, and a Jump's target is one.
-Label RegionCompiler::blockLabel(std::uint32_t target) const {
-  // A block that is only a resolved Jump within the region is jumped over.
-  for (int hops = 0; hops < 8 && opAt(code_, target) == Opcode::Jump; ++hops) {
-    std::uint32_t next;
-    if (!targetOf(code_, target, next) || !inRegion(next)) break;
-    target = next;
-  }
-  const Needs& t = needs_.at(target);
-  if (moved_ - t.below >= -current_.below && moved_ + t.above <= current_.above) return checked_.at(target);
-  return labels_.at(target);
+// Whether going on to `target` from the current state stays in the
+// current frame: the target is a block of it at the current depth.
+bool RegionCompiler::internalTo(std::uint32_t target) const {
+  const auto it = blocks_.find(target);
+  if (it == blocks_.end()) return false;
+  const Block& t = it->second;
+  return internalEdge(*current_, t) && t.depth == vs_.realTop();
 }
 
-void RegionCompiler::jumpTo(std::uint32_t target) {
-  if (inRegion(target)) {
-    cc_->jmp(blockLabel(target));
+// A block that is only a resolved Jump to a block of the same frame at the
+// same depth is jumped over.
+std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
+  for (int hops = 0; hops < 8; ++hops) {
+    const Block& j = blocks_.at(target);
+    if (opAt(code_, target) != Opcode::Jump || j.next.empty()) break;
+    if (!internalEdge(j, blocks_.at(j.next.front()))) break;
+    target = j.next.front();
+  }
+  return target;
+}
+
+// The label of a block of the current frame, once the state is shaped for
+// it: past its checks when what the current block knows of the stack's
+// bounds covers them (they do not move while compiled code runs).
+Label RegionCompiler::edgeLabel(std::uint32_t target) const {
+  const Block& t = blocks_.at(hop(target));
+  return covers(current_->known, t) ? t.checked : t.label;
+}
+
+bool RegionCompiler::startsNext(const Label& to) const {
+  if (nextEmitted_ == UINT32_MAX) return false;
+  const Block& next = blocks_.at(nextEmitted_);
+  if (next.head) return next.prologue.id() == to.id();
+  return next.label.id() == to.id() || (!next.checks && next.checked.id() == to.id());
+}
+
+void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextEmitted) {
+  x86::Compiler& cc = *cc_;
+  if (!inRegion(pc)) {
+    cc.jmp(stubHere(pc));
+    return;
+  }
+  Label to;
+  if (internalTo(pc)) {
+    // Nothing is performed on the way: an exit goes on at `pc`.
+    const VStack state = vs_;
+    shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
+    to = edgeLabel(pc);
   } else {
-    cc_->jmp(canonicalExit(target));
+    writeBack(true);
+    to = blocks_.at(pc).prologue;
   }
+  if (nextEmitted != UINT32_MAX && startsNext(to)) return;
+  cc.jmp(to);
 }
 
-// A conditional branch of a transfer, with the virtual stack flushed.
-void RegionCompiler::branchTo(InstId jcc, bool resolved, std::uint32_t target, const Label& unresolvedExit) {
-  Label to = !resolved ? unresolvedExit : inRegion(target) ? blockLabel(target) : canonicalExit(target);
-  cc_->emit(jcc, to);
+Label RegionCompiler::branchLabel(std::uint32_t pc) {
+  if (!inRegion(pc)) return stubHere(pc);
+  if (internalTo(pc)) return edgeLabel(pc);
+  // Into another frame: everything written back, sp at the real top.
+  Stub stub;
+  stub.label = cc_->newLabel();
+  stub.state = vs_;
+  stub.resume = blocks_.at(pc).prologue;
+  stubs_.push_back(stub);
+  return stub.label;
 }
 
-void RegionCompiler::emitIf(std::uint32_t p, bool zero) {
+// The branch of an If (taken on `jcc` to `taken`, else `otherwise`) and its
+// way on to `fallthrough`. When the way on stays in the frame and goes back
+// to a block emitted before (a loop's back edge) while the branch does not,
+// or the branch goes to the block emitted next, the test is turned around:
+// the back edge is the conditional branch and the loop's exit the jump.
+// Returns whether the block ends here.
+bool RegionCompiler::branchOrInvert(InstId jcc, InstId otherwise, const Label& taken, bool takenBack,
+                                    std::uint32_t fallthrough) {
+  if (inRegion(fallthrough) && internalTo(fallthrough)) {
+    const Label on = edgeLabel(fallthrough);
+    const bool takenNext = startsNext(taken);
+    const bool onBack = hop(fallthrough) <= current_->start;
+    if (takenNext || (onBack && !takenBack)) {
+      cc_->emit(otherwise, on);
+      if (!takenNext) cc_->jmp(taken);
+      return true;
+    }
+  }
+  cc_->emit(jcc, taken);
+  return false;
+}
+
+// Whether a branch to `target` goes back to a block emitted before.
+bool RegionCompiler::backTo(std::uint32_t target) const {
+  return inRegion(target) && internalTo(target) && hop(target) <= current_->start;
+}
+
+// Both ways on from an If have the same depth: when either stays in the
+// frame, the state is shaped for it before the test (the moves do not
+// change the flags the branch reads, and the other way, going into another
+// frame, writes the window back from there).
+void RegionCompiler::prepareBranches(std::uint32_t fallthrough, bool resolved, std::uint32_t target,
+                                     std::vector<Slot*> keep, const std::function<Label()>& exit) {
+  const bool staysAtTarget = resolved && inRegion(target) && internalTo(target);
+  const bool staysOn = inRegion(fallthrough) && internalTo(fallthrough);
+  std::vector<std::uint32_t> targets;
+  if (staysAtTarget) targets = {target, hop(target)};
+  if (staysOn) {
+    targets.push_back(fallthrough);
+    targets.push_back(hop(fallthrough));
+  }
+  if (staysAtTarget || staysOn) shapeTo(current_->frame, targets, std::move(keep), exit);
+}
+
+bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot v = pop();
@@ -42,33 +125,32 @@ void RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   const bool resolved = targetOf(code_, p, target);
   if (v.isConst) {
     const bool holds = zero ? v.tagged == 0 : v.tagged < 0;
-    flush();
-    if (holds) {
-      if (resolved) {
-        jumpTo(target);
-      } else {
-        // The run loop resolves the target: it performs the If again.
-        VStack state;
-        state.entries.push_back(v);
-        cc.jmp(stubWith(state, p));
-      }
+    if (!holds) return false;
+    if (resolved) {
+      goTo(target);
+    } else {
+      // The run loop resolves the target: it performs the If again.
+      VStack state = vs_;
+      state.entries.push_back(v);
+      cc.jmp(stubWith(state, p));
     }
-    return;
+    return true;
   }
-  ensureSmall(v, stubWith(before, p));
-  const std::vector<Slot> left = vs_.entries;
-  flush();
-  leaveCarry(p, p + 1, left);
-  if (resolved) leaveCarry(p, target, left);
-  VStack state;
+  const Label exit = stubWith(before, p);
+  ensureSmall(v, exit);
+  prepareBranches(p + 1, resolved, target, {&v}, [&] { return exit; });
+  leaveCarry(p, p + 1);
+  if (resolved) leaveCarry(p, target);
+  VStack state = vs_;
   state.entries.push_back(v);
-  const Label unresolved = resolved ? Label() : stubWith(state, p);
+  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
   cc.test(v.reg, v.reg);
-  branchTo(zero ? x86::Inst::kIdJz : x86::Inst::kIdJs, resolved, target, unresolved);
+  return branchOrInvert(zero ? x86::Inst::kIdJz : x86::Inst::kIdJs, zero ? x86::Inst::kIdJnz : x86::Inst::kIdJns,
+                        taken, resolved && backTo(target), p + 1);
 }
 
 // Minus; If: branches on the comparison of the two operands.
-void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
+bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot b = pop();
@@ -78,64 +160,67 @@ void RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   if (a.isConst && b.isConst) {
     // Values, not tagged words, are compared; both are small.
     const bool holds = zero ? a.tagged == b.tagged : a.tagged < b.tagged;
-    flush();
-    if (holds) {
-      if (resolved) {
-        jumpTo(target);
-      } else {
-        VStack state;
-        state.entries.push_back(a);
-        state.entries.push_back(b);
-        cc.jmp(stubWith(state, p));
-      }
+    if (!holds) return false;
+    if (resolved) {
+      goTo(target);
+    } else {
+      VStack state = vs_;
+      state.entries.push_back(a);
+      state.entries.push_back(b);
+      cc.jmp(stubWith(state, p));
     }
-    return;
+    return true;
   }
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);
   ensureSmall(b, exit);
-  const std::vector<Slot> left = vs_.entries;
-  flush();
-  leaveCarry(p + 1, p + 2, left);
-  if (resolved) leaveCarry(p + 1, target, left);
-  VStack state;
+  prepareBranches(p + 2, resolved, target, {&a, &b}, [&] { return exit; });
+  leaveCarry(p + 1, p + 2);
+  if (resolved) leaveCarry(p + 1, target);
+  // An unresolved target: the run loop performs the Minus and the If.
+  VStack state = vs_;
   state.entries.push_back(a);
   state.entries.push_back(b);
-  // An unresolved target: the run loop performs the Minus and the If.
-  const Label unresolved = resolved ? Label() : stubWith(state, p);
-  InstId jcc;
+  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
+  InstId jcc, otherwise;
   if (b.isConst && fitsInt32(b.tagged)) {
     cc.cmp(a.reg, static_cast<std::int32_t>(b.tagged));
     jcc = zero ? x86::Inst::kIdJe : x86::Inst::kIdJl;
+    otherwise = zero ? x86::Inst::kIdJne : x86::Inst::kIdJge;
   } else if (a.isConst && fitsInt32(a.tagged)) {
     cc.cmp(b.reg, static_cast<std::int32_t>(a.tagged));
     jcc = zero ? x86::Inst::kIdJe : x86::Inst::kIdJg;  // a < b when b > a
+    otherwise = zero ? x86::Inst::kIdJne : x86::Inst::kIdJle;
   } else {
     cc.cmp(regOf(a), regOf(b));
     jcc = zero ? x86::Inst::kIdJe : x86::Inst::kIdJl;
+    otherwise = zero ? x86::Inst::kIdJne : x86::Inst::kIdJge;
   }
-  branchTo(jcc, resolved, target, unresolved);
+  return branchOrInvert(jcc, otherwise, taken, resolved && backTo(target), p + 2);
 }
 
 // For the position `at` that the If at `p` runs on to or branches to:
-// only a block that nothing else enters and that is emitted after this one
-// takes over its registers (a block that is only a Jump would be jumped
-// over, so it takes none).
-void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, const std::vector<Slot>& entries) {
-  if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump) return;
+// only a block of the same frame that nothing else enters and that is
+// emitted after this one takes over what is known of its window (a block
+// that is only a Jump would be jumped over, so it takes nothing).
+void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at) {
+  if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump || !internalTo(at)) return;
+  if (blocks_.at(at).head || noCarry_) return;
   const auto ways = ways_.find(at);
   if (ways == ways_.end() || ways->second != 1) return;
-  carries_[at] = Carry{entries, knownCells_};
+  carries_[at] = Carry{vs_.window, knownCells_};
 }
 
 void RegionCompiler::emitCall(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
-  flush();
   std::uint32_t target = 0;
   if (!targetOf(code_, p, target)) {
-    cc.jmp(canonicalExit(p));
+    cc.jmp(stubHere(p));
     return;
   }
+  // Registers do not live across a call: the callee's frame (maybe this
+  // one again, recursively) has the same ones.
+  writeBack(true);
   // A full call stack: the run loop grows it (or reports its limit).
   x86::Gp top = cc.newIntPtr();
   cc.mov(top, field(offsetof(Context, callTop)));
@@ -144,12 +229,16 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   cc.mov(x86::dword_ptr(top), p + 1);
   cc.add(top, 4);
   cc.mov(field(offsetof(Context, callTop)), top);
-  jumpTo(target);
+  if (inRegion(target)) {
+    cc.jmp(blocks_.at(target).prologue);
+  } else {
+    cc.jmp(canonicalExit(target));
+  }
 }
 
 void RegionCompiler::emitReturn(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
-  flush();
+  writeBack(true);
   x86::Gp top = cc.newIntPtr();
   cc.mov(top, field(offsetof(Context, callTop)));
   cc.cmp(top, field(offsetof(Context, callBase)));
@@ -160,7 +249,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   cc.mov(back.r32(), x86::dword_ptr(top));
   for (const std::uint32_t point : returnPoints_) {
     cc.cmp(back.r32(), point);
-    cc.je(blockLabel(point));
+    cc.je(blocks_.at(point).prologue);
   }
   Stub stub;
   stub.label = cc.newLabel();

@@ -1,23 +1,47 @@
 #pragma once
-// The region compiler, shared by its parts (region_shape, virtual_stack,
+// The region compiler, shared by its parts (region shape, virtual stack,
 // emit_arith, emit_heap, emit_control, emit_output, compiler).
 //
 // A region is found by walking from its entry through every successor that
 // the tier can compile: the next position, a resolved transfer target, and
 // the return point after a Call. It is cut into blocks at transfer targets,
-// return points and after every transfer. At a block's start the value
-// stack is all in memory; inside the block, entries pushed or read are held
-// in machine registers or as constants (a virtual stack), and they are
-// written back only where the block ends or an exit leaves it. A block
-// whose only way in is an If (running on from it, or its branch to a block
-// further on) starts with what that If left: the entries it wrote back
-// are still in their registers (or constants) with what is known of them,
-// and so are the cells at constant addresses that the block before knew;
-// the stack in memory holds the same entries, so nothing is loaded or
-// tested again.
+// return points and after every transfer.
+//
+// Frames. The blocks are grouped into frames, in each of which the depth of
+// the stack at every block's start is known at compile time relative to the
+// frame's base. A frame starts at a head: the region's entry, a Call's
+// target, a return point, or a block that compiled code reaches at two
+// different depths (or from two frames). Every other block takes its frame
+// and depth from the blocks that run on or transfer into it. The register
+// `sp` holds the frame's base while a frame runs: every stack entry's
+// address is a displacement from it known at compile time. Going into a
+// head from anywhere but its own frame at depth 0 writes everything back,
+// moves `sp` to the real top and enters through the head's prologue.
+//
+// Windows. Between the blocks of a frame, the top entries at each depth
+// (as many as the blocks at that depth read from below their start, at
+// most kMaxWindow, and only entries known to exist) are held in registers,
+// one per frame and position; their memory is stale. Entries below the
+// window are in memory. A transfer inside a frame shapes the virtual stack
+// into the target's window (parallel moves, stores of what falls below it,
+// loads of what is only in memory); both ways out of an If have the same
+// depth, so the shaping is done once before the test. A head's prologue
+// loads its window from memory.
+//
+// Stack bounds. Which positions are known to exist and to fit is a must
+// property of each point of a frame (the frame's base does not move while
+// its blocks run, nor do the stack's bounds): a transfer whose source
+// already knows what the target block needs goes past the target's check.
+//
+// Inside a block, entries pushed or read are held in machine registers or
+// as constants (a virtual stack). A block whose only way in is an If (running
+// on from it, or its branch to a block further on) also starts with what
+// is known of its window entries and of the cells at constant addresses
+// that the block before knew.
 //
 // An exit hands the run back at one position with the state that the run
-// loop would have there. Two kinds:
+// loop would have there: every register-held entry written back and the
+// stack top set. Two kinds:
 //  - at the start of a block, where the state is the one the block was
 //    entered with: every check that does not depend on a computed value
 //    (stack depth, room for growth, call-stack room, the step budget) is
@@ -32,6 +56,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -73,17 +99,63 @@ struct Slot {
   bool small = false;       // known small (constants always are)
 };
 
+// The most entries a window holds.
+inline constexpr std::int32_t kMaxWindow = 6;
+// The most room a head's prologue asks for beyond what the head needs.
+inline constexpr std::int32_t kMaxRoom = 256;
+
+// The stack as the code being emitted has it. Positions count entries from
+// the frame's base (sp). `top` is the memory top at the block's start; the
+// `window` entries are the positions just below it (bottom first), held in
+// registers with their memory stale; below them memory holds every entry.
+// `consumed` entries have been taken from below `top` (the window's first,
+// then memory); `entries` are the ones pushed since, bottom first, from
+// position top - consumed on.
 struct VStack {
-  std::vector<Slot> entries;  // bottom first
-  std::int32_t consumed = 0;  // entries taken from memory below sp
+  std::vector<Slot> window;
+  std::vector<Slot> entries;
+  std::int32_t consumed = 0;
+  std::int32_t top = 0;
+  std::int32_t realTop() const { return top - consumed + static_cast<std::int32_t>(entries.size()); }
 };
 
+// Code out of the hot path that writes `state` back. An exit then sets the
+// stack top and the position (`pc`, or the value of `pcReg`) and returns; a
+// way into another frame (`resume` valid) moves sp to the real top and
+// jumps to `resume`.
 struct Stub {
   Label label;
   VStack state;
   std::uint32_t pc = 0;
   bool dynamicPc = false;
   x86::Gp pcReg;
+  Label resume;
+};
+
+// Positions known to exist (from `lo` up: base + 8 * lo >= stackBase) and
+// to fit (up to `hi`: base + 8 * hi <= stackEnd) at a point of a frame.
+struct Known {
+  std::int32_t lo = -(1 << 30);
+  std::int32_t hi = 1 << 30;
+  bool operator==(const Known&) const = default;
+};
+
+struct Block {
+  std::uint32_t start = 0, end = 0;
+  std::int32_t below = 0, above = 0;  // stack needs from its start
+  std::int32_t delta = 0;             // depth at its end minus at its start
+  std::vector<std::uint32_t> next;    // blocks that compiled flow goes on to
+  std::vector<std::uint32_t> preds;   // blocks of its frame that go on to it at its depth
+  bool head = false;
+  std::uint32_t frame = 0;            // the head's start
+  bool framed = false;
+  std::int32_t depth = 0;             // at its start, from the frame's base
+  Known known;                        // after its checks
+  std::vector<bool> small;            // its window's entries known small, bottom first
+  Label label, checked, prologue;     // its start, past its checks, its way in from outside
+  Label startExit;                    // the exit at its start (made when first asked for)
+  bool hasStartExit = false;
+  bool checks = false;                // some way in does not know its needs are met
 };
 
 class ErrorFlag : public ErrorHandler {
@@ -107,10 +179,32 @@ class RegionCompiler {
   bool leader(std::uint32_t p) const { return leaders_.count(p) != 0; }
   // The position after the block that starts at `start`, and its stack
   // needs relative to the block's entry.
-  std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above) const;
+  std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
+                         std::int32_t* delta = nullptr) const;
+  // Blocks, frames, windows and what is known of the stack's bounds.
+  void findFrames();
+  void assignFrames();
+  void findKnown();
+  Known prologueKnown(const Block& b) const;
+  bool internalEdge(const Block& from, const Block& to) const {
+    return to.frame == from.frame && to.depth == from.depth + from.delta;
+  }
+  std::int32_t widthAt(std::uint32_t frame, std::int32_t depth) const;
+  // Which entries of its window every way into each block leaves small.
+  void findSmall();
+  // Whether a head is emitted a second time, for its prologue: its frame
+  // goes back to it, with what is known of its window, which the way in
+  // from outside does not know.
+  static bool entryCopy(const Block& b) { return b.head && !b.preds.empty(); }
+  bool covers(const Known& k, const Block& b) const {
+    return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
+  }
   bool fusedCompare(std::uint32_t p) const;
 
   void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
+  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
+  void emitPrologue(Block& b);
+  void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
   // for a compare fused with its If), with `ended` set after a transfer
   // that does not run on into the next position.
@@ -121,14 +215,43 @@ class RegionCompiler {
   void push(const Slot& s) { vs_.entries.push_back(s); }
   x86::Gp regOf(const Slot& s);
   void ensureSmall(Slot& s, const Label& exit);
-  void flush();
+  x86::Gp windowReg(std::uint32_t frame, std::int32_t position);
+  std::vector<Slot> windowSlots(const Block& b);
+  x86::Mem stackAt(std::int32_t position) const { return x86::qword_ptr(sp_, 8 * position); }
+  // Writes every register-held entry to memory; with `rebase`, sp then
+  // moves to the real top (the state is all in memory, at position 0).
+  void writeBack(bool rebase);
+  // Shapes the virtual stack into the window of `frame` at its real top;
+  // `keep` are registers the caller still reads afterwards (copied away
+  // first when the shaping writes them).
+  // A window entry that one of the `targets` takes as small and that is not
+  // known to be is tested first (none is, as the blocks are found to
+  // leave them): a boxed one exits to `exit()`, the state before the
+  // shaping.
+  void shapeTo(std::uint32_t frame, const std::vector<std::uint32_t>& targets, std::vector<Slot*> keep,
+               const std::function<Label()>& exit);
   Label stubHere(std::uint32_t pc) { return stubWith(vs_, pc); }
   Label stubWith(const VStack& state, std::uint32_t pc);
+  // An exit with everything in memory and sp at the real top.
   Label canonicalExit(std::uint32_t pc);
+  Label startExit(Block& b);
   void emitStubs();
-  Label blockLabel(std::uint32_t target) const;
-  void jumpTo(std::uint32_t target);
-  void branchTo(InstId jcc, bool resolved, std::uint32_t target, const Label& unresolvedExit);
+  // The way from the current state to a block of the region: the label to
+  // jump to once `prepareEdge` has shaped the state for it.
+  bool internalTo(std::uint32_t target) const;
+  std::uint32_t hop(std::uint32_t target) const;
+  Label edgeLabel(std::uint32_t target) const;
+  // Whether `to` is where the block emitted next starts.
+  bool startsNext(const Label& to) const;
+  void prepareEdge(std::uint32_t target, std::vector<Slot*> keep = {});
+  // Goes on to `pc` (in the region or not) from the current state.
+  void goTo(std::uint32_t pc, std::uint32_t nextEmitted = UINT32_MAX);
+  // Where a conditional branch to `pc` goes from the current state, which
+  // is shaped already when `pc` is a block of the current frame at this
+  // depth.
+  Label branchLabel(std::uint32_t pc);
+  bool backTo(std::uint32_t target) const;
+  bool branchOrInvert(InstId jcc, InstId otherwise, const Label& taken, bool takenBack, std::uint32_t fallthrough);
 
   // Instruction bodies.
   void emitArith(Opcode op, std::uint32_t p);
@@ -142,8 +265,13 @@ class RegionCompiler {
   // cell holding a small value have passed (or exited to `exit`).
   x86::Mem storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index);
   void afterStore(const Slot& v, std::int64_t constantIndex, const x86::Gp& index);
-  void emitIf(std::uint32_t p, bool zero);
-  void emitCompareIf(std::uint32_t p, bool zero);
+  // Both return whether the block ends there (a test known at compile
+  // time that branches).
+  bool emitIf(std::uint32_t p, bool zero);
+  bool emitCompareIf(std::uint32_t p, bool zero);
+  // Shapes the state before an If's test for its two ways on.
+  void prepareBranches(std::uint32_t fallthrough, bool resolved, std::uint32_t target, std::vector<Slot*> keep,
+                       const std::function<Label()>& exit);
   void emitCall(std::uint32_t p);
   void emitReturn(std::uint32_t p);
 
@@ -167,33 +295,26 @@ class RegionCompiler {
 
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
-  std::unordered_map<std::uint32_t, Label> labels_;
-  // Each block's stack needs from its start, and the label after its
-  // checks: a jump from a block whose own checks already cover the target's
-  // goes there.
-  struct Needs {
-    std::int32_t below, above;
-  };
-  std::unordered_map<std::uint32_t, Needs> needs_;
-  std::unordered_map<std::uint32_t, Label> checked_;
-  Needs current_{0, 0};       // the block being emitted
+  std::map<std::uint32_t, Block> blocks_;
+  std::unordered_set<std::uint32_t> heads_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;
+  std::unordered_map<std::uint32_t, std::int32_t> room_;  // the most room each frame's blocks need
+  std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> windowRegs_;
+  Block* current_ = nullptr;  // the block being emitted
+  std::uint32_t nextEmitted_ = UINT32_MAX;  // the block emitted after it
   // The cells at constant addresses whose small values the block has read
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
   std::unordered_map<std::int64_t, Slot> knownCells_;
-  // What an If leaves for a block that it is the only way into: the
-  // entries it wrote back (bottom first, the top at sp - 8) and the known
-  // cells, by the block's start.
+  // What an If leaves for a block that it is the only way into: its window
+  // entries with what is known of them, and the known cells.
   struct Carry {
-    std::vector<Slot> entries;
+    std::vector<Slot> window;
     std::unordered_map<std::int64_t, Slot> cells;
   };
-  void leaveCarry(std::uint32_t p, std::uint32_t at, const std::vector<Slot>& entries);
+  void leaveCarry(std::uint32_t p, std::uint32_t at);
+  bool noCarry_ = false;  // a head emitted twice leaves none
   std::unordered_map<std::uint32_t, Carry> carries_;
-  // The entries the block took over from the one before, by depth below
-  // its starting sp (1 is the top).
-  std::vector<Slot> inherited_;
-  std::int32_t moved_ = 0;    // how far its last flush moved sp, in entries
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;
   VStack vs_;

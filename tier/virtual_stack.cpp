@@ -1,6 +1,9 @@
-// The virtual stack of the block being emitted, and the exits that write
-// it back and hand the run to the run loop.
+// The virtual stack of the block being emitted, the windows that hold a
+// frame's top entries between its blocks, and the exits that write it back
+// and hand the run to the run loop.
 #include "tier/region_compiler.hpp"
+
+#include <algorithm>
 
 namespace quorin::tier {
 
@@ -12,11 +15,11 @@ Slot RegionCompiler::pop() {
   }
   // The block's start checked that the stack holds this many entries.
   ++vs_.consumed;
-  const std::size_t depth = static_cast<std::size_t>(vs_.consumed);
-  if (depth <= inherited_.size()) return inherited_[inherited_.size() - depth];
+  const auto held = static_cast<std::int32_t>(vs_.window.size());
+  if (vs_.consumed <= held) return vs_.window[static_cast<std::size_t>(held - vs_.consumed)];
   Slot s;
   s.reg = cc_->newInt64();
-  cc_->mov(s.reg, x86::qword_ptr(sp_, -8 * vs_.consumed));
+  cc_->mov(s.reg, stackAt(vs_.top - vs_.consumed));
   return s;
 }
 
@@ -34,6 +37,28 @@ void RegionCompiler::ensureSmall(Slot& s, const Label& exit) {
   s.small = true;
 }
 
+x86::Gp RegionCompiler::windowReg(std::uint32_t frame, std::int32_t position) {
+  auto it = windowRegs_.find({frame, position});
+  if (it != windowRegs_.end()) return it->second;
+  const x86::Gp r = cc_->newInt64();
+  windowRegs_.emplace(std::make_pair(frame, position), r);
+  return r;
+}
+
+// The window of `frame` at `depth` as a block entered without a carry
+// starts with it: its registers, and which of them hold small values.
+std::vector<Slot> RegionCompiler::windowSlots(const Block& b) {
+  const std::int32_t width = widthAt(b.frame, b.depth);
+  std::vector<Slot> slots;
+  for (std::int32_t k = 0; k < width; ++k) {
+    Slot s;
+    s.reg = windowReg(b.frame, b.depth - width + k);
+    s.small = b.small[static_cast<std::size_t>(k)];
+    slots.push_back(s);
+  }
+  return slots;
+}
+
 Label RegionCompiler::stubWith(const VStack& state, std::uint32_t pc) {
   Stub stub;
   stub.label = cc_->newLabel();
@@ -43,7 +68,8 @@ Label RegionCompiler::stubWith(const VStack& state, std::uint32_t pc) {
   return stub.label;
 }
 
-// An exit with the whole stack in memory, as at the start of a block.
+// An exit with the whole stack in memory and sp at its top: at a head's
+// prologue, and after a Call or Return has written everything back.
 Label RegionCompiler::canonicalExit(std::uint32_t pc) {
   auto it = canonical_.find(pc);
   if (it != canonical_.end()) return it->second;
@@ -52,20 +78,169 @@ Label RegionCompiler::canonicalExit(std::uint32_t pc) {
   return l;
 }
 
-void RegionCompiler::flush() {
-  const std::int32_t n = static_cast<std::int32_t>(vs_.entries.size());
-  for (std::int32_t i = 0; i < n; ++i) {
-    const Slot& s = vs_.entries[static_cast<std::size_t>(i)];
-    const x86::Mem slot = x86::qword_ptr(sp_, 8 * (i - vs_.consumed));
+// The exit at a block's start, with the state it was entered with.
+Label RegionCompiler::startExit(Block& b) {
+  if (!b.hasStartExit) {
+    VStack state;
+    state.window = windowSlots(b);
+    state.top = b.depth;
+    b.startExit = stubWith(state, b.start);
+    b.hasStartExit = true;
+  }
+  return b.startExit;
+}
+
+void RegionCompiler::writeBack(bool rebase) {
+  const auto held = static_cast<std::int32_t>(vs_.window.size());
+  const std::int32_t kept = held - std::min(vs_.consumed, held);
+  auto store = [&](const Slot& s, std::int32_t position) {
     if (s.isConst && fitsInt32(s.tagged)) {
-      cc_->mov(slot, static_cast<std::int32_t>(s.tagged));
+      cc_->mov(stackAt(position), static_cast<std::int32_t>(s.tagged));
     } else {
-      cc_->mov(slot, regOf(s));
+      cc_->mov(stackAt(position), regOf(s));
+    }
+  };
+  for (std::int32_t k = 0; k < kept; ++k) store(vs_.window[static_cast<std::size_t>(k)], vs_.top - held + k);
+  const std::int32_t base = vs_.top - vs_.consumed;
+  for (std::size_t i = 0; i < vs_.entries.size(); ++i) store(vs_.entries[i], base + static_cast<std::int32_t>(i));
+  const std::int32_t top = vs_.realTop();
+  if (rebase) {
+    if (top != 0) cc_->lea(sp_, x86::ptr(sp_, 8 * top));
+    vs_ = VStack{};
+  } else {
+    vs_ = VStack{};
+    vs_.top = top;
+  }
+}
+
+void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_t>& targets, std::vector<Slot*> keep,
+                             const std::function<Label()>& exit) {
+  x86::Compiler& cc = *cc_;
+  const std::int32_t depth = vs_.realTop();
+  const std::int32_t width = widthAt(frame, depth);
+  const auto held = static_cast<std::int32_t>(vs_.window.size());
+  const std::int32_t base = vs_.top - vs_.consumed;
+  // Where the entry at `q` is now: a register or constant, or memory.
+  auto source = [&](std::int32_t q, Slot& out) {
+    if (q >= base) {
+      out = vs_.entries[static_cast<std::size_t>(q - base)];
+      return true;
+    }
+    if (q >= vs_.top - held) {
+      out = vs_.window[static_cast<std::size_t>(q - (vs_.top - held))];
+      return true;
+    }
+    return false;
+  };
+  // Entries the window takes as small are tested before anything moves.
+  std::unordered_map<std::int32_t, Slot> tested;
+  Label boxed;
+  auto takenSmall = [&](std::int32_t q) {
+    for (const std::uint32_t t : targets) {
+      const Block& b = blocks_.at(t);
+      if (b.small[static_cast<std::size_t>(q - (depth - width))]) return true;
+    }
+    return false;
+  };
+  for (std::int32_t q = depth - width; q < depth; ++q) {
+    if (!takenSmall(q)) continue;
+    Slot s;
+    if (source(q, s) && s.small) continue;
+    if (!source(q, s)) {
+      s = Slot{};
+      s.reg = cc.newInt64();
+      cc.mov(s.reg, stackAt(q));
+    }
+    if (!boxed.isValid()) boxed = exit();
+    ensureSmall(s, boxed);
+    tested[q] = s;
+  }
+  // Register-held entries that fall below the window go to memory.
+  const std::int32_t lowest = std::min(base, vs_.top - held);
+  for (std::int32_t q = lowest; q < depth - width; ++q) {
+    Slot s;
+    if (!source(q, s)) continue;
+    if (s.isConst && fitsInt32(s.tagged)) {
+      cc.mov(stackAt(q), static_cast<std::int32_t>(s.tagged));
+    } else {
+      cc.mov(stackAt(q), regOf(s));
     }
   }
-  if (n != vs_.consumed) cc_->lea(sp_, x86::ptr(sp_, 8 * (n - vs_.consumed)));
-  moved_ += n - vs_.consumed;
+  struct Move {
+    x86::Gp to;
+    Slot from;
+    bool memory;
+    std::int32_t position;
+  };
+  std::vector<Move> moves;
+  std::vector<Slot> window;
+  for (std::int32_t q = depth - width; q < depth; ++q) {
+    Move m;
+    m.to = windowReg(frame, q);
+    m.position = q;
+    const auto t = tested.find(q);
+    if (t != tested.end()) {
+      m.from = t->second;
+      m.memory = false;
+    } else {
+      m.memory = !source(q, m.from);
+    }
+    Slot w;
+    w.reg = m.to;
+    w.small = !m.memory && m.from.small;
+    window.push_back(w);
+    if (!m.memory && !m.from.isConst && m.from.reg.id() == m.to.id()) continue;
+    moves.push_back(m);
+  }
+  // Registers the caller reads after the shaping are copied away first if
+  // the shaping writes them.
+  for (Slot* k : keep) {
+    if (k->isConst) continue;
+    for (const Move& m : moves) {
+      if (m.to.id() == k->reg.id()) {
+        x86::Gp copy = cc.newInt64();
+        cc.mov(copy, k->reg);
+        k->reg = copy;
+        break;
+      }
+    }
+  }
+  // Parallel moves: one whose target no other still reads goes first; a
+  // cycle (a Swap) goes through a register of its own.
+  auto readBy = [&](const x86::Gp& r, std::size_t except) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const Move& m = moves[i];
+      if (i != except && !m.memory && !m.from.isConst && m.from.reg.id() == r.id()) return true;
+    }
+    return false;
+  };
+  while (!moves.empty()) {
+    bool done = false;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      if (readBy(moves[i].to, i)) continue;
+      const Move m = moves[i];
+      if (m.memory) {
+        cc.mov(m.to, stackAt(m.position));
+      } else if (m.from.isConst) {
+        cc.mov(m.to, m.from.tagged);
+      } else {
+        cc.mov(m.to, m.from.reg);
+      }
+      moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(i));
+      done = true;
+      break;
+    }
+    if (done) continue;
+    const x86::Gp blocked = moves.front().to;
+    x86::Gp copy = cc.newInt64();
+    cc.mov(copy, blocked);
+    for (Move& m : moves) {
+      if (!m.memory && !m.from.isConst && m.from.reg.id() == blocked.id()) m.from.reg = copy;
+    }
+  }
   vs_ = VStack{};
+  vs_.window = window;
+  vs_.top = depth;
 }
 
 void RegionCompiler::emitStubs() {
@@ -75,7 +250,11 @@ void RegionCompiler::emitStubs() {
     Stub stub = stubs_[k];
     cc_->bind(stub.label);
     vs_ = stub.state;
-    flush();
+    writeBack(true);
+    if (stub.resume.isValid()) {
+      cc_->jmp(stub.resume);
+      continue;
+    }
     cc_->mov(field(offsetof(Context, sp)), sp_);
     if (stub.dynamicPc) {
       cc_->mov(x86::dword_ptr(ctx_, offsetof(Context, pc)), stub.pcReg.r32());

@@ -520,6 +520,83 @@ TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
   }
 }
 
+// Loops whose entries stay in registers from pass to pass (a frame's
+// windows): every way out of them, early or late, hands back the stack
+// that the run loop would have there.
+TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
+  const Value boxed = Value{0x2001};
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  // [a n]: a += 2 and n -= 1 until n is 0; then past the loop (at 11) a
+  // block at another depth that reads four entries below its start.
+  // 0: Label; 1: Swap; 2: Push 2; 3: Plus; 4: Swap; 5: Push 1; 6: Minus;
+  // 7: Dup; 8: IfZero -> 11; 9: Jump -> 1; 10: Label; 11: Push 1;
+  // 12: Jump -> 14; 13: Label; 14: Plus; 15: Plus; 16: Plus; 17: End
+  const std::vector<Instr> counters = {op(Opcode::Label), op(Opcode::Swap), push(2), op(Opcode::Plus),
+                                       op(Opcode::Swap), push(1), op(Opcode::Minus), op(Opcode::Dup),
+                                       op(Opcode::IfZero, 11), op(Opcode::Jump, 1), op(Opcode::Label), push(1),
+                                       op(Opcode::Jump, 14), op(Opcode::Label), op(Opcode::Plus), op(Opcode::Plus),
+                                       op(Opcode::Plus), op(Opcode::End)};
+  // [x y n]: n goes through cell 0 while x and y change places (a cycle
+  // of the window's registers at the back edge), until n is 0.
+  // 0: Label; 1: Push 0; 2: Swap; 3: Store; 4: Swap; 5: Push 0; 6: Retrieve;
+  // 7: Push 1; 8: Minus; 9: Dup; 10: IfZero -> 13; 11: Jump -> 1; 12: Label; 13: End
+  const std::vector<Instr> swapping = {op(Opcode::Label), push(0), op(Opcode::Swap), op(Opcode::Store),
+                                       op(Opcode::Swap), push(0), op(Opcode::Retrieve), push(1), op(Opcode::Minus),
+                                       op(Opcode::Dup), op(Opcode::IfZero, 13), op(Opcode::Jump, 1),
+                                       op(Opcode::Label), op(Opcode::End)};
+  // [n]: cell 0 += cell n until n is 0.
+  // 0: Label; 1: Dup; 2: Retrieve; 3: Push 0; 4: Retrieve; 5: Plus; 6: Push 0;
+  // 7: Swap; 8: Store; 9: Push 1; 10: Minus; 11: Dup; 12: IfZero -> 15;
+  // 13: Jump -> 1; 14: Label; 15: End
+  const std::vector<Instr> sumCells = {op(Opcode::Label), op(Opcode::Dup), op(Opcode::Retrieve), push(0),
+                                       op(Opcode::Retrieve), op(Opcode::Plus), push(0), op(Opcode::Swap),
+                                       op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Dup),
+                                       op(Opcode::IfZero, 15), op(Opcode::Jump, 1), op(Opcode::Label),
+                                       op(Opcode::End)};
+  // [w x]: 4 is reached with x taken (x = 0) and with 7 pushed on it:
+  // two depths, so 4 starts a frame of its own.
+  // 0: Dup; 1: IfZero -> 4; 2: Push 7; 3: Label; 4: Plus; 5: End
+  const std::vector<Instr> join = {op(Opcode::Dup), op(Opcode::IfZero, 4), push(7), op(Opcode::Label),
+                                   op(Opcode::Plus), op(Opcode::End)};
+  const std::int64_t start = Value::kSmallMax - 2 * 4999 - 1;
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;  // bottom first
+    std::vector<Instr> code;
+    std::uint32_t entry;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::int64_t cell0;
+  };
+  const Case cases[] = {
+      {"a loop to its end, then too few entries past it", {s(1), s(3)}, counters, 1, 14, {s(7), s(0), s(1)}, 0},
+      {"a loop to its end, and the block past it", {s(100), s(1), s(3)}, counters, 1, 17, {s(108)}, 0},
+      {"an overflow on the 5000th pass", {s(start), s(10000)}, counters, 1, 3,
+       {s(10000 - 4999), s(Value::kSmallMax - 1), s(2)}, 0},
+      {"a boxed entry reached on the first pass", {boxed, s(3)}, counters, 1, 3, {s(3), boxed, s(2)}, 0},
+      {"a boxed entry below the loop's entries", {boxed, s(1), s(2)}, counters, 1, 16, {boxed, s(6)}, 0},
+      {"a cycle at the back edge, an odd count", {s(7), s(9), s(3)}, swapping, 1, 13, {s(9), s(7), s(0)}, 1},
+      {"a cycle at the back edge, an even count", {s(7), s(9), s(4)}, swapping, 1, 13, {s(7), s(9), s(0)}, 1},
+      {"boxed entries carried round the cycle", {boxed, s(9), s(3)}, swapping, 1, 13, {s(9), boxed, s(0)}, 1},
+      {"cells summed to the end", {s(5)}, sumCells, 1, 15, {s(0)}, 15},
+      {"a boxed cell reached on the third pass", {s(5)}, sumCells, 1, 2, {s(3), s(3)}, 9},
+      {"a join at two depths, the If taken", {s(4), s(0)}, join, 0, 5, {s(4)}, 0},
+      {"a join at two depths, the If not taken", {s(4), s(3)}, join, 0, 5, {s(4), s(10)}, 0},
+      {"a join at two depths with too few entries", {s(0)}, join, 0, 4, {s(0)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::int64_t k = 1; k < 8; ++k) m.cells[static_cast<std::size_t>(k)] = Value::small(k);
+    if (std::string(c.what).find("boxed cell") != std::string::npos) m.cells[3] = boxed;
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(c.code, c.entry), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.cells[0].bits, Value::small(c.cell0).bits);
+  }
+}
+
 TEST(TierCalls, CallAndReturnUseTheCallStack) {
   // 0: Call (to 4, after the Label at 3); 1: Push 7; 2: End; 3: Label;
   // 4: Push 1; 5: Return.
