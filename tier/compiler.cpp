@@ -136,21 +136,24 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   Block& b = blocks_.at(start);
   current_ = &b;
   noCarry_ = entryCopy(b);
-  if (b.head) {
+  // A head's prologue runs on into it, unless the head is emitted twice:
+  // then the prologue and the second body come after the first.
+  if (b.head && !entryCopy(b)) {
     emitPrologue(b);
-    if (entryCopy(b)) {
-      std::vector<Slot> window = windowSlots(b);
-      for (Slot& s : window) s.small = false;
-      emitBody(b, window, UINT32_MAX);
-    } else if (b.checks) {
-      cc.jmp(b.checked);
-    }
+    if (b.checks) cc.jmp(b.checked);
   }
   cc.bind(b.label);
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
-  emitBody(b, windowSlots(b), nextEmitted);
+  emitBody(b, windowSlots(b), entryCopy(b) ? UINT32_MAX : nextEmitted);
+  if (entryCopy(b)) {
+    current_ = &b;
+    emitPrologue(b);
+    std::vector<Slot> window = windowSlots(b);
+    for (Slot& s : window) s.small = false;
+    emitBody(b, window, nextEmitted);
+  }
   noCarry_ = false;
 }
 
@@ -187,6 +190,37 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   goTo(p, nextEmitted);
 }
 
+// Blocks are emitted in the order of their positions, except that a block
+// that only an If further up branches to (or a head of the If's frame that
+// the frame goes back to), and that does not run on into the next position,
+// is emitted right after the If's block: the If's test is
+// turned around to run on into it (in a loop whose back edge it holds, a
+// pass then takes one branch only).
+std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
+  std::vector<std::uint32_t> order;
+  std::unordered_set<std::uint32_t> placed;
+  for (const auto& entry : blocks_) {
+    std::uint32_t start = entry.first;
+    while (placed.insert(start).second) {
+      order.push_back(start);
+      const Block& b = blocks_.at(start);
+      const std::uint32_t last = b.end - 1;
+      const Opcode op = opAt(code_, last);
+      std::uint32_t target = 0;
+      if ((op != Opcode::IfZero && op != Opcode::IfNegative) || !targetOf(code_, last, target)) break;
+      const auto t = blocks_.find(target);
+      if (t == blocks_.end() || target <= start || !internalEdge(b, t->second)) break;
+      const auto ways = ways_.find(target);
+      const bool single = !t->second.head && ways != ways_.end() && ways->second == 1;
+      if (!single && !entryCopy(t->second)) break;
+      const Opcode tail = opAt(code_, t->second.end - 1);
+      if (tail != Opcode::Jump && tail != Opcode::Return && tail != Opcode::Call) break;
+      start = target;
+    }
+  }
+  return order;
+}
+
 Compiled RegionCompiler::run(CodeMemory& memory) {
   findRegion();
   if (order_.empty()) {
@@ -210,13 +244,12 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   cc.mov(sp_, field(offsetof(Context, sp)));
   cc.mov(cells_, field(offsetof(Context, cells)));
   findFrames();
-  std::vector<std::uint32_t> starts;
   for (auto& [start, b] : blocks_) {
     b.label = cc.newLabel();
     b.checked = cc.newLabel();
     if (b.head) b.prologue = cc.newLabel();
-    starts.push_back(start);
   }
+  const std::vector<std::uint32_t> starts = emissionOrder();
   cc.jmp(blocks_.at(entry_).prologue);
   for (std::size_t k = 0; k < starts.size(); ++k) {
     emitBlock(starts[k], k + 1 < starts.size() ? starts[k + 1] : UINT32_MAX);

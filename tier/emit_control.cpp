@@ -37,7 +37,7 @@ Label RegionCompiler::edgeLabel(std::uint32_t target) const {
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextEmitted_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextEmitted_);
-  if (next.head) return next.prologue.id() == to.id();
+  if (next.head && !entryCopy(next)) return next.prologue.id() == to.id();
   return next.label.id() == to.id() || (!next.checks && next.checked.id() == to.id());
 }
 

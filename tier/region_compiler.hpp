@@ -201,6 +201,7 @@ class RegionCompiler {
   }
   bool fusedCompare(std::uint32_t p) const;
 
+  std::vector<std::uint32_t> emissionOrder() const;
   void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
   void emitPrologue(Block& b);
