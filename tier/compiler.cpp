@@ -126,7 +126,10 @@ void RegionCompiler::emitPrologue(Block& b) {
   x86::Compiler& cc = *cc_;
   cc.bind(b.prologue);
   const Known k = prologueKnown(b);
-  emitStackCheck(k.lo, k.hi, canonicalExit(b.start));
+  emitStackCheck(k.lo, 0, canonicalExit(b.start));
+  cc.bind(b.pastLow);
+  emitStackCheck(0, k.hi, canonicalExit(b.start));
+  cc.bind(b.pastHigh);
   const std::int32_t width = widthAt(b.frame, 0);
   for (std::int32_t q = -width; q < 0; ++q) cc.mov(windowReg(b.frame, q), stackAt(q));
 }
@@ -247,7 +250,11 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   for (auto& [start, b] : blocks_) {
     b.label = cc.newLabel();
     b.checked = cc.newLabel();
-    if (b.head) b.prologue = cc.newLabel();
+    if (b.head) {
+      b.prologue = cc.newLabel();
+      b.pastLow = cc.newLabel();
+      b.pastHigh = cc.newLabel();
+    }
   }
   const std::vector<std::uint32_t> starts = emissionOrder();
   cc.jmp(blocks_.at(entry_).prologue);

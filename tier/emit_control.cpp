@@ -34,6 +34,14 @@ Label RegionCompiler::edgeLabel(std::uint32_t target) const {
   return covers(current_->known, t) ? t.checked : t.label;
 }
 
+Label RegionCompiler::prologueFrom(std::uint32_t h, std::int32_t top) const {
+  const Block& b = blocks_.at(h);
+  const Known need = prologueKnown(b);
+  const Known& known = current_->known;
+  if (need.lo + top < known.lo) return b.prologue;
+  return need.hi + top <= known.hi ? b.pastHigh : b.pastLow;
+}
+
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextEmitted_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextEmitted_);
@@ -54,8 +62,8 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextEmitted) {
     shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
     to = edgeLabel(pc);
   } else {
+    to = prologueFrom(pc, vs_.realTop());
     writeBack(true);
-    to = blocks_.at(pc).prologue;
   }
   if (nextEmitted != UINT32_MAX && startsNext(to)) return;
   cc.jmp(to);
@@ -68,7 +76,7 @@ Label RegionCompiler::branchLabel(std::uint32_t pc) {
   Stub stub;
   stub.label = cc_->newLabel();
   stub.state = vs_;
-  stub.resume = blocks_.at(pc).prologue;
+  stub.resume = prologueFrom(pc, vs_.realTop());
   stubs_.push_back(stub);
   return stub.label;
 }
@@ -220,6 +228,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   }
   // Registers do not live across a call: the callee's frame (maybe this
   // one again, recursively) has the same ones.
+  const std::int32_t base = vs_.realTop();
   writeBack(true);
   // A full call stack: the run loop grows it (or reports its limit).
   x86::Gp top = cc.newIntPtr();
@@ -230,7 +239,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   cc.add(top, 4);
   cc.mov(field(offsetof(Context, callTop)), top);
   if (inRegion(target)) {
-    cc.jmp(blocks_.at(target).prologue);
+    cc.jmp(prologueFrom(target, base));
   } else {
     cc.jmp(canonicalExit(target));
   }
@@ -238,6 +247,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
 
 void RegionCompiler::emitReturn(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
+  const std::int32_t base = vs_.realTop();
   writeBack(true);
   x86::Gp top = cc.newIntPtr();
   cc.mov(top, field(offsetof(Context, callTop)));
@@ -249,7 +259,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   cc.mov(back.r32(), x86::dword_ptr(top));
   for (const std::uint32_t point : returnPoints_) {
     cc.cmp(back.r32(), point);
-    cc.je(blocks_.at(point).prologue);
+    cc.je(prologueFrom(point, base));
   }
   Stub stub;
   stub.label = cc.newLabel();

@@ -153,6 +153,7 @@ struct Block {
   Known known;                        // after its checks
   std::vector<bool> small;            // its window's entries known small, bottom first
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
+  Label pastLow, pastHigh;            // the prologue past its check of entries, and of room too
   Label startExit;                    // the exit at its start (made when first asked for)
   bool hasStartExit = false;
   bool checks = false;                // some way in does not know its needs are met
@@ -242,6 +243,10 @@ class RegionCompiler {
   bool internalTo(std::uint32_t target) const;
   std::uint32_t hop(std::uint32_t target) const;
   Label edgeLabel(std::uint32_t target) const;
+  // The way into head `h` from the current block with `top` its real top
+  // (h's base): past the prologue's checks that the block's knowledge
+  // covers.
+  Label prologueFrom(std::uint32_t h, std::int32_t top) const;
   // Whether `to` is where the block emitted next starts.
   bool startsNext(const Label& to) const;
   void prepareEdge(std::uint32_t target, std::vector<Slot*> keep = {});
