@@ -247,6 +247,16 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   cc.mov(sp_, field(offsetof(Context, sp)));
   cc.mov(cells_, field(offsetof(Context, cells)));
   findFrames();
+  // A region with calls keeps the call stack's top in a register, written
+  // back at every exit.
+  for (const auto& entry : blocks_) {
+    const Opcode last = opAt(code_, entry.second.end - 1);
+    callsHere_ = callsHere_ || last == Opcode::Call || last == Opcode::Return;
+  }
+  if (callsHere_) {
+    callTop_ = cc.newIntPtr("calls");
+    cc.mov(callTop_, field(offsetof(Context, callTop)));
+  }
   for (auto& [start, b] : blocks_) {
     b.label = cc.newLabel();
     b.checked = cc.newLabel();

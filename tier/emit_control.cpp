@@ -231,13 +231,10 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   const std::int32_t base = vs_.realTop();
   writeBack(true);
   // A full call stack: the run loop grows it (or reports its limit).
-  x86::Gp top = cc.newIntPtr();
-  cc.mov(top, field(offsetof(Context, callTop)));
-  cc.cmp(top, field(offsetof(Context, callEnd)));
+  cc.cmp(callTop_, field(offsetof(Context, callEnd)));
   cc.jae(canonicalExit(p));
-  cc.mov(x86::dword_ptr(top), p + 1);
-  cc.add(top, 4);
-  cc.mov(field(offsetof(Context, callTop)), top);
+  cc.mov(x86::dword_ptr(callTop_), p + 1);
+  cc.add(callTop_, 4);
   if (inRegion(target)) {
     cc.jmp(prologueFrom(target, base));
   } else {
@@ -249,14 +246,11 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const std::int32_t base = vs_.realTop();
   writeBack(true);
-  x86::Gp top = cc.newIntPtr();
-  cc.mov(top, field(offsetof(Context, callTop)));
-  cc.cmp(top, field(offsetof(Context, callBase)));
+  cc.cmp(callTop_, field(offsetof(Context, callBase)));
   cc.je(canonicalExit(p));  // an empty call stack: the run loop reports it
-  cc.sub(top, 4);
-  cc.mov(field(offsetof(Context, callTop)), top);
+  cc.sub(callTop_, 4);
   x86::Gp back = cc.newInt64();
-  cc.mov(back.r32(), x86::dword_ptr(top));
+  cc.mov(back.r32(), x86::dword_ptr(callTop_));
   for (const std::uint32_t point : returnPoints_) {
     cc.cmp(back.r32(), point);
     cc.je(prologueFrom(point, base));

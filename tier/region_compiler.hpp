@@ -301,6 +301,8 @@ class RegionCompiler {
 
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
+  x86::Gp callTop_;          // the call stack's top, in regions with calls
+  bool callsHere_ = false;
   std::map<std::uint32_t, Block> blocks_;
   std::unordered_set<std::uint32_t> heads_;
   std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;

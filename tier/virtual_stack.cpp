@@ -256,6 +256,7 @@ void RegionCompiler::emitStubs() {
       continue;
     }
     cc_->mov(field(offsetof(Context, sp)), sp_);
+    if (callsHere_) cc_->mov(field(offsetof(Context, callTop)), callTop_);
     if (stub.dynamicPc) {
       cc_->mov(x86::dword_ptr(ctx_, offsetof(Context, pc)), stub.pcReg.r32());
     } else {
