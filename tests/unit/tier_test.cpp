@@ -628,6 +628,49 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   EXPECT_EQ(outside.callDepth, 0u);
 }
 
+// A callee starts a frame of its own: its prologue checks what the caller
+// does not know, and every exit inside it leaves the call stack as the run
+// loop would have it (compiled code holds its top in a register).
+TEST(TierCalls, ExitsInsideACalleeLeaveTheCallStackExact) {
+  const Value big = Value::small(Value::kSmallMax);
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  // 0: Call -> 4; 1: Push 7; 2: End; 3: Label; 4: Plus; 5: Return
+  const std::vector<Instr> add = {op(Opcode::Call, 4), push(7), op(Opcode::End), op(Opcode::Label),
+                                  op(Opcode::Plus), op(Opcode::Return)};
+  // n counts down by one recursive call each, then every call returns.
+  // 0: Call -> 3; 1: End; 2: Label; 3: Dup; 4: IfZero -> 10; 5: Push 1;
+  // 6: Minus; 7: Call -> 3; 8: Return; 9: Label; 10: Return
+  const std::vector<Instr> countdown = {op(Opcode::Call, 3), op(Opcode::End),     op(Opcode::Label),
+                                        op(Opcode::Dup),     op(Opcode::IfZero, 10), push(1),
+                                        op(Opcode::Minus),   op(Opcode::Call, 3),  op(Opcode::Return),
+                                        op(Opcode::Label),   op(Opcode::Return)};
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;
+    std::vector<Instr> code;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::size_t callDepth;
+  };
+  const Case cases[] = {
+      {"the callee adds the caller's entries", {s(2), s(3)}, add, 2, {s(5), s(7)}, 0},
+      {"too few entries for the callee", {s(1)}, add, 4, {s(1)}, 1},
+      {"an overflow in the callee", {big, s(1)}, add, 4, {big, s(1)}, 1},
+      {"recursion as deep as the call stack", {s(3)}, countdown, 1, {s(0)}, 0},
+      {"recursion past the call stack", {s(4)}, countdown, 7, {s(0)}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.callDepth, c.callDepth);
+    for (std::size_t i = 1; i < m.callDepth; ++i) EXPECT_EQ(m.calls[i], 8u) << i;
+  }
+}
+
 TEST(TierRegion, StopsAtWhatIsNotDecodedOrNotResolved) {
   // A Jump whose target is not resolved is performed by the run loop.
   Machine m;
