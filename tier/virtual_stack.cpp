@@ -192,8 +192,9 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     if (!m.memory && !m.from.isConst && m.from.reg.id() == m.to.id()) continue;
     moves.push_back(m);
   }
-  // Registers the caller reads after the shaping are copied away first if
-  // the shaping writes them.
+  // Registers the caller reads after the shaping, and those of known
+  // cells, are copied away first if the shaping writes them.
+  for (auto& cell : knownCells_) keep.push_back(&cell.second);
   for (Slot* k : keep) {
     if (k->isConst) continue;
     for (const Move& m : moves) {

@@ -558,6 +558,14 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
   // 0: Dup; 1: IfZero -> 4; 2: Push 7; 3: Label; 4: Plus; 5: End
   const std::vector<Instr> join = {op(Opcode::Dup), op(Opcode::IfZero, 4), push(7), op(Opcode::Label),
                                    op(Opcode::Plus), op(Opcode::End)};
+  // [x y]: y is stored in cell 3 (known to hold the register y is in),
+  // then x and y change places before an If, whose way on reads cell 3.
+  // 0: Label; 1: Dup; 2: Push 3; 3: Swap; 4: Store; 5: Swap; 6: Dup;
+  // 7: IfZero -> 12; 8: Push 3; 9: Retrieve; 10: End; 11: Label; 12: End
+  const std::vector<Instr> storedEntry = {op(Opcode::Label), op(Opcode::Dup), push(3), op(Opcode::Swap),
+                                          op(Opcode::Store), op(Opcode::Swap), op(Opcode::Dup),
+                                          op(Opcode::IfZero, 12), push(3), op(Opcode::Retrieve), op(Opcode::End),
+                                          op(Opcode::Label), op(Opcode::End)};
   const std::int64_t start = Value::kSmallMax - 2 * 4999 - 1;
   struct Case {
     const char* what;
@@ -580,6 +588,8 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
       {"boxed entries carried round the cycle", {boxed, s(9), s(3)}, swapping, 1, 13, {s(9), boxed, s(0)}, 1},
       {"cells summed to the end", {s(5)}, sumCells, 1, 15, {s(0)}, 15},
       {"a boxed cell reached on the third pass", {s(5)}, sumCells, 1, 2, {s(3), s(3)}, 9},
+      {"a cell known to hold a window entry that the back edge moves", {s(5), s(9)}, storedEntry, 1, 10,
+       {s(9), s(5), s(9)}, 0},
       {"a join at two depths, the If taken", {s(4), s(0)}, join, 0, 5, {s(4)}, 0},
       {"a join at two depths, the If not taken", {s(4), s(3)}, join, 0, 5, {s(4), s(10)}, 0},
       {"a join at two depths with too few entries", {s(0)}, join, 0, 4, {s(0)}, 0},
