@@ -149,19 +149,19 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
-  emitBody(b, windowSlots(b), entryCopy(b) ? UINT32_MAX : nextEmitted);
+  emitBody(b, windowSlots(b), entryCopy(b) ? UINT32_MAX : nextEmitted, false);
   if (entryCopy(b)) {
     current_ = &b;
     emitPrologue(b);
     std::vector<Slot> window = windowSlots(b);
     for (Slot& s : window) s.small = false;
-    emitBody(b, window, nextEmitted);
+    emitBody(b, window, nextEmitted, true);
   }
   noCarry_ = false;
 }
 
 // A block's instructions, from its checks on, entered with `window`.
-void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted) {
+void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted, bool fromPrologue) {
   x86::Compiler& cc = *cc_;
   nextEmitted_ = nextEmitted;
   const std::uint32_t start = b.start;
@@ -176,6 +176,14 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     cc.mov(field(offsetof(Context, steps)), steps);
   }
   knownCells_.clear();
+  if (!fromPrologue) {
+    for (const std::int64_t c : b.cells) {
+      Slot s;
+      s.reg = cellReg(c);
+      s.small = true;
+      knownCells_[c] = s;
+    }
+  }
   vs_ = VStack{};
   vs_.top = b.depth;
   vs_.window = std::move(window);

@@ -101,6 +101,8 @@ struct Slot {
 
 // The most entries a window holds.
 inline constexpr std::int32_t kMaxWindow = 6;
+// The most cells at constant addresses known from block to block.
+inline constexpr std::size_t kMaxKnownCells = 6;
 // The most room a head's prologue asks for beyond what the head needs.
 inline constexpr std::int32_t kMaxRoom = 256;
 
@@ -152,6 +154,8 @@ struct Block {
   std::int32_t depth = 0;             // at its start, from the frame's base
   Known known;                        // after its checks
   std::vector<bool> small;            // its window's entries known small, bottom first
+  std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
+  bool allCells = false;              // (while they are found: not reached yet)
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   Label pastLow, pastHigh;            // the prologue past its check of entries, and of room too
   Label startExit;                    // the exit at its start (made when first asked for)
@@ -197,6 +201,11 @@ class RegionCompiler {
   // goes back to it, with what is known of its window, which the way in
   // from outside does not know.
   static bool entryCopy(const Block& b) { return b.head && !b.preds.empty(); }
+  // Which cells at constant addresses every way into each block knows (read
+  // or written since the frame's head, and no store at a computed address
+  // after): they are held in registers of their own between blocks.
+  void findCells();
+  x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
   }
@@ -204,7 +213,8 @@ class RegionCompiler {
 
   std::vector<std::uint32_t> emissionOrder() const;
   void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
-  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
+  // `fromPrologue`: the second body of a head, which knows no cells.
+  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted, bool fromPrologue);
   void emitPrologue(Block& b);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
@@ -308,6 +318,7 @@ class RegionCompiler {
   std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;
   std::unordered_map<std::uint32_t, std::int32_t> room_;  // the most room each frame's blocks need
   std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> windowRegs_;
+  std::map<std::int64_t, x86::Gp> cellRegs_;
   Block* current_ = nullptr;  // the block being emitted
   std::uint32_t nextEmitted_ = UINT32_MAX;  // the block emitted after it
   // The cells at constant addresses whose small values the block has read

@@ -3,6 +3,8 @@
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace quorin::tier {
 
@@ -189,6 +191,150 @@ void RegionCompiler::findFrames() {
   }
   findKnown();
   findSmall();
+  findCells();
+}
+
+namespace {
+
+// A constant result as the virtual stack folds it, or none.
+bool folded(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
+  bool ok = true;
+  switch (op) {
+    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
+    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
+    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
+    case Opcode::Divide:
+    case Opcode::Modulo:
+      if (r == 0) return false;
+      if (op == Opcode::Divide) {
+        out = l / r;
+        if ((l % r != 0) && ((l ^ r) < 0)) --out;
+      } else {
+        out = l % r;
+        if (out != 0 && ((out ^ r) < 0)) out += r;
+      }
+      break;
+    default: return false;
+  }
+  return ok && Value::fitsSmall(out);
+}
+
+}  // namespace
+
+void RegionCompiler::findCells() {
+  for (auto& entry : blocks_) {
+    Block& b = entry.second;
+    b.cells.clear();
+    b.allCells = !b.head || entryCopy(b);
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (const auto& [start, b] : blocks_) {
+      for (int copy = 0; copy < (entryCopy(b) ? 2 : 1); ++copy) {
+        if (copy == 0 && b.allCells) continue;  // not reached yet
+        std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
+        // The stack as far as constants go: the window holds none.
+        std::vector<std::optional<std::int64_t>> st;
+        auto pop = [&]() -> std::optional<std::int64_t> {
+          if (st.empty()) return std::nullopt;
+          const auto v = st.back();
+          st.pop_back();
+          return v;
+        };
+        auto constantCell = [](const std::optional<std::int64_t>& a) {
+          return a.has_value() && *a >= 0 && *a < (std::int64_t{1} << 28);
+        };
+        auto learn = [&](std::int64_t index) {
+          if (std::find(known.begin(), known.end(), index) == known.end()) known.push_back(index);
+        };
+        for (std::uint32_t p = b.start; p < b.end; ++p) {
+          const Opcode op = opAt(code_, p);
+          switch (op) {
+            case Opcode::Push:
+              st.push_back(static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1);
+              break;
+            case Opcode::Dup: {
+              const auto v = pop();
+              st.push_back(v);
+              st.push_back(v);
+              break;
+            }
+            case Opcode::Swap: {
+              const auto top = pop();
+              const auto under = pop();
+              st.push_back(top);
+              st.push_back(under);
+              break;
+            }
+            case Opcode::Plus:
+            case Opcode::Minus:
+            case Opcode::Times:
+            case Opcode::Divide:
+            case Opcode::Modulo: {
+              const auto r = pop();
+              const auto l = pop();
+              std::int64_t out = 0;
+              if (l && r && folded(op, *l, *r, out)) {
+                st.push_back(out);
+              } else {
+                st.push_back(std::nullopt);
+              }
+              break;
+            }
+            case Opcode::Retrieve: {
+              const auto a = pop();
+              if (constantCell(a)) learn(*a);
+              st.push_back(std::nullopt);
+              break;
+            }
+            case Opcode::Store:
+            case Opcode::ReadChar: {
+              if (op == Opcode::Store) pop();
+              const auto a = pop();
+              if (constantCell(a)) {
+                learn(*a);
+              } else {
+                known.clear();
+              }
+              break;
+            }
+            case Opcode::Discard:
+            case Opcode::IfZero:
+            case Opcode::IfNegative:
+              pop();
+              break;
+            default: break;
+          }
+        }
+        std::sort(known.begin(), known.end());
+        if (known.size() > kMaxKnownCells) known.resize(kMaxKnownCells);
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          if (!internalEdge(b, t)) continue;
+          std::vector<std::int64_t> both;
+          if (t.allCells) {
+            both = known;
+          } else {
+            std::set_intersection(t.cells.begin(), t.cells.end(), known.begin(), known.end(),
+                                  std::back_inserter(both));
+          }
+          if (t.allCells || both != t.cells) {
+            t.cells = both;
+            t.allCells = false;
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+  // A block that nothing reaches knows nothing.
+  for (auto& entry : blocks_) {
+    if (entry.second.allCells) {
+      entry.second.cells.clear();
+      entry.second.allCells = false;
+    }
+  }
 }
 
 // From the most (every window entry small) down to the fixed point: each

@@ -37,6 +37,14 @@ void RegionCompiler::ensureSmall(Slot& s, const Label& exit) {
   s.small = true;
 }
 
+x86::Gp RegionCompiler::cellReg(std::int64_t index) {
+  auto it = cellRegs_.find(index);
+  if (it != cellRegs_.end()) return it->second;
+  const x86::Gp r = cc_->newInt64();
+  cellRegs_.emplace(index, r);
+  return r;
+}
+
 x86::Gp RegionCompiler::windowReg(std::uint32_t frame, std::int32_t position) {
   auto it = windowRegs_.find({frame, position});
   if (it != windowRegs_.end()) return it->second;
@@ -155,6 +163,25 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     ensureSmall(s, boxed);
     tested[q] = s;
   }
+  // The cells the targets know, in registers of their own: one not known
+  // here (none is, as the blocks are found to leave them) is read first.
+  std::vector<std::int64_t> cells;
+  for (const std::uint32_t t : targets) {
+    for (const std::int64_t c : blocks_.at(t).cells) {
+      if (std::find(cells.begin(), cells.end(), c) == cells.end()) cells.push_back(c);
+    }
+  }
+  for (const std::int64_t c : cells) {
+    if (knownCells_.count(c) != 0) continue;
+    if (!boxed.isValid()) boxed = exit();
+    Slot s;
+    s.reg = cc.newInt64();
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+    cc.jbe(boxed);
+    cc.mov(s.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
+    ensureSmall(s, boxed);
+    knownCells_[c] = s;
+  }
   // Register-held entries that fall below the window go to memory.
   const std::int32_t lowest = std::min(base, vs_.top - held);
   for (std::int32_t q = lowest; q < depth - width; ++q) {
@@ -195,16 +222,38 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   // Registers the caller reads after the shaping, and those of known
   // cells, are copied away first if the shaping writes them.
   for (auto& cell : knownCells_) keep.push_back(&cell.second);
-  for (Slot* k : keep) {
-    if (k->isConst) continue;
+  auto written = [&](const x86::Gp& r) {
     for (const Move& m : moves) {
-      if (m.to.id() == k->reg.id()) {
-        x86::Gp copy = cc.newInt64();
-        cc.mov(copy, k->reg);
-        k->reg = copy;
-        break;
-      }
+      if (m.to.id() == r.id()) return true;
     }
+    for (const std::int64_t c : cells) {
+      if (cellReg(c).id() == r.id()) return true;
+    }
+    return false;
+  };
+  for (Slot* k : keep) {
+    if (k->isConst || !written(k->reg)) continue;
+    // A cell's own register moved into itself is not written.
+    bool own = false;
+    for (const std::int64_t c : cells) {
+      const auto it = knownCells_.find(c);
+      if (&it->second == k && !k->isConst && k->reg.id() == cellReg(c).id()) own = true;
+    }
+    bool moved = false;
+    for (const Move& m : moves) moved = moved || m.to.id() == k->reg.id();
+    if (own && !moved) continue;
+    x86::Gp copy = cc.newInt64();
+    cc.mov(copy, k->reg);
+    k->reg = copy;
+  }
+  for (const std::int64_t c : cells) {
+    Move m;
+    m.to = cellReg(c);
+    m.from = knownCells_.at(c);
+    m.memory = false;
+    m.position = 0;
+    if (!m.from.isConst && m.from.reg.id() == m.to.id()) continue;
+    moves.push_back(m);
   }
   // Parallel moves: one whose target no other still reads goes first; a
   // cycle (a Swap) goes through a register of its own.
@@ -238,6 +287,12 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     for (Move& m : moves) {
       if (!m.memory && !m.from.isConst && m.from.reg.id() == blocked.id()) m.from.reg = copy;
     }
+  }
+  for (const std::int64_t c : cells) {
+    Slot s;
+    s.reg = cellReg(c);
+    s.small = true;
+    knownCells_[c] = s;
   }
   vs_ = VStack{};
   vs_.window = window;

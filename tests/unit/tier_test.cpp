@@ -638,6 +638,59 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   EXPECT_EQ(outside.callDepth, 0u);
 }
 
+// Cells at constant addresses stay known in registers from pass to pass
+// of a loop; a store at a computed address forgets them, and whatever a
+// loop leaves or exits at, the heap is the run loop's.
+TEST(TierFrames, CellsStayKnownFromPassToPass) {
+  const Value boxed = Value{0x2001};
+  // [n]: cell 1 += cell 2, then cell 2 = n stored at an address computed
+  // on the stack (n - n + 2) when `computed`, and n -= 1 until it is 0.
+  // 0: Label; 1: Push 1; 2: Push 1; 3: Retrieve; 4: Push 2; 5: Retrieve; 6: Plus;
+  // 7: Store; 8: Dup; 9: Dup; 10: Dup; 11: Minus; 12: Push 2; 13: Plus; 14: Swap;
+  // 15: Store; 16: Push 1; 17: Minus; 18: Dup; 19: IfZero -> 22; 20: Jump -> 1;
+  // 21: Label; 22: End
+  const std::vector<Instr> computed = {op(Opcode::Label), push(1), push(1), op(Opcode::Retrieve), push(2),
+                                       op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::Store), op(Opcode::Dup),
+                                       op(Opcode::Dup), op(Opcode::Dup), op(Opcode::Minus), push(2),
+                                       op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store), push(1),
+                                       op(Opcode::Minus), op(Opcode::Dup), op(Opcode::IfZero, 22),
+                                       op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::End)};
+  // The same with cell 2 left alone: 8 .. 15 are Labels.
+  std::vector<Instr> constant = computed;
+  for (std::size_t k = 8; k <= 15; ++k) constant[k] = op(Opcode::Label);
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::int64_t n;
+    std::uint64_t readable;
+    bool boxedCell;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::int64_t cell1, cell2;
+  };
+  const Case cases[] = {
+      {"a cell read on every pass", &constant, 3, 8, false, 22, {Value::small(0)}, 300, 100},
+      {"a cell stored at a computed address", &computed, 3, 8, false, 22, {Value::small(0)}, 105, 1},
+      {"a boxed cell on the first pass", &constant, 3, 8, true, 5, {Value::small(3), Value::small(1),
+                                                                    Value::small(0), Value::small(2)}, 0, -1},
+      {"a cell past the readable length", &constant, 3, 2, false, 5, {Value::small(3), Value::small(1),
+                                                                      Value::small(0), Value::small(2)}, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.readable = m.length = c.readable;
+    m.cells[1] = Value::small(0);
+    m.cells[2] = c.boxedCell ? boxed : Value::small(100);
+    m.push(Value::small(c.n));
+    EXPECT_EQ(m.run(*c.code, 1), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.cells[1].bits, Value::small(c.cell1).bits);
+    EXPECT_EQ(m.cells[2].bits, (c.cell2 < 0 ? boxed : Value::small(c.cell2)).bits);
+  }
+}
+
 // A callee starts a frame of its own: its prologue checks what the caller
 // does not know, and every exit inside it leaves the call stack as the run
 // loop would have it (compiled code holds its top in a register).
