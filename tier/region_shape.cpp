@@ -300,11 +300,15 @@ void RegionCompiler::findCells() {
               break;
             }
             case Opcode::Discard:
+            case Opcode::OutputChar:
             case Opcode::IfZero:
             case Opcode::IfNegative:
               pop();
               break;
-            default: break;
+            default:
+              // Anything else takes its operands and leaves nothing known.
+              for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              break;
           }
         }
         std::sort(known.begin(), known.end());
@@ -368,7 +372,8 @@ void RegionCompiler::findSmall() {
           return v;
         };
         for (std::uint32_t p = b.start; p < b.end; ++p) {
-          switch (opAt(code_, p)) {
+          const Opcode op = opAt(code_, p);
+          switch (op) {
             case Opcode::Push: st.push_back(true); break;
             case Opcode::Dup:
               pop();
@@ -401,11 +406,15 @@ void RegionCompiler::findSmall() {
               break;
             case Opcode::Discard:
             case Opcode::ReadChar:
+            case Opcode::OutputChar:
             case Opcode::IfZero:
             case Opcode::IfNegative:
               pop();
               break;
-            default: break;
+            default:
+              // Anything else takes its operands and leaves nothing known.
+              for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              break;
           }
         }
         for (const std::uint32_t n : b.next) {
