@@ -1,0 +1,419 @@
+// What the tier knows of a region before it emits it: the frames its
+// blocks belong to and their depths, the window each depth keeps in
+// registers, which window entries and constant cells are known small on
+// every way into a block, and which stack bounds every way in has checked.
+#include "tier/region_compiler.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+namespace quorin::tier {
+
+void RegionCompiler::findFrames() {
+  for (const std::uint32_t p : order_) {
+    if (!leader(p)) continue;
+    Block b;
+    b.start = p;
+    b.end = blockEnd(p, b.below, b.above, &b.delta);
+    const std::uint32_t last = b.end - 1;
+    const Opcode op = opAt(code_, last);
+    std::uint32_t target = 0;
+    const bool resolved = targetOf(code_, last, target) && inRegion(target);
+    switch (op) {
+      case Opcode::Jump:
+        if (resolved) b.next.push_back(target);
+        break;
+      case Opcode::IfZero:
+      case Opcode::IfNegative:
+        if (resolved) b.next.push_back(target);
+        if (inRegion(b.end)) b.next.push_back(b.end);
+        break;
+      case Opcode::Call:
+        // The callee and the return point start frames of their own.
+        if (resolved) heads_.insert(target);
+        if (inRegion(b.end)) heads_.insert(b.end);
+        break;
+      case Opcode::Return:
+        break;
+      default:
+        if (inRegion(b.end)) b.next.push_back(b.end);
+        break;
+    }
+    blocks_.emplace(p, std::move(b));
+  }
+  heads_.insert(entry_);
+  assignFrames();
+  for (auto& [start, b] : blocks_) {
+    for (const std::uint32_t n : b.next) {
+      Block& t = blocks_.at(n);
+      if (internalEdge(b, t)) t.preds.push_back(start);
+    }
+    // A window holds what the blocks at its depth read from below.
+    auto& w = width_[{b.frame, b.depth}];
+    w = std::max(w, std::min(kMaxWindow, b.below));
+    auto& room = room_[b.frame];
+    room = std::max(room, b.depth + b.above);
+  }
+  findKnown();
+  findSmall();
+  findCells();
+}
+
+namespace {
+
+// A constant result as the virtual stack folds it, or none.
+bool folded(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
+  bool ok = true;
+  switch (op) {
+    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
+    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
+    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
+    case Opcode::Divide:
+    case Opcode::Modulo:
+      if (r == 0) return false;
+      if (op == Opcode::Divide) {
+        out = l / r;
+        if ((l % r != 0) && ((l ^ r) < 0)) --out;
+      } else {
+        out = l % r;
+        if (out != 0 && ((out ^ r) < 0)) out += r;
+      }
+      break;
+    default: return false;
+  }
+  return ok && Value::fitsSmall(out);
+}
+
+}  // namespace
+
+void RegionCompiler::findCells() {
+  for (auto& entry : blocks_) {
+    Block& b = entry.second;
+    b.cells.clear();
+    b.allCells = !b.head || entryCopy(b);
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (const auto& [start, b] : blocks_) {
+      for (int copy = 0; copy < (entryCopy(b) ? 2 : 1); ++copy) {
+        if (copy == 0 && b.allCells) continue;  // not reached yet
+        std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
+        // The stack as far as constants go: the window holds none.
+        std::vector<std::optional<std::int64_t>> st;
+        auto pop = [&]() -> std::optional<std::int64_t> {
+          if (st.empty()) return std::nullopt;
+          const auto v = st.back();
+          st.pop_back();
+          return v;
+        };
+        auto constantCell = [](const std::optional<std::int64_t>& a) {
+          return a.has_value() && *a >= 0 && *a < (std::int64_t{1} << 28);
+        };
+        auto learn = [&](std::int64_t index) {
+          if (std::find(known.begin(), known.end(), index) == known.end()) known.push_back(index);
+        };
+        for (std::uint32_t p = b.start; p < b.end; ++p) {
+          const Opcode op = opAt(code_, p);
+          switch (op) {
+            case Opcode::Push:
+              st.push_back(static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1);
+              break;
+            case Opcode::Dup: {
+              const auto v = pop();
+              st.push_back(v);
+              st.push_back(v);
+              break;
+            }
+            case Opcode::Swap: {
+              const auto top = pop();
+              const auto under = pop();
+              st.push_back(top);
+              st.push_back(under);
+              break;
+            }
+            case Opcode::Plus:
+            case Opcode::Minus:
+            case Opcode::Times:
+            case Opcode::Divide:
+            case Opcode::Modulo: {
+              const auto r = pop();
+              const auto l = pop();
+              std::int64_t out = 0;
+              if (l && r && folded(op, *l, *r, out)) {
+                st.push_back(out);
+              } else {
+                st.push_back(std::nullopt);
+              }
+              break;
+            }
+            case Opcode::Retrieve: {
+              const auto a = pop();
+              if (constantCell(a)) learn(*a);
+              st.push_back(std::nullopt);
+              break;
+            }
+            case Opcode::Store:
+            case Opcode::ReadChar: {
+              if (op == Opcode::Store) pop();
+              const auto a = pop();
+              if (constantCell(a)) {
+                learn(*a);
+              } else {
+                known.clear();
+              }
+              break;
+            }
+            case Opcode::Discard:
+            case Opcode::OutputChar:
+            case Opcode::IfZero:
+            case Opcode::IfNegative:
+              pop();
+              break;
+            default:
+              // Anything else takes its operands and leaves nothing known.
+              for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              break;
+          }
+        }
+        std::sort(known.begin(), known.end());
+        if (known.size() > kMaxKnownCells) known.resize(kMaxKnownCells);
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          if (!internalEdge(b, t)) continue;
+          std::vector<std::int64_t> both;
+          if (t.allCells) {
+            both = known;
+          } else {
+            std::set_intersection(t.cells.begin(), t.cells.end(), known.begin(), known.end(),
+                                  std::back_inserter(both));
+          }
+          if (t.allCells || both != t.cells) {
+            t.cells = both;
+            t.allCells = false;
+            changed = true;
+          }
+        }
+      }
+    }
+  }
+  // A block that nothing reaches knows nothing.
+  for (auto& entry : blocks_) {
+    if (entry.second.allCells) {
+      entry.second.cells.clear();
+      entry.second.allCells = false;
+    }
+  }
+}
+
+// From the most (every window entry small) down to the fixed point: each
+// block, entered with its window's entries as known, leaves at its end
+// what its instructions make of them (a pushed constant, a result, an
+// entry that Dup tested are small; an entry read from memory is not known
+// to be), and each block keeps only what every way into it leaves small.
+// Nothing is known of what a head's prologue loads.
+void RegionCompiler::findSmall() {
+  for (auto& [start, b] : blocks_) {
+    b.small = std::vector<bool>(static_cast<std::size_t>(widthAt(b.frame, b.depth)), !b.head || !b.preds.empty());
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (const auto& [start, b] : blocks_) {
+      // A head that its frame goes back to is emitted twice: for its
+      // prologue, knowing nothing of its window, and for its frame.
+      for (int copy = 0; copy < (entryCopy(b) ? 2 : 1); ++copy) {
+        const std::vector<bool> entry = copy == 0 ? b.small : std::vector<bool>(b.small.size(), false);
+        // Positions from `low` up; below it nothing is known.
+        std::int32_t low = b.depth - static_cast<std::int32_t>(entry.size());
+        std::vector<bool> st = entry;
+        auto pop = [&] {
+          if (st.empty()) {
+            --low;
+            return false;
+          }
+          const bool v = st.back();
+          st.pop_back();
+          return v;
+        };
+        for (std::uint32_t p = b.start; p < b.end; ++p) {
+          const Opcode op = opAt(code_, p);
+          switch (op) {
+            case Opcode::Push: st.push_back(true); break;
+            case Opcode::Dup:
+              pop();
+              st.push_back(true);
+              st.push_back(true);
+              break;
+            case Opcode::Swap: {
+              const bool top = pop();
+              const bool under = pop();
+              st.push_back(top);
+              st.push_back(under);
+              break;
+            }
+            case Opcode::Plus:
+            case Opcode::Minus:
+            case Opcode::Times:
+            case Opcode::Divide:
+            case Opcode::Modulo:
+              pop();
+              pop();
+              st.push_back(true);
+              break;
+            case Opcode::Retrieve:
+              pop();
+              st.push_back(true);
+              break;
+            case Opcode::Store:
+              pop();
+              pop();
+              break;
+            case Opcode::Discard:
+            case Opcode::ReadChar:
+            case Opcode::OutputChar:
+            case Opcode::IfZero:
+            case Opcode::IfNegative:
+              pop();
+              break;
+            default:
+              // Anything else takes its operands and leaves nothing known.
+              for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              break;
+          }
+        }
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          if (!internalEdge(b, t)) continue;
+          std::vector<bool>& into = t.small;
+          const std::int32_t first = t.depth - static_cast<std::int32_t>(into.size());
+          for (std::size_t k = 0; k < into.size(); ++k) {
+            const std::int32_t q = first + static_cast<std::int32_t>(k);
+            const bool known = q >= low && q - low < static_cast<std::int32_t>(st.size()) &&
+                               st[static_cast<std::size_t>(q - low)];
+            if (into[k] && !known) {
+              into[k] = false;
+              changed = true;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Heads start frames at depth 0; every other block takes the frame and
+// depth of the blocks that go on to it, and becomes a head of its own when
+// they disagree (then everything is assigned afresh).
+void RegionCompiler::assignFrames() {
+  for (;;) {
+    for (auto& entry : blocks_) {
+      entry.second.framed = false;
+      entry.second.head = heads_.count(entry.first) != 0;
+    }
+    std::vector<std::uint32_t> work;
+    for (const std::uint32_t h : heads_) {
+      Block& b = blocks_.at(h);
+      b.frame = h;
+      b.depth = 0;
+      b.framed = true;
+      work.push_back(h);
+    }
+    bool again = false;
+    while (!work.empty() && !again) {
+      const Block& b = blocks_.at(work.back());
+      work.pop_back();
+      for (const std::uint32_t n : b.next) {
+        Block& t = blocks_.at(n);
+        if (t.head) continue;
+        if (!t.framed) {
+          t.frame = b.frame;
+          t.depth = b.depth + b.delta;
+          t.framed = true;
+          work.push_back(n);
+        } else if (t.frame != b.frame || t.depth != b.depth + b.delta) {
+          heads_.insert(n);
+          again = true;
+          break;
+        }
+      }
+    }
+    // A block that no head reaches (none: every block is reached from the
+    // entry) would start a frame of its own.
+    for (auto& entry : blocks_) {
+      if (!entry.second.framed && !again) {
+        heads_.insert(entry.first);
+        again = true;
+      }
+    }
+    if (!again) return;
+  }
+}
+
+std::int32_t RegionCompiler::widthAt(std::uint32_t frame, std::int32_t depth) const {
+  const auto it = width_.find({frame, depth});
+  return it == width_.end() ? 0 : it->second;
+}
+
+// A head's prologue checks the head's own needs, that its window's entries
+// exist, and room for the most that its frame's blocks need (a stack
+// without that room is grown by the run loop, so that asking for more
+// than the head needs costs nothing but that).
+Known RegionCompiler::prologueKnown(const Block& b) const {
+  Known k;
+  k.lo = std::min({0, -b.below, -widthAt(b.frame, 0)});
+  k.hi = std::max(0, b.above);
+  const auto it = room_.find(b.frame);
+  if (it != room_.end()) k.hi = std::max(k.hi, std::min(it->second, b.above + kMaxRoom));
+  return k;
+}
+
+// What is known of the bounds after each block's checks: its own needs
+// and what every way into it knew (a must property, from the most and
+// down to the fixed point). A window's entries must be known to exist at
+// the end of every block that goes on into it: a window that would hold
+// more is narrowed, and the property found again.
+void RegionCompiler::findKnown() {
+  for (;;) {
+    for (auto& entry : blocks_) entry.second.known = Known{};
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (auto& [start, b] : blocks_) {
+        Known in = b.head ? prologueKnown(b) : Known{};
+        for (const std::uint32_t p : b.preds) {
+          const Known& k = blocks_.at(p).known;
+          in.lo = std::max(in.lo, k.lo);
+          in.hi = std::min(in.hi, k.hi);
+        }
+        in.lo = std::min(in.lo, b.depth - b.below);
+        in.hi = std::max(in.hi, b.depth + b.above);
+        if (!(in == b.known)) {
+          b.known = in;
+          changed = true;
+        }
+      }
+    }
+    bool narrowed = false;
+    for (auto& [start, b] : blocks_) {
+      for (const std::uint32_t n : b.next) {
+        const Block& t = blocks_.at(n);
+        if (!internalEdge(b, t)) continue;
+        auto it = width_.find({t.frame, t.depth});
+        const std::int32_t most = std::max(0, t.depth - b.known.lo);
+        if (it != width_.end() && it->second > most) {
+          it->second = most;
+          narrowed = true;
+        }
+      }
+    }
+    if (!narrowed) break;
+  }
+  for (auto& [start, b] : blocks_) {
+    b.checks = false;
+    for (const std::uint32_t p : b.preds) b.checks = b.checks || !covers(blocks_.at(p).known, b);
+  }
+}
+
+}  // namespace quorin::tier
