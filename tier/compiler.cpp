@@ -12,6 +12,19 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
   const Opcode op = opAt(code_, p);
   switch (op) {
     case Opcode::Push: {
+      std::int64_t added = 0;
+      if (fusedAddress(p, added)) {
+        emitRetrieve(p, vs_, added);
+        return p + 3;
+      }
+      if (const std::uint32_t store = fusedStoreAddress(p, added)) {
+        emitFusedStore(p, store, added);
+        return store + 1;
+      }
+      if (fusedMaskIf(p)) {
+        ended = emitMaskIf(p);
+        return p + 3;
+      }
       Slot s;
       s.isConst = true;
       s.tagged = static_cast<std::int64_t>(code_[p].pushValue().bits);
@@ -59,7 +72,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       emitStore(p);
       return p + 1;
     case Opcode::Retrieve:
-      emitRetrieve(p);
+      emitRetrieve(p, vs_, 0);
       return p + 1;
     case Opcode::ReadChar:
       emitReadChar(p);
@@ -176,6 +189,7 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     cc.mov(field(offsetof(Context, steps)), steps);
   }
   knownCells_.clear();
+  facts_.clear();
   if (!fromPrologue) {
     for (const std::int64_t c : b.cells) {
       Slot s;
@@ -254,6 +268,13 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   cells_ = cc.newIntPtr("cells");
   cc.mov(sp_, field(offsetof(Context, sp)));
   cc.mov(cells_, field(offsetof(Context, cells)));
+  for (const std::uint32_t p : order_) {
+    if (opAt(code_, p) == Opcode::ReadChar) {
+      input_ = cc.newIntPtr("input");
+      cc.mov(input_, field(offsetof(Context, inputNext)));
+      break;
+    }
+  }
   findFrames();
   // A region with calls keeps the call stack's top in a register, written
   // back at every exit.

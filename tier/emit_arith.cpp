@@ -4,6 +4,8 @@
 
 #include "tier/divide.hpp"
 
+#include <utility>
+
 namespace quorin::tier {
 
 void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
@@ -49,6 +51,21 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   }
   ensureSmall(a, exit);
   ensureSmall(b, exit);
+  // Computed before in the block from the same operands: the result is
+  // there, and it was small.
+  const bool pure = op == Opcode::Plus || op == Opcode::Minus || op == Opcode::Times;
+  auto operand = [](const Slot& s) {
+    return s.isConst ? BlockFacts::Operand{0u, s.tagged} : BlockFacts::Operand{s.reg.id(), 0};
+  };
+  BlockFacts::Computation key{static_cast<int>(op), operand(a), operand(b)};
+  if (op != Opcode::Minus && key.right < key.left) std::swap(key.left, key.right);
+  if (pure) {
+    const auto done = facts_.computed.find(key);
+    if (done != facts_.computed.end()) {
+      push(done->second);
+      return;
+    }
+  }
   Slot out;
   out.small = true;
   out.reg = cc_->newInt64();
@@ -57,9 +74,11 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
       if (b.isConst && fitsInt32(b.tagged)) {
         cc_->mov(out.reg, a.reg);
         cc_->add(out.reg, static_cast<std::int32_t>(b.tagged));
+        noteDerived(out, a, b.tagged >> 1);
       } else if (a.isConst && fitsInt32(a.tagged)) {
         cc_->mov(out.reg, b.reg);
         cc_->add(out.reg, static_cast<std::int32_t>(a.tagged));
+        noteDerived(out, b, a.tagged >> 1);
       } else {
         cc_->mov(out.reg, regOf(a));
         cc_->add(out.reg, regOf(b));
@@ -70,6 +89,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
       if (b.isConst && fitsInt32(b.tagged)) {
         cc_->mov(out.reg, a.reg);
         cc_->sub(out.reg, static_cast<std::int32_t>(b.tagged));
+        noteDerived(out, a, -(b.tagged >> 1));
       } else {
         cc_->mov(out.reg, regOf(a));
         cc_->sub(out.reg, regOf(b));
@@ -77,11 +97,33 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
       cc_->jo(exit);
       break;
     case Opcode::Times: {
-      // The product of an untagged and a tagged operand is tagged.
-      if (b.isConst && fitsInt32(b.tagged >> 1)) {
-        cc_->imul(out.reg, a.reg, static_cast<std::int32_t>(b.tagged >> 1));
-      } else if (a.isConst && fitsInt32(a.tagged >> 1)) {
-        cc_->imul(out.reg, b.reg, static_cast<std::int32_t>(a.tagged >> 1));
+      const bool right = b.isConst;
+      const Slot& r = right ? a : b;  // the register operand, when one is constant
+      const std::int64_t k = right ? b.tagged >> 1 : a.isConst ? a.tagged >> 1 : 0;
+      if ((right || a.isConst) && (k == 0 || k == 1)) {
+        // Nothing to compute: 0, or the operand itself.
+        if (k == 1) {
+          push(r);
+        } else {
+          Slot zero;
+          zero.isConst = true;
+          zero.small = true;
+          push(zero);
+        }
+        return;
+      }
+      if ((right || a.isConst) && (k == 2 || k == -1)) {
+        cc_->mov(out.reg, r.reg);
+        if (k == 2) {
+          cc_->add(out.reg, r.reg);
+          // The Integer of the product is the operand's tagged word.
+          facts_.indexes[BlockFacts::Cell{out.reg.id(), 0}] = r.reg;
+        } else {
+          cc_->neg(out.reg);
+        }
+      } else if ((right || a.isConst) && fitsInt32(k)) {
+        // The product of an untagged and a tagged operand is tagged.
+        cc_->imul(out.reg, r.reg, static_cast<std::int32_t>(k));
       } else {
         cc_->mov(out.reg, regOf(a));
         cc_->sar(out.reg, 1);
@@ -101,7 +143,50 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
     default:
       break;
   }
+  if (pure) facts_.computed.emplace(key, out);
   push(out);
+}
+
+void RegionCompiler::noteDerived(const Slot& out, const Slot& in, std::int64_t k) {
+  std::int64_t offset = k;
+  x86::Gp root = in.reg;
+  const auto d = facts_.derived.find(in.reg.id());
+  if (d != facts_.derived.end() && d->second.offset + k > -kMaxOffset && d->second.offset + k < kMaxOffset) {
+    root = d->second.root;
+    offset += d->second.offset;
+  }
+  if (offset <= -kMaxOffset || offset >= kMaxOffset) return;
+  facts_.derived[out.reg.id()] = BlockFacts::Derived{root, offset};
+}
+
+// floor(x / d) = s ^ floor((x ^ s) / d), where s is 0 or -1 by the sign of
+// x (x ^ s = -x - 1 is not negative for a negative x). On the tagged word
+// a = 2x, a ^ s is 2 (x ^ s) + (s & 1), whose quotient by 2d is the same,
+// and it is below 2^63: one multiply-high gives it. A quotient of the same
+// register by the same divisor is computed once in a block.
+x86::Gp RegionCompiler::quotientOf(const Slot& a, std::int64_t d) {
+  x86::Compiler& cc = *cc_;
+  const auto key = std::make_pair(a.reg.id(), d);
+  const auto it = facts_.quotients.find(key);
+  if (it != facts_.quotients.end()) return it->second;
+  const Reciprocal rec = reciprocal(2 * static_cast<std::uint64_t>(d));
+  x86::Gp t = cc.newInt64();
+  cc.mov(t, a.reg);
+  cc.sar(t, 63);
+  cc.xor_(t, a.reg);
+  x86::Gp hi = cc.newInt64();
+  x86::Gp lo = cc.newInt64();
+  cc.mov(lo, rec.multiplier);
+  cc.mul(hi, lo, t);
+  if (rec.shift > 0) cc.shr(hi, rec.shift);
+  // The sign again rather than kept across the multiply, which takes two
+  // fixed registers.
+  x86::Gp sign = cc.newInt64();
+  cc.mov(sign, a.reg);
+  cc.sar(sign, 63);
+  cc.xor_(hi, sign);
+  facts_.quotients.emplace(key, hi);
+  return hi;
 }
 
 // Floor division and its remainder by a constant d, on a small (known
@@ -137,6 +222,26 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
   }
   const std::uint64_t magnitude = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
   out.reg = cc.newInt64();
+  if (d > 0 && !isPowerOfTwo(magnitude)) {
+    const x86::Gp q = quotientOf(a, d);
+    if (divide) {
+      cc.lea(out.reg, x86::ptr(q, q));
+    } else {
+      // a - 2dq, the tagged remainder (in a word: the product may wrap, the
+      // remainder is below d).
+      x86::Gp prod = cc.newInt64();
+      if (fitsInt32(2 * d)) {
+        cc.imul(prod, q, static_cast<std::int32_t>(2 * d));
+      } else {
+        cc.mov(prod, 2 * d);
+        cc.imul(prod, q);
+      }
+      cc.mov(out.reg, a.reg);
+      cc.sub(out.reg, prod);
+    }
+    push(out);
+    return;
+  }
   if (isPowerOfTwo(magnitude) && d > 0) {
     const unsigned s = log2Exact(magnitude);
     cc.mov(out.reg, a.reg);
@@ -244,6 +349,49 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   const x86::Gp& result = op == Opcode::Divide ? quotient : remainder;
   cc.lea(out.reg, x86::ptr(result, result));
   push(out);
+}
+
+// Push 2^k; Modulo; If Zero, with nothing entering between them: the
+// remainder is zero where the Integer's low k bits are, and it is never
+// formed.
+bool RegionCompiler::fusedMaskIf(std::uint32_t p) const {
+  for (std::uint32_t q = p + 1; q <= p + 2; ++q) {
+    if (!inRegion(q) || leader(q)) return false;
+  }
+  if (opAt(code_, p + 1) != Opcode::Modulo || opAt(code_, p + 2) != Opcode::IfZero) return false;
+  const std::int64_t m = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  return m >= 2 && m <= (std::int64_t{1} << 30) && isPowerOfTwo(static_cast<std::uint64_t>(m));
+}
+
+bool RegionCompiler::emitMaskIf(std::uint32_t p) {
+  x86::Compiler& cc = *cc_;
+  const VStack before = vs_;
+  Slot a = pop();
+  const std::int64_t m = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  std::uint32_t target = 0;
+  const bool resolved = targetOf(code_, p + 2, target);
+  if (a.isConst) {
+    if (((a.tagged >> 1) & (m - 1)) != 0) return false;
+    if (resolved) {
+      goTo(target);
+    } else {
+      VStack state = vs_;
+      state.entries.push_back(a);
+      cc.jmp(stubWith(state, p));
+    }
+    return true;
+  }
+  const Label exit = stubWith(before, p);
+  ensureSmall(a, exit);
+  prepareBranches(p + 3, resolved, target, {&a}, [&] { return exit; });
+  leaveCarry(p + 2, p + 3);
+  if (resolved) leaveCarry(p + 2, target);
+  // An unresolved target: the run loop performs the three.
+  VStack state = vs_;
+  state.entries.push_back(a);
+  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
+  cc.test(a.reg, static_cast<std::int32_t>(taggedOf(m - 1)));
+  return branchOrInvert(x86::Inst::kIdJz, x86::Inst::kIdJnz, taken, resolved && backTo(target), p + 3);
 }
 
 }  // namespace quorin::tier

@@ -1,7 +1,95 @@
-// Heap access: Store, Retrieve and ReadChar straight into the flat array.
+// Heap access: Store, Retrieve and ReadChar straight into the flat array,
+// sparing the checks and loads that what the block knows already implies.
 #include "tier/region_compiler.hpp"
 
+#include <algorithm>
+
 namespace quorin::tier {
+
+namespace {
+
+// Constant cells below this are addressed by displacement.
+constexpr std::int64_t kDisplacedCells = std::int64_t{1} << 28;
+
+}  // namespace
+
+Address RegionCompiler::addressOf(const Slot& a) const {
+  Address out;
+  if (a.isConst) {
+    out.constant = true;
+    out.offset = a.tagged >> 1;
+    return out;
+  }
+  const auto d = facts_.derived.find(a.reg.id());
+  if (d != facts_.derived.end()) {
+    out.base = d->second.root;
+    out.offset = d->second.offset;
+  } else {
+    out.base = a.reg;
+  }
+  return out;
+}
+
+bool RegionCompiler::knownReadable(const Address& a) const {
+  // A constant cell whose value is known has been read or stored.
+  if (a.constant && knownCells_.count(a.offset) != 0) return true;
+  const auto r = facts_.readable.find(a.cell().first);
+  return r != facts_.readable.end() && a.offset >= r->second.first && a.offset <= r->second.second;
+}
+
+// Two offsets known to be cells below the readable length make every
+// offset between them one too.
+void RegionCompiler::noteReadable(const Address& a) {
+  const auto [r, fresh] = facts_.readable.try_emplace(a.cell().first, a.offset, a.offset);
+  if (!fresh) {
+    r->second.first = std::min(r->second.first, a.offset);
+    r->second.second = std::max(r->second.second, a.offset);
+  }
+  if (a.constant) r->second.first = 0;
+}
+
+x86::Gp RegionCompiler::indexOf(const x86::Gp& base, std::int64_t offset) {
+  const BlockFacts::Cell cell{base.id(), offset};
+  const auto it = facts_.indexes.find(cell);
+  if (it != facts_.indexes.end()) return it->second;
+  x86::Gp index = cc_->newInt64();
+  if (offset == 0) {
+    cc_->mov(index, base);
+    cc_->sar(index, 1);
+  } else {
+    cc_->lea(index, x86::ptr(indexOf(base), static_cast<std::int32_t>(offset)));
+  }
+  facts_.indexes.emplace(cell, index);
+  return index;
+}
+
+x86::Mem RegionCompiler::cellOf(const Address& a) {
+  if (!a.constant) return x86::qword_ptr(cells_, indexOf(a.base), 3, static_cast<std::int32_t>(8 * a.offset));
+  if (a.offset < kDisplacedCells) return x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * a.offset));
+  x86::Gp index = cc_->newInt64();
+  cc_->mov(index, a.offset);
+  return cellAt(index);
+}
+
+// The index compared without sign: below 0 it is past every bound. A base's
+// Integer plus an offset fits a word.
+void RegionCompiler::checkBelow(const Address& a, std::size_t bound, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  if (a.constant && a.offset < kDisplacedCells) {
+    cc.cmp(field(bound), static_cast<std::int32_t>(a.offset));
+    cc.jbe(exit);
+    return;
+  }
+  x86::Gp index;
+  if (a.constant) {
+    index = cc.newInt64();
+    cc.mov(index, a.offset);
+  } else {
+    index = indexOf(a.base, a.offset);
+  }
+  cc.cmp(index, field(bound));
+  cc.jae(exit);
+}
 
 // Store: [.. address value] -> [..], for a small value at a small address
 // inside the flat array whose cell holds a small value (no references to
@@ -10,51 +98,102 @@ void RegionCompiler::emitStore(std::uint32_t p) {
   const VStack before = vs_;
   Slot v = pop();
   Slot a = pop();
+  storeAt(p, before, a, 0, v);
+}
+
+// The store of `v` at the address `a` plus `added`, its exits at `p` with
+// the stack `before`.
+void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std::int64_t added, Slot v) {
   const Label exit = stubWith(before, p);
-  if (a.isConst && (a.tagged >> 1) < 0) {
+  if (a.isConst && (a.tagged >> 1) + added < 0) {
     cc_->jmp(exit);
     return;
   }
-  std::int64_t constantIndex = -1;
-  x86::Gp index;
   if (!v.isConst) ensureSmall(v, exit);
-  const x86::Mem cell = storedCell(a, exit, constantIndex, index);
+  if (!a.isConst) ensureSmall(a, exit);
+  Address at = addressOf(a);
+  at.offset += added;
+  bool readable = false;
+  const x86::Mem cell = storedCell(at, exit, readable);
   if (v.isConst && fitsInt32(v.tagged)) {
     cc_->mov(cell, static_cast<std::int32_t>(v.tagged));
   } else {
     cc_->mov(cell, regOf(v));
   }
   v.small = true;
-  afterStore(v, constantIndex, index);
+  afterStore(at, v, readable);
 }
 
-x86::Mem RegionCompiler::storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index) {
-  x86::Compiler& cc = *cc_;
-  const std::int64_t idx = a.tagged >> 1;
-  // A constant address inside the first 2^28 cells is a displacement.
-  const bool constant = a.isConst && idx < (std::int64_t{1} << 28);
-  x86::Mem cell;
-  if (constant) {
-    constantIndex = idx;
-    cc.cmp(field(offsetof(Context, storeLimit)), static_cast<std::int32_t>(idx));
-    cc.jbe(exit);
-    cell = x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx));
-  } else {
-    constantIndex = -1;
-    index = cc.newInt64();
-    if (a.isConst) {
-      cc.mov(index, idx);
-    } else {
-      Slot address = a;
-      ensureSmall(address, exit);
-      cc.mov(index, address.reg);
-      cc.sar(index, 1);
+// Push k; Plus (or Minus), then up to six instructions that only push (a
+// Push, a Swap, a Push and a Retrieve), then a Store whose address is the
+// sum: a store at the address plus k, the sum never formed. Returns the
+// Store's position, or 0.
+std::uint32_t RegionCompiler::fusedStoreAddress(std::uint32_t p, std::int64_t& added) const {
+  if (!inRegion(p + 1) || leader(p + 1)) return 0;
+  const Opcode op = opAt(code_, p + 1);
+  if (op != Opcode::Plus && op != Opcode::Minus) return 0;
+  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  if (k <= -kMaxOffset || k >= kMaxOffset) return 0;
+  int depth = 0;  // of the sum, from the top
+  for (std::uint32_t q = p + 2; q < p + 9; ++q) {
+    if (!inRegion(q) || leader(q)) return 0;
+    switch (opAt(code_, q)) {
+      case Opcode::Push:
+        if (inRegion(q + 1) && !leader(q + 1) && opAt(code_, q + 1) == Opcode::Retrieve) ++q;
+        ++depth;
+        break;
+      case Opcode::Swap:
+        if (depth < 2) depth = 1 - depth;
+        break;
+      case Opcode::Store:
+        if (depth != 1) return 0;
+        added = op == Opcode::Plus ? k : -k;
+        return q;
+      default:
+        return 0;
     }
-    cc.cmp(index, field(offsetof(Context, storeLimit)));
-    cc.jae(exit);
-    cell = cellAt(index);
   }
-  if (!(constant && knownCells_.count(idx) != 0)) {
+  return 0;
+}
+
+// The run from `p` to the Store at `store`: every exit is at `p`, where
+// the run loop does it all again (nothing before the Store has an effect).
+void RegionCompiler::emitFusedStore(std::uint32_t p, std::uint32_t store, std::int64_t added) {
+  const VStack before = vs_;
+  Slot a = pop();
+  if (!a.isConst) ensureSmall(a, stubWith(before, p));
+  // The sum's place holds its base until the Store.
+  push(a);
+  for (std::uint32_t q = p + 2; q < store; ++q) {
+    if (opAt(code_, q) == Opcode::Swap) {
+      Slot b = pop();
+      Slot c = pop();
+      push(b);
+      push(c);
+      continue;
+    }
+    Slot k;
+    k.isConst = true;
+    k.tagged = static_cast<std::int64_t>(code_[q].pushValue().bits);
+    k.small = true;
+    push(k);
+    if (opAt(code_, q + 1) == Opcode::Retrieve) {
+      emitRetrieve(p, before, 0);
+      ++q;
+    }
+  }
+  Slot v = pop();
+  Slot base = pop();
+  storeAt(p, before, base, added, v);
+}
+
+x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& readable) {
+  x86::Compiler& cc = *cc_;
+  readable = knownReadable(a);
+  if (!(readable && facts_.storeLimitSet)) checkBelow(a, offsetof(Context, storeLimit), exit);
+  facts_.storeLimitSet = true;
+  const x86::Mem cell = cellOf(a);
+  if (!(a.constant ? knownCells_.count(a.offset) != 0 : facts_.values.count(a.cell()) != 0)) {
     // The cell's old value needs no reference dropped: it is small.
     x86::Gp old = cc.newInt64();
     cc.mov(old, cell);
@@ -65,28 +204,49 @@ x86::Mem RegionCompiler::storedCell(const Slot& a, const Label& exit, std::int64
 }
 
 // A store at or past the readable length makes it the new readable and
-// logical length.
-void RegionCompiler::afterStore(const Slot& v, std::int64_t constantIndex, const x86::Gp& index) {
+// logical length. The cell now holds `v`; a store elsewhere from the same
+// base is at another cell, any other may be at any cell.
+void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable) {
   x86::Compiler& cc = *cc_;
-  const Label inside = cc.newLabel();
-  x86::Gp length = cc.newInt64();
-  if (constantIndex >= 0) {
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(constantIndex));
-    cc.ja(inside);
-    cc.mov(length, constantIndex + 1);
-  } else {
-    cc.cmp(index, field(offsetof(Context, readable)));
-    cc.jb(inside);
-    cc.lea(length, x86::ptr(index, 1));
+  if (!readable) {
+    // Everything the update needs is computed before its branch.
+    x86::Gp index;
+    if (!a.constant || a.offset >= kDisplacedCells) {
+      if (a.constant) {
+        index = cc.newInt64();
+        cc.mov(index, a.offset);
+      } else {
+        index = indexOf(a.base, a.offset);
+      }
+    }
+    const Label inside = cc.newLabel();
+    x86::Gp length = cc.newInt64();
+    if (index.isValid()) {
+      cc.cmp(index, field(offsetof(Context, readable)));
+      cc.jb(inside);
+      cc.lea(length, x86::ptr(index, 1));
+    } else {
+      cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(a.offset));
+      cc.ja(inside);
+      cc.mov(length, a.offset + 1);
+    }
+    cc.mov(field(offsetof(Context, readable)), length);
+    cc.mov(field(offsetof(Context, length)), length);
+    cc.bind(inside);
+    noteReadable(a);
   }
-  cc.mov(field(offsetof(Context, readable)), length);
-  cc.mov(field(offsetof(Context, length)), length);
-  cc.bind(inside);
-  if (constantIndex >= 0) {
-    knownCells_[constantIndex] = v;
-  } else {
-    knownCells_.clear();
+  if (a.constant) {
+    // Any cell from a base may be this one.
+    facts_.values.clear();
+    knownCells_[a.offset] = v;
+    return;
   }
+  knownCells_.clear();
+  const std::uint32_t base = a.cell().first;
+  for (auto it = facts_.values.begin(); it != facts_.values.end();) {
+    it = it->first.first != base ? facts_.values.erase(it) : std::next(it);
+  }
+  facts_.values[a.cell()] = v;
 }
 
 // ReadChar: [.. address] -> [..], memory[address] = the next byte, for an
@@ -103,69 +263,75 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
     cc.jmp(exit);
     return;
   }
-  std::int64_t constantIndex = -1;
-  x86::Gp index;
-  const x86::Mem cell = storedCell(a, exit, constantIndex, index);
-  x86::Gp next = cc.newIntPtr();
-  cc.mov(next, field(offsetof(Context, inputNext)));
-  cc.cmp(next, field(offsetof(Context, inputEnd)));
+  if (!a.isConst) ensureSmall(a, exit);
+  const Address at = addressOf(a);
+  bool readable = false;
+  const x86::Mem cell = storedCell(at, exit, readable);
+  cc.cmp(input_, field(offsetof(Context, inputEnd)));
   cc.jae(exit);
   Slot v;
   v.small = true;
   v.reg = cc.newInt64();
-  cc.movzx(v.reg.r32(), x86::byte_ptr(next));
+  cc.movzx(v.reg.r32(), x86::byte_ptr(input_));
   cc.add(v.reg, v.reg);
-  cc.inc(next);
-  cc.mov(field(offsetof(Context, inputNext)), next);
+  cc.inc(input_);
   cc.mov(cell, v.reg);
-  afterStore(v, constantIndex, index);
+  afterStore(at, v, readable);
+}
+
+bool RegionCompiler::fusedAddress(std::uint32_t p, std::int64_t& added) const {
+  if (!inRegion(p + 1) || leader(p + 1) || !inRegion(p + 2) || leader(p + 2)) return false;
+  const Opcode op = opAt(code_, p + 1);
+  if ((op != Opcode::Plus && op != Opcode::Minus) || opAt(code_, p + 2) != Opcode::Retrieve) return false;
+  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  if (k <= -kMaxOffset || k >= kMaxOffset) return false;
+  added = op == Opcode::Plus ? k : -k;
+  return true;
 }
 
 // Retrieve: [.. address] -> [.. memory[address]], for a small address
 // below the readable length whose cell holds a small value.
-void RegionCompiler::emitRetrieve(std::uint32_t p) {
+void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t added) {
   x86::Compiler& cc = *cc_;
-  const VStack before = vs_;
   Slot a = pop();
   const Label exit = stubWith(before, p);
-  const std::int64_t idx = a.tagged >> 1;
-  if (a.isConst && idx < 0) {
+  if (!a.isConst) ensureSmall(a, exit);
+  Address at = addressOf(a);
+  at.offset += added;
+  if (at.constant && at.offset < 0) {
     cc.jmp(exit);
     push(a);
     return;
   }
-  const bool constant = a.isConst && idx < (std::int64_t{1} << 28);
-  if (constant) {
-    // Read or written before in this block: the value is known.
-    auto known = knownCells_.find(idx);
+  // Read or written before: the value is known.
+  if (at.constant) {
+    const auto known = knownCells_.find(at.offset);
     if (known != knownCells_.end()) {
       push(known->second);
       return;
     }
+  } else {
+    const auto known = facts_.values.find(at.cell());
+    if (known != facts_.values.end()) {
+      push(known->second);
+      return;
+    }
+  }
+  if (!knownReadable(at)) {
+    checkBelow(at, offsetof(Context, readable), exit);
+    noteReadable(at);
   }
   Slot out;
   out.reg = cc.newInt64();
-  if (constant) {
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(idx));
-    cc.jbe(exit);
-    cc.mov(out.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * idx)));
-  } else {
-    x86::Gp index = cc.newInt64();
-    if (a.isConst) {
-      cc.mov(index, idx);
-    } else {
-      ensureSmall(a, exit);
-      cc.mov(index, a.reg);
-      cc.sar(index, 1);
-    }
-    cc.cmp(index, field(offsetof(Context, readable)));
-    cc.jae(exit);
-    cc.mov(out.reg, cellAt(index));
-  }
+  cc.mov(out.reg, cellOf(at));
   cc.test(out.reg, 1);
   cc.jnz(exit);
   out.small = true;
-  if (constant) knownCells_[idx] = out;
+  if (at.constant) {
+    knownCells_[at.offset] = out;
+  } else {
+    facts_.values[at.cell()] = out;
+  }
   push(out);
 }
 

@@ -52,6 +52,16 @@
 // Values in registers are tagged words (Integer shifted left by one, so
 // that the low bit is 0 for a small value); a register whose low bit may be
 // 1 holds an entry read from memory that has not been tested yet.
+//
+// A heap address is a constant cell or a small register's Integer plus a
+// constant offset (a Plus or Minus of a Push keeps the register it was
+// added to as the base, and a Push added to an address just before a load
+// or store is folded into it). Within a block, a cell at a computed
+// address once read or stored holds its value until a store that may be
+// at it (one from another base, or at a constant cell), a bound once
+// checked is not checked again, and a store at a cell whose value is
+// known tests no old value. These facts name registers, which are not
+// written again inside a block, and each block starts without them.
 #include <asmjit/x86.h>
 
 #include <cstddef>
@@ -105,6 +115,65 @@ inline constexpr std::int32_t kMaxWindow = 6;
 inline constexpr std::size_t kMaxKnownCells = 6;
 // The most room a head's prologue asks for beyond what the head needs.
 inline constexpr std::int32_t kMaxRoom = 256;
+
+// What a block knows, from the instructions it has emitted, besides its
+// window and the cells at constant addresses: of the heap's cells at
+// computed addresses and of its bounds, and of its registers. While
+// compiled code runs the store limit stays and the readable length only
+// grows (a store past it raises it), so a bound once checked holds for
+// the rest of the block; a cell's value holds until a store that may be at
+// that cell.
+struct BlockFacts {
+  // A cell: a constant one (base 0), or the Integer of a small register
+  // (by its virtual id) plus an offset.
+  using Cell = std::pair<std::uint32_t, std::int64_t>;
+  std::map<Cell, Slot> values;  // cells from a base known to hold these small values
+  // For each base, the offsets from `first` to `second` at which cells
+  // are known to lie below the readable length (and not below 0).
+  std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> readable;
+  // The store limit is not 0 (no pending retrieval holds the heap): it is
+  // then the flat array's size, which the readable length never passes, so
+  // every cell below the readable length takes a store in place.
+  bool storeLimitSet = false;
+  // Registers that hold another small register plus a constant (a Plus or
+  // Minus of a Push): that root and the Integer added.
+  struct Derived {
+    x86::Gp root;
+    std::int64_t offset;
+  };
+  std::unordered_map<std::uint32_t, Derived> derived;
+  // The index of a cell that a base addresses (the base's Integer plus
+  // the offset) in a register.
+  std::map<Cell, x86::Gp> indexes;
+  // Results of Plus, Minus and Times by their operands (a register by its
+  // id, or a constant by its tagged word with id 0).
+  using Operand = std::pair<std::uint32_t, std::int64_t>;
+  struct Computation {
+    int op;
+    Operand left, right;
+    bool operator<(const Computation& o) const {
+      return op != o.op ? op < o.op : left != o.left ? left < o.left : right < o.right;
+    }
+  };
+  std::map<Computation, Slot> computed;
+  // Floor quotients of a small register by a constant, by the register's
+  // id and the divisor.
+  std::map<std::pair<std::uint32_t, std::int64_t>, x86::Gp> quotients;
+  void clear() { *this = BlockFacts{}; }
+};
+
+// A heap address: a constant cell, or a small register's Integer plus an
+// offset.
+struct Address {
+  bool constant = false;
+  x86::Gp base;
+  std::int64_t offset = 0;  // the cell itself when constant
+  BlockFacts::Cell cell() const { return {constant ? 0u : base.id(), offset}; }
+};
+
+// The largest offset kept with a base (eight times a cell's offset is a
+// displacement, with room for a Push added to it).
+inline constexpr std::int64_t kMaxOffset = std::int64_t{1} << 27;
 
 // The stack as the code being emitted has it. Positions count entries from
 // the frame's base (sp). `top` is the memory top at the block's start; the
@@ -274,13 +343,36 @@ class RegionCompiler {
   void emitDivideConst(Opcode op, const Slot& a, std::int64_t d, const Label& exit);
   void emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exit);
   void emitStore(std::uint32_t p);
-  void emitRetrieve(std::uint32_t p);
+  void storeAt(std::uint32_t p, const VStack& before, Slot a, std::int64_t added, Slot v);
+  std::uint32_t fusedStoreAddress(std::uint32_t p, std::int64_t& added) const;
+  void emitFusedStore(std::uint32_t p, std::uint32_t store, std::int64_t added);
+  // Retrieve at the address on top of the stack plus `added`; an exit goes
+  // to `p` with the stack `before`.
+  void emitRetrieve(std::uint32_t p, VStack before, std::int64_t added);
   void emitReadChar(std::uint32_t p);
   void emitOutputChar(std::uint32_t p);
+  // Push k; Plus (or Minus); Retrieve at `p`, performed as one Retrieve at
+  // the address plus k: its Integer, added to k in a word, can only leave
+  // the small range where it is past every bound.
+  bool fusedAddress(std::uint32_t p, std::int64_t& added) const;
+  Address addressOf(const Slot& a) const;
+  bool knownReadable(const Address& a) const;
+  void noteReadable(const Address& a);
+  x86::Gp indexOf(const x86::Gp& base, std::int64_t offset = 0);
+  x86::Mem cellOf(const Address& a);
+  // Exits unless the cell lies below the bound at `field` (and not below 0).
+  void checkBelow(const Address& a, std::size_t field, const Label& exit);
   // The cell that a store at `a` writes, once the checks that it is a flat
-  // cell holding a small value have passed (or exited to `exit`).
-  x86::Mem storedCell(const Slot& a, const Label& exit, std::int64_t& constantIndex, x86::Gp& index);
-  void afterStore(const Slot& v, std::int64_t constantIndex, const x86::Gp& index);
+  // cell holding a small value have passed (or exited to `exit`);
+  // `readable` says whether it was known to lie below the readable length.
+  x86::Mem storedCell(const Address& a, const Label& exit, bool& readable);
+  void afterStore(const Address& a, const Slot& v, bool readable);
+  // Records that `out` is `in` plus the Integer `k`.
+  void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
+  // floor(Integer of a / d) for a small `a` and d >= 3 not a power of two.
+  x86::Gp quotientOf(const Slot& a, std::int64_t d);
+  bool fusedMaskIf(std::uint32_t p) const;
+  bool emitMaskIf(std::uint32_t p);
   // Both return whether the block ends there (a test known at compile
   // time that branches).
   bool emitIf(std::uint32_t p, bool zero);
@@ -311,6 +403,10 @@ class RegionCompiler {
 
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
+  // Standard input's next buffered byte, where the region has a ReadChar:
+  // kept in a register while compiled code runs, written back at every
+  // exit.
+  x86::Gp input_;
   x86::Gp callTop_;          // the call stack's top, in regions with calls
   bool callsHere_ = false;
   std::map<std::uint32_t, Block> blocks_;
@@ -325,6 +421,7 @@ class RegionCompiler {
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
   std::unordered_map<std::int64_t, Slot> knownCells_;
+  BlockFacts facts_;  // the rest of what the block knows
   // What an If leaves for a block that it is the only way into: its window
   // entries with what is known of them, and the known cells.
   struct Carry {

@@ -313,6 +313,7 @@ void RegionCompiler::emitStubs() {
     }
     cc_->mov(field(offsetof(Context, sp)), sp_);
     if (callsHere_) cc_->mov(field(offsetof(Context, callTop)), callTop_);
+    if (input_.isValid()) cc_->mov(field(offsetof(Context, inputNext)), input_);
     if (stub.dynamicPc) {
       cc_->mov(x86::dword_ptr(ctx_, offsetof(Context, pc)), stub.pcReg.r32());
     } else {

@@ -188,9 +188,54 @@ TEST(TierArithmetic, MatchesTheRunLoopOrExitsAtTheInstruction) {
   EXPECT_GT(fast, 10000);
 }
 
+// The same operation on the same operands twice in a block is computed
+// once: a remainder and a quotient by one divisor, a sum taken twice. The
+// results, and the exit where the first one leaves the small range, are
+// the run loop's.
+TEST(TierArithmetic, AResultComputedAgainIsTheSame) {
+  for (const std::int64_t x : edgeValues()) {
+    for (const std::int64_t d : {std::int64_t{10}, std::int64_t{10000}, std::int64_t{3}, std::int64_t{-7}}) {
+      SCOPED_TRACE(std::to_string(x) + " by " + std::to_string(d));
+      Machine m;
+      m.push(Value::small(x));
+      const std::vector<Instr> code = {op(Opcode::Dup), push(d), op(Opcode::Modulo), op(Opcode::Swap), push(d),
+                                       op(Opcode::Divide), op(Opcode::End)};
+      EXPECT_EQ(m.run(code), 6u);
+      Value r, q;
+      ASSERT_TRUE(smallModulo(Value::small(x), Value::small(d), r));
+      ASSERT_TRUE(smallDivide(Value::small(x), Value::small(d), q));
+      ASSERT_EQ(m.depth, 2u);
+      EXPECT_EQ(m.stack[0].bits, r.bits);
+      EXPECT_EQ(m.stack[1].bits, q.bits);
+    }
+    SCOPED_TRACE(std::to_string(x) + " + 5, twice");
+    Machine m;
+    m.push(Value::small(x));
+    // 0 Dup; 1 Push 5; 2 Plus; 3 Swap; 4 Push 5; 5 Plus; 6 Plus; 7 End
+    const std::vector<Instr> code = {op(Opcode::Dup), push(5), op(Opcode::Plus), op(Opcode::Swap), push(5),
+                                     op(Opcode::Plus), op(Opcode::Plus), op(Opcode::End)};
+    const std::uint32_t pc = m.run(code);
+    Value once, twice;
+    if (!smallPlus(Value::small(x), Value::small(5), once)) {
+      EXPECT_EQ(pc, 2u);
+      ASSERT_EQ(m.depth, 3u);
+      EXPECT_EQ(m.stack[2].bits, Value::small(5).bits);
+    } else if (!smallPlus(once, once, twice)) {
+      EXPECT_EQ(pc, 6u);
+      ASSERT_EQ(m.depth, 2u);
+      EXPECT_EQ(m.stack[0].bits, once.bits);
+      EXPECT_EQ(m.stack[1].bits, once.bits);
+    } else {
+      EXPECT_EQ(pc, 7u);
+      ASSERT_EQ(m.depth, 1u);
+      EXPECT_EQ(m.stack[0].bits, twice.bits);
+    }
+  }
+}
+
 TEST(TierArithmetic, ReciprocalsDivideEveryWordExactly) {
   std::mt19937_64 random(7);
-  for (const std::uint64_t d : {3ull, 5ull, 6ull, 7ull, 10ull, 641ull, 1000000007ull, (1ull << 40) + 1,
+  for (const std::uint64_t d : {3ull, 5ull, 6ull, 7ull, 10ull, 20ull, 641ull, 20000ull, 1000000007ull, (1ull << 40) + 1,
                                 (1ull << 62) - 1, (1ull << 62) + 1, (1ull << 63) - 1}) {
     const Reciprocal rec = reciprocal(d);
     for (int i = 0; i < 20000; ++i) {
@@ -221,6 +266,45 @@ TEST(TierCompare, BranchesAsTheDifferenceWouldTest) {
         const bool holds = test == Opcode::IfZero ? l == r : l < r;
         EXPECT_EQ(pc, holds ? 5u : 2u) << l << " " << r;
         EXPECT_EQ(m.depth, 0u);
+      }
+    }
+  }
+}
+
+// Push 2^k; Modulo; If Zero: the branch on the Integer's low bits, for
+// values either side of the word range's edges; a boxed value, and a
+// target still to be resolved where the branch is taken, are the run
+// loop's from the Push.
+TEST(TierCompare, ARemainderByAPowerOfTwoBranchesOnLowBits) {
+  std::vector<Value> values;
+  for (const std::int64_t v : edgeValues()) values.push_back(Value::small(v));
+  values.push_back(Value{0x1001});
+  for (const std::int64_t m : {std::int64_t{2}, std::int64_t{8}, std::int64_t{1} << 30}) {
+    for (const Value x : values) {
+      for (const bool resolved : {true, false}) {
+        SCOPED_TRACE(std::to_string(m) + (resolved ? "" : " unresolved") + " of " + std::to_string(x.bits));
+        Machine machine;
+        machine.push(x);
+        // 0: Push m; 1: Modulo; 2: IfZero -> 6; 3: End; 4: End; 5: Label; 6: End
+        const std::vector<Instr> code = {push(m), op(Opcode::Modulo), op(Opcode::IfZero, resolved ? 6 : kUnresolved),
+                                         op(Opcode::End), op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
+        const std::uint32_t pc = machine.run(code);
+        Value remainder;
+        if (!x.isSmall() || !smallModulo(x, Value::small(m), remainder)) {
+          EXPECT_EQ(pc, 0u);
+          ASSERT_EQ(machine.depth, 1u);
+          EXPECT_EQ(machine.stack[0].bits, x.bits);
+          continue;
+        }
+        const bool holds = remainder.smallValue() == 0;
+        if (holds && !resolved) {
+          EXPECT_EQ(pc, 0u);
+          ASSERT_EQ(machine.depth, 1u);
+          EXPECT_EQ(machine.stack[0].bits, x.bits);
+        } else {
+          EXPECT_EQ(pc, holds ? 6u : 3u);
+          EXPECT_EQ(machine.depth, 0u);
+        }
       }
     }
   }
@@ -421,6 +505,226 @@ TEST(TierHeap, ExitsAtTheInstructionOutsideTheFastPath) {
   m.cells[1] = boxed;
   m.push(Value::small(1));
   EXPECT_EQ(m.run({op(Opcode::Retrieve), op(Opcode::End)}), 0u);
+}
+
+// Addresses computed as a base plus an offset (Push k; Plus; Retrieve is
+// one load; a Plus of a constant keeps its base): a cell read or stored
+// once is known until a store that may be at it (another base, or a
+// constant), the bounds once checked stay checked, and every exit is at
+// the instruction with the stack as it stood. Cells 0 .. 7 readable and
+// holding 40 + their index, 8 .. 15 past the readable length.
+TEST(TierHeap, AddressesFromABaseAndAnOffset) {
+  const Value boxed = Value{0x1001};
+  const Value big = Value::small(Value::kSmallMax);
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Instr plus = op(Opcode::Plus), dup = op(Opcode::Dup), swap = op(Opcode::Swap), store = op(Opcode::Store),
+              retrieve = op(Opcode::Retrieve), discard = op(Opcode::Discard), end = op(Opcode::End);
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;  // bottom first
+    std::vector<Instr> code;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::vector<std::pair<std::size_t, Value>> cells;  // changed cells
+    std::uint64_t readable = 8;
+    std::uint64_t storeLimit = 16;
+    std::size_t boxedCell = SIZE_MAX;
+  };
+  const Case cases[] = {
+      {"a load at a base plus an offset", {s(3)}, {dup, push(2), plus, retrieve, end}, 4, {s(3), s(45)}, {}},
+      {"a load below the base", {s(3)}, {dup, push(2), op(Opcode::Minus), retrieve, end}, 4, {s(3), s(41)}, {}},
+      {"the same cell loaded twice",
+       {s(3)},
+       {dup, push(2), plus, retrieve, swap, dup, push(2), plus, retrieve, plus, end},
+       10,
+       {s(45), s(48)},
+       {}},
+      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve (cell 5 from base 3); 4 Discard;
+      // 5 Swap; 6 Push 77; 7 Store (cell 5 from base 5); 8 Dup; 9 Push 2;
+      // 10 Plus; 11 Retrieve; 12 End
+      {"a store from another base between two loads of one cell",
+       {s(5), s(3)},
+       {dup, push(2), plus, retrieve, discard, swap, push(77), store, dup, push(2), plus, retrieve, end},
+       12,
+       {s(3), s(77)},
+       {{5, s(77)}}},
+      {"a store at a constant address between two loads of one cell",
+       {s(3)},
+       {dup, push(2), plus, retrieve, discard, push(5), push(77), store, dup, push(2), plus, retrieve, end},
+       12,
+       {s(3), s(77)},
+       {{5, s(77)}}},
+      {"a store at the base's next cell between two loads",
+       {s(3)},
+       {dup, push(2), plus, retrieve, discard, dup, push(3), plus, push(9), store, dup, push(2), plus, retrieve,
+        end},
+       14,
+       {s(3), s(45)},
+       {{6, s(9)}}},
+      {"a store at a loaded cell, then a load of it",
+       {s(3)},
+       {dup, push(2), plus, retrieve, discard, dup, push(2), plus, push(9), store, dup, push(2), plus, retrieve,
+        end},
+       14,
+       {s(3), s(9)},
+       {{5, s(9)}}},
+      {"a store at a computed cell past the readable length, read back",
+       {s(6)},
+       {dup, push(4), plus, push(7), store, dup, push(4), plus, retrieve, end},
+       9,
+       {s(6), s(7)},
+       {{10, s(7)}},
+       11},
+      {"a store past the readable length after a load below it",
+       {s(3)},
+       {dup, push(2), plus, retrieve, swap, push(9), plus, swap, store, end},
+       9,
+       {},
+       {{12, s(45)}},
+       13},
+      {"a constant cell read, then stored, then read",
+       {},
+       {push(2), retrieve, push(2), push(7), store, push(2), retrieve, plus, end},
+       8,
+       {s(49)},
+       {{2, s(7)}}},
+      {"the product by 2 as an address", {s(2)}, {push(2), op(Opcode::Times), push(1), plus, retrieve, end}, 5,
+       {s(45)}, {}},
+      // Exits: at the Push of the load (its operands as they stood) or at
+      // the instruction.
+      {"a boxed cell at a base plus an offset", {s(3)}, {dup, push(2), plus, retrieve, end}, 1, {s(3), s(3)}, {},
+       8, 16, 5},
+      {"a base plus an offset past the readable length", {s(3)}, {dup, push(5), plus, retrieve, end}, 1,
+       {s(3), s(3)}, {}},
+      {"a base plus an offset below 0", {s(-5)}, {dup, push(2), plus, retrieve, end}, 1, {s(-5), s(-5)}, {}},
+      {"a base plus an offset outside the small range", {big}, {dup, push(1), plus, retrieve, end}, 1, {big, big},
+       {}},
+      {"a boxed base", {boxed}, {push(1), plus, retrieve, end}, 0, {boxed}, {}},
+      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve; 4 Discard; 5 Push 2; 6 Plus;
+      // 7 Swap; 8 Store (a boxed value at the loaded cell): the store at
+      // the address plus 2 is the run loop's from the Push
+      {"a boxed value stored at a loaded cell",
+       {boxed, s(3)},
+       {dup, push(2), plus, retrieve, discard, push(2), plus, swap, store, end},
+       5,
+       {boxed, s(3)},
+       {}},
+      // 0 Push 2; 1 Plus; 2 Dup; 3 Retrieve; 4 Discard; 5 Swap; 6 Store
+      // (the address formed, its cell loaded)
+      {"a boxed value stored at a loaded cell from its address",
+       {boxed, s(3)},
+       {push(2), plus, dup, retrieve, discard, swap, store, end},
+       6,
+       {s(5), boxed},
+       {}},
+      {"a byte read into a base plus an offset, then loaded",
+       {s(3)},
+       {dup, push(2), plus, op(Opcode::ReadChar), dup, push(2), plus, retrieve, end},
+       8,
+       {s(3), s('x')},
+       {{5, s('x')}}},
+      // 0 Dup; 1 Push 2; 2 Plus; 3 Dup; 4 Retrieve; 5 Store (the loaded
+      // cell, known, its bound checked)
+      {"a store limit of 0 with the cell known",
+       {s(3)},
+       {dup, push(2), plus, dup, retrieve, store, end},
+       5,
+       {s(3), s(5), s(45)},
+       {},
+       8,
+       0},
+      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve; 4 Swap; 5 Push 2; 6 Plus;
+      // 7 Swap; 8 Store: the store at the address plus 2 from the Push
+      {"a store limit of 0 with the cell known, its address not formed",
+       {s(3)},
+       {dup, push(2), plus, retrieve, swap, push(2), plus, swap, store, end},
+       5,
+       {s(45), s(3)},
+       {},
+       8,
+       0},
+      {"a store past the store limit after a load",
+       {s(3)},
+       {dup, push(2), plus, retrieve, swap, push(13), plus, swap, store, end},
+       5,
+       {s(45), s(3)},
+       {},
+       8,
+       16},
+      {"a store at a base plus an offset past a loaded cell",
+       {s(3)},
+       {dup, push(2), plus, retrieve, swap, push(1), plus, push(2), retrieve, store, end},
+       10,
+       {s(45)},
+       {{4, s(42)}}},
+      {"a store at a base plus an offset, the value loaded past the readable length",
+       {s(3)},
+       {push(1), plus, push(9), retrieve, store, end},
+       0,
+       {s(3)},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t i = 0; i < 8; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+    if (c.boxedCell != SIZE_MAX) m.cells[c.boxedCell] = boxed;
+    m.storeLimit = c.storeLimit;
+    m.input = "x";
+    std::vector<Value> cells = m.cells;
+    for (const auto& [i, v] : c.cells) cells[i] = v;
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
+    EXPECT_EQ(m.readable, c.readable);
+    EXPECT_EQ(m.length, c.readable);
+  }
+}
+
+// A bound that one block has checked is relied on only where that block
+// leads; a block also entered another way checks again. Cells 0 .. 5
+// readable, 6 past the readable length.
+TEST(TierHeap, ABoundCheckedHoldsWhereItsBlockLeads) {
+  // 0 Push 4; 1 Retrieve; 2 Dup; 3 IfZero -> 8; 4 Push 3; 5 Retrieve;
+  // 6 Plus; 7 Label; 8 Push 1; 9 Retrieve; 10 Plus; 11 End: the blocks at
+  // 4 and 8 come after the check of cell 4, the one at 8 by two ways.
+  const std::vector<Instr> dominated = {push(4), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfZero, 8),
+                                        push(3), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::Label),
+                                        push(1), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)};
+  // 0 Dup; 1 IfZero -> 6; 2 Push 6; 3 Retrieve; 4 Discard; 5 Label;
+  // 6 Push 6; 7 Retrieve; 8 End: the block at 6 is also entered by the
+  // If's branch, past the check at 3; its load past the readable length
+  // exits.
+  const std::vector<Instr> twoWays = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(6), op(Opcode::Retrieve),
+                                      op(Opcode::Discard), op(Opcode::Label), push(6), op(Opcode::Retrieve),
+                                      op(Opcode::End)};
+  struct Case {
+    const char* what;
+    std::vector<Instr> code;
+    std::int64_t cell4, top;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+  };
+  const Case cases[] = {
+      {"both blocks after the check", dominated, 7, 0, 11, {7 + 43 + 41}},
+      {"the branch past the block between", dominated, 0, 0, 11, {0 + 41}},
+      {"the way through the check", twoWays, 0, 7, 3, {7, 6}},
+      {"the way past it", twoWays, 0, 0, 7, {0, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t i = 0; i < 6; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+    m.cells[4] = Value::small(c.cell4);
+    m.cells[6] = Value::small(99);  // past the readable length: never read
+    m.readable = m.length = 6;
+    if (c.code.size() == twoWays.size()) m.push(Value::small(c.top));
+    EXPECT_EQ(m.run(c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+  }
 }
 
 TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
