@@ -11,7 +11,9 @@
 // cut off); otherwise each byte picks an instruction, with numbers drawn
 // from small values and the edges of the word-sized range (so that results
 // leave it, become large or fail), and labels from a few names, so that the
-// programs loop, call and return. When the first byte is odd, the program
+// programs loop, call and return. Some bytes pick a short run of
+// instructions instead: a load or a store at an address on the stack plus
+// a small offset, a division by a constant. When the first byte is odd, the program
 // is the body of a counted loop (its counter in heap cell 4096, the count
 // taken from the second byte), so that the body runs in compiled code many
 // times over.
@@ -102,7 +104,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 26) {
+    switch (b % 30) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -129,6 +131,26 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
       case 24: {
         static const char* const io[] = {"OutputChar\n", "ReadChar\n", "ReadNum\n", "End\n"};
         text += io[next() % 4];
+        break;
+      }
+      // Heap access at a base and an offset: a load, a store under the
+      // value, a store leaving the base; cells near each other, so that
+      // loads and stores of one cell and of its neighbours mix.
+      case 25: text += "Dup\nPush " + std::to_string(next() % 8) + "\nInfix Plus\nRetrieve\n"; break;
+      case 26: text += "Push " + std::to_string(next() % 8) + "\nInfix Plus\nSwap\nStore\n"; break;
+      case 27: {
+        // The value a Push, or a load from a cell near the first ones.
+        const std::uint8_t k = next();
+        text += "Dup\nPush " + std::to_string(k % 8) + "\nInfix Plus\nPush " +
+                std::to_string(static_cast<int>(static_cast<std::int8_t>(k)) >> 4) +
+                (k & 8 ? "\nRetrieve\nStore\n" : "\nStore\n");
+        break;
+      }
+      case 28: {
+        static const char* const divisors[] = {"2", "3", "10", "-3", "-4", "7", "10000", "1048576", "-1000000007",
+                                               "4611686018427387903"};
+        const std::uint8_t k = next();
+        text += std::string("Push ") + divisors[k % 10] + (k & 16 ? "\nInfix Modulo\n" : "\nInfix Divide\n");
         break;
       }
       default: text += "End\n"; break;
