@@ -8,6 +8,28 @@
 
 namespace quorin::tier {
 
+bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
+  bool ok = true;
+  switch (op) {
+    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
+    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
+    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
+    case Opcode::Divide:
+    case Opcode::Modulo:
+      if (r == 0) return false;
+      if (op == Opcode::Divide) {
+        out = l / r;
+        if ((l % r != 0) && ((l ^ r) < 0)) --out;
+      } else {
+        out = l % r;
+        if (out != 0 && ((out ^ r) < 0)) out += r;
+      }
+      break;
+    default: return false;
+  }
+  return ok && Value::fitsSmall(out);
+}
+
 void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   const VStack before = vs_;
   Slot b = pop();
@@ -16,28 +38,8 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   if (a.isConst && b.isConst) {
     // Both known at compile time: the result is too, unless it leaves the
     // small range or divides by zero, when the run loop does it.
-    const std::int64_t l = a.tagged >> 1, r = b.tagged >> 1;
     std::int64_t out = 0;
-    bool ok = true;
-    switch (op) {
-      case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
-      case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
-      case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
-      case Opcode::Divide:
-      case Opcode::Modulo:
-        if (r == 0) {
-          ok = false;
-        } else if (op == Opcode::Divide) {
-          out = l / r;
-          if ((l % r != 0) && ((l ^ r) < 0)) --out;
-        } else {
-          out = l % r;
-          if (out != 0 && ((out ^ r) < 0)) out += r;
-        }
-        break;
-      default: ok = false; break;
-    }
-    if (!ok || !Value::fitsSmall(out)) {
+    if (!foldConstant(op, a.tagged >> 1, b.tagged >> 1, out)) {
       cc_->jmp(exit);
       push(a);  // unreachable after the jump; keeps the stack shape
       return;

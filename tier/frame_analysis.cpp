@@ -60,33 +60,6 @@ void RegionCompiler::findFrames() {
   findCells();
 }
 
-namespace {
-
-// A constant result as the virtual stack folds it, or none.
-bool folded(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
-  bool ok = true;
-  switch (op) {
-    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
-    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
-    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
-    case Opcode::Divide:
-    case Opcode::Modulo:
-      if (r == 0) return false;
-      if (op == Opcode::Divide) {
-        out = l / r;
-        if ((l % r != 0) && ((l ^ r) < 0)) --out;
-      } else {
-        out = l % r;
-        if (out != 0 && ((out ^ r) < 0)) out += r;
-      }
-      break;
-    default: return false;
-  }
-  return ok && Value::fitsSmall(out);
-}
-
-}  // namespace
-
 void RegionCompiler::findCells() {
   for (auto& entry : blocks_) {
     Block& b = entry.second;
@@ -141,7 +114,7 @@ void RegionCompiler::findCells() {
               const auto r = pop();
               const auto l = pop();
               std::int64_t out = 0;
-              if (l && r && folded(op, *l, *r, out)) {
+              if (l && r && foldConstant(op, *l, *r, out)) {
                 st.push_back(out);
               } else {
                 st.push_back(std::nullopt);

@@ -94,6 +94,12 @@ inline bool isTransfer(Opcode op) {
 // Whether the tier performs the instruction at `p` at all.
 bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p);
 
+// The result of an arithmetic instruction on two small Integers, as the
+// run loop computes it, when it is small too (floor division and its
+// remainder); false when it is not small or divides by zero, for the run
+// loop to do.
+bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out);
+
 // The resolved target of a transfer (the position after its Label), or
 // none.
 inline bool targetOf(const Instr* code, std::uint32_t p, std::uint32_t& target) {
