@@ -706,11 +706,14 @@ TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
 
 TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   Workspace ws;
-  const std::string program = ws.program("p.qr", "Label l\nPush 1\nDiscard\nJump l\n");
+  // The "!" shows that the run has begun (on a loaded machine it may begin
+  // long after the command is typed), so the key arrives while it runs.
+  const std::string program = ws.program("p.qr", "Push 33\nOutputChar\nLabel l\nPush 1\nDiscard\nJump l\n");
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
+  const std::size_t typed = child.out().size();
   child.type("run\n");
-  ::usleep(200000);
+  waitFor(child, "!", typed);
   child.type("\x03");
   waitFor(child, "Interrupted, position ");
   // The prompt after the interrupt line, not the first one.
