@@ -13,7 +13,7 @@ namespace quorin {
 enum class ArgKind : std::uint8_t { None, Number, Label };
 
 enum class Opcode : std::uint8_t {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls) name,
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves) name,
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
   // Not an instruction of the language: stands after the last decoded
@@ -99,11 +99,12 @@ struct OpcodeInfo {
   ArgKind arg;
   std::uint8_t values;      // value-stack entries needed
   std::uint8_t calls;       // call-stack entries needed
+  std::uint8_t leaves;      // value-stack entries left in place of those needed
 };
 
 inline constexpr OpcodeInfo kOpcodeInfo[] = {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls) \
-  {text, tokens, ArgKind::arg, values, calls},
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves) \
+  {text, tokens, ArgKind::arg, values, calls, leaves},
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
 };

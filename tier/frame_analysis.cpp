@@ -138,15 +138,10 @@ void RegionCompiler::findCells() {
               }
               break;
             }
-            case Opcode::Discard:
-            case Opcode::OutputChar:
-            case Opcode::IfZero:
-            case Opcode::IfNegative:
-              pop();
-              break;
             default:
               // Anything else takes its operands and leaves nothing known.
               for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
               break;
           }
         }
@@ -239,20 +234,10 @@ void RegionCompiler::findSmall() {
               pop();
               st.push_back(true);
               break;
-            case Opcode::Store:
-              pop();
-              pop();
-              break;
-            case Opcode::Discard:
-            case Opcode::ReadChar:
-            case Opcode::OutputChar:
-            case Opcode::IfZero:
-            case Opcode::IfNegative:
-              pop();
-              break;
             default:
               // Anything else takes its operands and leaves nothing known.
               for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+              for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(false);
               break;
           }
         }

@@ -108,31 +108,7 @@ std::uint32_t RegionCompiler::blockEnd(std::uint32_t start, std::int32_t& below,
     const Opcode op = opAt(code_, p);
     const auto& i = info(op);
     below = std::max(below, static_cast<std::int32_t>(i.values) - depth);
-    switch (op) {
-      case Opcode::Push:
-        ++depth;
-        break;
-      case Opcode::Dup:
-        ++depth;
-        break;
-      case Opcode::Discard:
-      case Opcode::Plus:
-      case Opcode::Minus:
-      case Opcode::Times:
-      case Opcode::Divide:
-      case Opcode::Modulo:
-      case Opcode::IfZero:
-      case Opcode::IfNegative:
-      case Opcode::ReadChar:
-      case Opcode::OutputChar:
-        --depth;
-        break;
-      case Opcode::Store:
-        depth -= 2;
-        break;
-      default:
-        break;
-    }
+    depth += static_cast<std::int32_t>(i.leaves) - static_cast<std::int32_t>(i.values);
     above = std::max(above, depth);
     ++p;
     if (isTransfer(op) || !inRegion(p) || leader(p)) {
