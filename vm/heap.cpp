@@ -153,14 +153,7 @@ Heap::~Heap() {
   sparse_.clear();
   for (auto& entry : sparseHuge_) values.push_back(entry.second);
   sparseHuge_.clear();
-  for (auto& entry : saved_) {
-    for (const Saved& saved : entry.second) values.push_back(saved.value);
-  }
-  saved_.clear();
-  for (auto& entry : savedHuge_) {
-    for (const Saved& saved : entry.second) values.push_back(saved.value);
-  }
-  savedHuge_.clear();
+  dropSaved(values);
   for (const Value v : values) release(v);
   for (Hold* h = oldest_; h != nullptr; h = h->newer_) h->heap_ = nullptr;
   if (hugeLengthInit_) mpz_clear(hugeLength_);
@@ -371,12 +364,9 @@ void Heap::collect() {
   for (const Value v : released) release(v);
 }
 
-void Heap::forget(Hold* held, std::vector<Value>& released) {
-  (held->older_ != nullptr ? held->older_->newer_ : oldest_) = held->newer_;
-  (held->newer_ != nullptr ? held->newer_->older_ : newest_) = held->older_;
-  if (open_ == held) open_ = nullptr;
-  if (newest_ != nullptr) return;
-  // No hold is left: nothing saved can be read any more.
+// Every value saved for a hold goes to `released`, and nothing is saved
+// any more.
+void Heap::dropSaved(std::vector<Value>& released) {
   for (auto& entry : saved_) {
     for (const Saved& saved : entry.second) released.push_back(saved.value);
   }
@@ -385,6 +375,15 @@ void Heap::forget(Hold* held, std::vector<Value>& released) {
     for (const Saved& saved : entry.second) released.push_back(saved.value);
   }
   savedHuge_.clear();
+}
+
+void Heap::forget(Hold* held, std::vector<Value>& released) {
+  (held->older_ != nullptr ? held->older_->newer_ : oldest_) = held->newer_;
+  (held->newer_ != nullptr ? held->newer_->older_ : newest_) = held->older_;
+  if (open_ == held) open_ = nullptr;
+  if (newest_ != nullptr) return;
+  // No hold is left: nothing saved can be read any more.
+  dropSaved(released);
   savedCount_ = 0;
   collectAt_ = kMinCollect;
   updateStoreLimit();

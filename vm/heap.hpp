@@ -164,6 +164,8 @@ class Heap {
   // A hold's last reference went: the values that no hold can read any more
   // are appended to `released`.
   void forget(Hold* held, std::vector<Value>& released);
+  // Every value saved for a hold goes to `released`; nothing stays saved.
+  void dropSaved(std::vector<Value>& released);
   void updateStoreLimit() { storeLimit_ = newest_ != nullptr ? 0 : denseSize_; }
   void growDense(std::uint64_t address);
   // After a store at `a` inside the flat array: the length covers it.
