@@ -373,15 +373,7 @@ bool RegionCompiler::emitMaskIf(std::uint32_t p) {
   std::uint32_t target = 0;
   const bool resolved = targetOf(code_, p + 2, target);
   if (a.isConst) {
-    if (((a.tagged >> 1) & (m - 1)) != 0) return false;
-    if (resolved) {
-      goTo(target);
-    } else {
-      VStack state = vs_;
-      state.entries.push_back(a);
-      cc.jmp(stubWith(state, p));
-    }
-    return true;
+    return constantBranch(((a.tagged >> 1) & (m - 1)) == 0, p, resolved, target, {a});
   }
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);

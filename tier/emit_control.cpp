@@ -132,17 +132,7 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   std::uint32_t target = 0;
   const bool resolved = targetOf(code_, p, target);
   if (v.isConst) {
-    const bool holds = zero ? v.tagged == 0 : v.tagged < 0;
-    if (!holds) return false;
-    if (resolved) {
-      goTo(target);
-    } else {
-      // The run loop resolves the target: it performs the If again.
-      VStack state = vs_;
-      state.entries.push_back(v);
-      cc.jmp(stubWith(state, p));
-    }
-    return true;
+    return constantBranch(zero ? v.tagged == 0 : v.tagged < 0, p, resolved, target, {v});
   }
   const Label exit = stubWith(before, p);
   ensureSmall(v, exit);
@@ -157,6 +147,23 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
                         taken, resolved && backTo(target), p + 1);
 }
 
+// A test whose operands are constants: when it holds, the run goes to the
+// target, or, when the target is not resolved yet, back to the run loop at
+// `p` with the operands on the stack again (it performs the test itself).
+// Returns whether the block ends here.
+bool RegionCompiler::constantBranch(bool holds, std::uint32_t p, bool resolved, std::uint32_t target,
+                                    std::initializer_list<Slot> operands) {
+  if (!holds) return false;
+  if (resolved) {
+    goTo(target);
+  } else {
+    VStack state = vs_;
+    state.entries.insert(state.entries.end(), operands.begin(), operands.end());
+    cc_->jmp(stubWith(state, p));
+  }
+  return true;
+}
+
 // Minus; If: branches on the comparison of the two operands.
 bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   x86::Compiler& cc = *cc_;
@@ -167,17 +174,7 @@ bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   const bool resolved = targetOf(code_, p + 1, target);
   if (a.isConst && b.isConst) {
     // Values, not tagged words, are compared; both are small.
-    const bool holds = zero ? a.tagged == b.tagged : a.tagged < b.tagged;
-    if (!holds) return false;
-    if (resolved) {
-      goTo(target);
-    } else {
-      VStack state = vs_;
-      state.entries.push_back(a);
-      state.entries.push_back(b);
-      cc.jmp(stubWith(state, p));
-    }
-    return true;
+    return constantBranch(zero ? a.tagged == b.tagged : a.tagged < b.tagged, p, resolved, target, {a, b});
   }
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);

@@ -66,6 +66,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -379,6 +380,9 @@ class RegionCompiler {
   x86::Gp quotientOf(const Slot& a, std::int64_t d);
   bool fusedMaskIf(std::uint32_t p) const;
   bool emitMaskIf(std::uint32_t p);
+  // A test of constant operands that holds: the way to its target.
+  bool constantBranch(bool holds, std::uint32_t p, bool resolved, std::uint32_t target,
+                      std::initializer_list<Slot> operands);
   // Both return whether the block ends there (a test known at compile
   // time that branches).
   bool emitIf(std::uint32_t p, bool zero);
