@@ -134,27 +134,46 @@ void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Labe
 
 // The way into a head from outside its frame, with everything in memory
 // and sp at the real top: the head's checks and its window's entries
-// existing, then the window loaded.
+// existing, then the window loaded. A head that its frame goes back to
+// is entered as its frame enters it: the prologue then also makes sure of
+// what every way in from its frame knows (the window entries known small
+// are, the cells known are read into their registers), and exits at the
+// head, where nothing has been done yet, when one is not so.
 void RegionCompiler::emitPrologue(Block& b) {
   x86::Compiler& cc = *cc_;
   cc.bind(b.prologue);
   const Known k = prologueKnown(b);
-  emitStackCheck(k.lo, 0, canonicalExit(b.start));
+  const Label exit = canonicalExit(b.start);
+  emitStackCheck(k.lo, 0, exit);
   cc.bind(b.pastLow);
-  emitStackCheck(0, k.hi, canonicalExit(b.start));
+  emitStackCheck(0, k.hi, exit);
   cc.bind(b.pastHigh);
   const std::int32_t width = widthAt(b.frame, 0);
   for (std::int32_t q = -width; q < 0; ++q) cc.mov(windowReg(b.frame, q), stackAt(q));
+  if (!loopHead(b)) return;
+  for (std::int32_t q = -width; q < 0; ++q) {
+    if (!b.small[static_cast<std::size_t>(q + width)]) continue;
+    cc.test(windowReg(b.frame, q), 1);
+    cc.jnz(exit);
+  }
+  for (const std::int64_t c : b.cells) {
+    const x86::Gp r = cellReg(c);
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+    cc.jbe(exit);
+    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
+    cc.test(r, 1);
+    cc.jnz(exit);
+  }
 }
 
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   x86::Compiler& cc = *cc_;
   Block& b = blocks_.at(start);
   current_ = &b;
-  noCarry_ = entryCopy(b);
-  // A head's prologue runs on into it, unless the head is emitted twice:
-  // then the prologue and the second body come after the first.
-  if (b.head && !entryCopy(b)) {
+  // A head's prologue runs on into it, unless its frame goes back to it:
+  // then the prologue comes after the body, which the frame's blocks run
+  // on into.
+  if (b.head && !loopHead(b)) {
     emitPrologue(b);
     if (b.checks) cc.jmp(b.checked);
   }
@@ -162,19 +181,16 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
-  emitBody(b, windowSlots(b), entryCopy(b) ? UINT32_MAX : nextEmitted, false);
-  if (entryCopy(b)) {
+  emitBody(b, windowSlots(b), loopHead(b) ? UINT32_MAX : nextEmitted);
+  if (loopHead(b)) {
     current_ = &b;
     emitPrologue(b);
-    std::vector<Slot> window = windowSlots(b);
-    for (Slot& s : window) s.small = false;
-    emitBody(b, window, nextEmitted, true);
+    cc.jmp(b.checked);
   }
-  noCarry_ = false;
 }
 
 // A block's instructions, from its checks on, entered with `window`.
-void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted, bool fromPrologue) {
+void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted) {
   x86::Compiler& cc = *cc_;
   nextEmitted_ = nextEmitted;
   const std::uint32_t start = b.start;
@@ -190,13 +206,11 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   }
   knownCells_.clear();
   facts_.clear();
-  if (!fromPrologue) {
-    for (const std::int64_t c : b.cells) {
-      Slot s;
-      s.reg = cellReg(c);
-      s.small = true;
-      knownCells_[c] = s;
-    }
+  for (const std::int64_t c : b.cells) {
+    Slot s;
+    s.reg = cellReg(c);
+    s.small = true;
+    knownCells_[c] = s;
   }
   vs_ = VStack{};
   vs_.top = b.depth;
@@ -237,7 +251,7 @@ std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
       if (t == blocks_.end() || target <= start || !internalEdge(b, t->second)) break;
       const auto ways = ways_.find(target);
       const bool single = !t->second.head && ways != ways_.end() && ways->second == 1;
-      if (!single && !entryCopy(t->second)) break;
+      if (!single && !loopHead(t->second)) break;
       const Opcode tail = opAt(code_, t->second.end - 1);
       if (tail != Opcode::Jump && tail != Opcode::Return && tail != Opcode::Call) break;
       start = target;

@@ -45,7 +45,7 @@ Label RegionCompiler::prologueFrom(std::uint32_t h, std::int32_t top) const {
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextEmitted_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextEmitted_);
-  if (next.head && !entryCopy(next)) return next.prologue.id() == to.id();
+  if (next.head && !loopHead(next)) return next.prologue.id() == to.id();
   return next.label.id() == to.id() || (!next.checks && next.checked.id() == to.id());
 }
 
@@ -210,7 +210,7 @@ bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
 // that is only a Jump would be jumped over, so it takes nothing).
 void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at) {
   if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump || !internalTo(at)) return;
-  if (blocks_.at(at).head || noCarry_) return;
+  if (blocks_.at(at).head) return;
   const auto ways = ways_.find(at);
   if (ways == ways_.end() || ways->second != 1) return;
   carries_[at] = Carry{vs_.window, knownCells_};

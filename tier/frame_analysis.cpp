@@ -56,21 +56,26 @@ void RegionCompiler::findFrames() {
     room = std::max(room, b.depth + b.above);
   }
   findKnown();
-  findSmall();
-  findCells();
+  // First with a loop head's prologue knowing nothing, then with it making
+  // sure of what that found its head to know (see emitPrologue).
+  findSmall(false);
+  findSmall(true);
+  findCells(false);
+  findCells(true);
 }
 
-void RegionCompiler::findCells() {
+void RegionCompiler::findCells(bool verified) {
   for (auto& entry : blocks_) {
     Block& b = entry.second;
+    if (verified && loopHead(b)) continue;  // from what it knew without
     b.cells.clear();
-    b.allCells = !b.head || entryCopy(b);
+    b.allCells = !b.head || loopHead(b);
   }
   bool changed = true;
   while (changed) {
     changed = false;
     for (const auto& [start, b] : blocks_) {
-      for (int copy = 0; copy < (entryCopy(b) ? 2 : 1); ++copy) {
+      for (int copy = 0; copy < (loopHead(b) && !verified ? 2 : 1); ++copy) {
         if (copy == 0 && b.allCells) continue;  // not reached yet
         std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
         // The stack as far as constants go: the window holds none.
@@ -180,18 +185,23 @@ void RegionCompiler::findCells() {
 // what its instructions make of them (a pushed constant, a result, an
 // entry that Dup tested are small; an entry read from memory is not known
 // to be), and each block keeps only what every way into it leaves small.
-// Nothing is known of what a head's prologue loads.
-void RegionCompiler::findSmall() {
+// Nothing is known of what a head's prologue loads; a head that its frame
+// goes back to is found twice: first entered from its prologue knowing
+// nothing too, which leaves it what its frame's passes alone make small;
+// then its prologue makes sure of that, and the rest is found again from
+// it (an entry that a loop only carries round is then not taken as small).
+void RegionCompiler::findSmall(bool verified) {
   for (auto& [start, b] : blocks_) {
-    b.small = std::vector<bool>(static_cast<std::size_t>(widthAt(b.frame, b.depth)), !b.head || !b.preds.empty());
+    if (verified && loopHead(b)) continue;  // from what it knew without
+    b.small = std::vector<bool>(static_cast<std::size_t>(widthAt(b.frame, b.depth)), !b.head || loopHead(b));
   }
   bool changed = true;
   while (changed) {
     changed = false;
     for (const auto& [start, b] : blocks_) {
-      // A head that its frame goes back to is emitted twice: for its
-      // prologue, knowing nothing of its window, and for its frame.
-      for (int copy = 0; copy < (entryCopy(b) ? 2 : 1); ++copy) {
+      // Without its prologue's checks, a head that its frame goes back to
+      // is also entered from its prologue knowing nothing of its window.
+      for (int copy = 0; copy < (loopHead(b) && !verified ? 2 : 1); ++copy) {
         const std::vector<bool> entry = copy == 0 ? b.small : std::vector<bool>(b.small.size(), false);
         // Positions from `low` up; below it nothing is known.
         std::int32_t low = b.depth - static_cast<std::int32_t>(entry.size());

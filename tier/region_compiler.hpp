@@ -271,16 +271,17 @@ class RegionCompiler {
     return to.frame == from.frame && to.depth == from.depth + from.delta;
   }
   std::int32_t widthAt(std::uint32_t frame, std::int32_t depth) const;
-  // Which entries of its window every way into each block leaves small.
-  void findSmall();
-  // Whether a head is emitted a second time, for its prologue: its frame
-  // goes back to it, with what is known of its window, which the way in
-  // from outside does not know.
-  static bool entryCopy(const Block& b) { return b.head && !b.preds.empty(); }
+  // Which entries of its window every way into each block leaves small;
+  // `verified`: with each loop head's prologue making sure of what the
+  // pass without found (see emitPrologue). Likewise for the cells.
+  void findSmall(bool verified);
+  // Whether a head is one that its frame goes back to: its prologue then
+  // makes sure of what its frame's ways in know (see emitPrologue).
+  static bool loopHead(const Block& b) { return b.head && !b.preds.empty(); }
   // Which cells at constant addresses every way into each block knows (read
   // or written since the frame's head, and no store at a computed address
   // after): they are held in registers of their own between blocks.
-  void findCells();
+  void findCells(bool verified);
   x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
@@ -289,8 +290,7 @@ class RegionCompiler {
 
   std::vector<std::uint32_t> emissionOrder() const;
   void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
-  // `fromPrologue`: the second body of a head, which knows no cells.
-  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted, bool fromPrologue);
+  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
   void emitPrologue(Block& b);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
@@ -439,7 +439,6 @@ class RegionCompiler {
     std::unordered_map<std::int64_t, Slot> cells;
   };
   void leaveCarry(std::uint32_t p, std::uint32_t at);
-  bool noCarry_ = false;  // a head emitted twice leaves none
   std::unordered_map<std::uint32_t, Carry> carries_;
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;

@@ -885,7 +885,9 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
       {"a loop to its end, and the block past it", {s(100), s(1), s(3)}, counters, 1, 17, {s(108)}, 0},
       {"an overflow on the 5000th pass", {s(start), s(10000)}, counters, 1, 3,
        {s(10000 - 4999), s(Value::kSmallMax - 1), s(2)}, 0},
-      {"a boxed entry reached on the first pass", {boxed, s(3)}, counters, 1, 3, {s(3), boxed, s(2)}, 0},
+      // The loop's prologue makes sure of what its back edge knows: the
+      // run is handed back at the head, before anything is done.
+      {"a boxed entry that the back edge knows to be small", {boxed, s(3)}, counters, 1, 1, {boxed, s(3)}, 0},
       {"a boxed entry below the loop's entries", {boxed, s(1), s(2)}, counters, 1, 16, {boxed, s(6)}, 0},
       {"a cycle at the back edge, an odd count", {s(7), s(9), s(3)}, swapping, 1, 13, {s(9), s(7), s(0)}, 1},
       {"a cycle at the back edge, an even count", {s(7), s(9), s(4)}, swapping, 1, 13, {s(7), s(9), s(0)}, 1},
@@ -975,10 +977,10 @@ TEST(TierFrames, CellsStayKnownFromPassToPass) {
   const Case cases[] = {
       {"a cell read on every pass", &constant, 3, 8, false, 22, {Value::small(0)}, 300, 100},
       {"a cell stored at a computed address", &computed, 3, 8, false, 22, {Value::small(0)}, 105, 1},
-      {"a boxed cell on the first pass", &constant, 3, 8, true, 5, {Value::small(3), Value::small(1),
-                                                                    Value::small(0), Value::small(2)}, 0, -1},
-      {"a cell past the readable length", &constant, 3, 2, false, 5, {Value::small(3), Value::small(1),
-                                                                      Value::small(0), Value::small(2)}, 0, 100},
+      // The loop's prologue reads the cells its passes know into their
+      // registers, and hands the run back at the head when it cannot.
+      {"a boxed cell on the first pass", &constant, 3, 8, true, 1, {Value::small(3)}, 0, -1},
+      {"a cell past the readable length", &constant, 3, 2, false, 1, {Value::small(3)}, 0, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
