@@ -156,6 +156,10 @@ void RegionCompiler::emitPrologue(Block& b) {
     cc.test(windowReg(b.frame, q), 1);
     cc.jnz(exit);
   }
+  if (b.limitSet) {
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(exit);
+  }
   for (const std::int64_t c : b.cells) {
     const x86::Gp r = cellReg(c);
     cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
@@ -171,8 +175,8 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   Block& b = blocks_.at(start);
   current_ = &b;
   // A head's prologue runs on into it, unless its frame goes back to it:
-  // then the prologue comes after the body, which the frame's blocks run
-  // on into.
+  // then the prologue comes after every block (see run), out of the way of
+  // the frame's blocks.
   if (b.head && !loopHead(b)) {
     emitPrologue(b);
     if (b.checks) cc.jmp(b.checked);
@@ -181,12 +185,7 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
-  emitBody(b, windowSlots(b), loopHead(b) ? UINT32_MAX : nextEmitted);
-  if (loopHead(b)) {
-    current_ = &b;
-    emitPrologue(b);
-    cc.jmp(b.checked);
-  }
+  emitBody(b, windowSlots(b), nextEmitted);
 }
 
 // A block's instructions, from its checks on, entered with `window`.
@@ -206,6 +205,7 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   }
   knownCells_.clear();
   facts_.clear();
+  facts_.storeLimitSet = b.limitSet;
   for (const std::int64_t c : b.cells) {
     Slot s;
     s.reg = cellReg(c);
@@ -313,6 +313,12 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   cc.jmp(blocks_.at(entry_).prologue);
   for (std::size_t k = 0; k < starts.size(); ++k) {
     emitBlock(starts[k], k + 1 < starts.size() ? starts[k + 1] : UINT32_MAX);
+  }
+  for (auto& [start, b] : blocks_) {
+    if (!loopHead(b)) continue;
+    current_ = &b;
+    emitPrologue(b);
+    cc.jmp(b.checked);
   }
   emitStubs();
   cc.endFunc();

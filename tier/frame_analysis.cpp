@@ -69,6 +69,7 @@ void RegionCompiler::findCells(bool verified) {
     Block& b = entry.second;
     if (verified && loopHead(b)) continue;  // from what it knew without
     b.cells.clear();
+    b.limitSet = false;
     b.allCells = !b.head || loopHead(b);
   }
   bool changed = true;
@@ -78,6 +79,7 @@ void RegionCompiler::findCells(bool verified) {
       for (int copy = 0; copy < (loopHead(b) && !verified ? 2 : 1); ++copy) {
         if (copy == 0 && b.allCells) continue;  // not reached yet
         std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
+        bool limit = copy == 0 && b.limitSet;
         // The stack as far as constants go: the window holds none.
         std::vector<std::optional<std::int64_t>> st;
         auto pop = [&]() -> std::optional<std::int64_t> {
@@ -134,6 +136,9 @@ void RegionCompiler::findCells(bool verified) {
             }
             case Opcode::Store:
             case Opcode::ReadChar: {
+              // Past a store the store limit is known not to be 0: only the
+              // run loop changes it.
+              limit = true;
               if (op == Opcode::Store) pop();
               const auto a = pop();
               if (constantCell(a)) {
@@ -162,8 +167,10 @@ void RegionCompiler::findCells(bool verified) {
             std::set_intersection(t.cells.begin(), t.cells.end(), known.begin(), known.end(),
                                   std::back_inserter(both));
           }
-          if (t.allCells || both != t.cells) {
+          const bool bothLimit = limit && (t.allCells || t.limitSet);
+          if (t.allCells || both != t.cells || bothLimit != t.limitSet) {
             t.cells = both;
+            t.limitSet = bothLimit;
             t.allCells = false;
             changed = true;
           }
@@ -175,6 +182,7 @@ void RegionCompiler::findCells(bool verified) {
   for (auto& entry : blocks_) {
     if (entry.second.allCells) {
       entry.second.cells.clear();
+      entry.second.limitSet = false;
       entry.second.allCells = false;
     }
   }

@@ -232,6 +232,7 @@ struct Block {
   std::vector<bool> small;            // its window's entries known small, bottom first
   std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
   bool allCells = false;              // (while they are found: not reached yet)
+  bool limitSet = false;              // the store limit known not to be 0 at its start
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   Label pastLow, pastHigh;            // the prologue past its check of entries, and of room too
   Label startExit;                    // the exit at its start (made when first asked for)
@@ -280,7 +281,9 @@ class RegionCompiler {
   static bool loopHead(const Block& b) { return b.head && !b.preds.empty(); }
   // Which cells at constant addresses every way into each block knows (read
   // or written since the frame's head, and no store at a computed address
-  // after): they are held in registers of their own between blocks.
+  // after): they are held in registers of their own between blocks. And
+  // whether every way in has made a store: the store limit is then known
+  // not to be 0.
   void findCells(bool verified);
   x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
