@@ -997,6 +997,57 @@ TEST(TierFrames, CellsStayKnownFromPassToPass) {
   }
 }
 
+// While a pending retrieval holds the heap (a store limit of 0), no store
+// is made by compiled code: a block that every way into has stored knows
+// the limit is not 0, one that some way in has not stored checks, and a
+// loop whose passes store checks at its head.
+TEST(TierFrames, TheStoreLimitIsKnownOnlyWhereEveryWayInStored) {
+  // [x]: 0: Push 2; 1: Retrieve; 2: Discard; 3: IfZero -> 8; 4: Push 1;
+  // 5: Push 7; 6: Store; 7: Label; 8: Push 2; 9: Push 9; 10: Store; 11: End
+  // (8 is reached with and without the store at 6, knowing cell 2 either way)
+  const std::vector<Instr> join = {push(2), op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::IfZero, 8),
+                                   push(1), push(7), op(Opcode::Store), op(Opcode::Label), push(2), push(9),
+                                   op(Opcode::Store), op(Opcode::End)};
+  // [n]: cell 1 = n on every pass, n -= 1 until 0.
+  // 0: Label; 1: Dup; 2: Push 1; 3: Swap; 4: Store; 5: Push 1; 6: Minus;
+  // 7: Dup; 8: IfZero -> 11; 9: Jump -> 1; 10: Label; 11: End
+  const std::vector<Instr> loop = {op(Opcode::Label), op(Opcode::Dup), push(1), op(Opcode::Swap),
+                                   op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Dup),
+                                   op(Opcode::IfZero, 11), op(Opcode::Jump, 1), op(Opcode::Label),
+                                   op(Opcode::End)};
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::uint32_t entry;
+    std::int64_t x;
+    std::uint64_t storeLimit;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::int64_t cell1, cell2;
+  };
+  const Case cases[] = {
+      {"the join reached without a store", &join, 0, 0, 0, 10, {s(2), s(9)}, 41, 42},
+      {"the join reached after a store", &join, 0, 1, 0, 6, {s(1), s(7)}, 41, 42},
+      {"the join with room to store", &join, 0, 0, 16, 11, {}, 41, 9},
+      {"both stores with room", &join, 0, 1, 16, 11, {}, 7, 9},
+      {"a loop entered while the heap is held", &loop, 1, 3, 0, 1, {s(3)}, 41, 42},
+      {"a loop with room to store", &loop, 1, 3, 16, 11, {s(0)}, 1, 42},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t i = 0; i < 8; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+    m.storeLimit = c.storeLimit;
+    m.push(s(c.x));
+    EXPECT_EQ(m.run(*c.code, c.entry), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.cells[1].bits, s(c.cell1).bits);
+    EXPECT_EQ(m.cells[2].bits, s(c.cell2).bits);
+  }
+}
+
 // A callee starts a frame of its own: its prologue checks what the caller
 // does not know, and every exit inside it leaves the call stack as the run
 // loop would have it (compiled code holds its top in a register).
