@@ -170,6 +170,58 @@ void RegionCompiler::emitPrologue(Block& b) {
   }
 }
 
+// The way into a block from a frame other than its own, with everything
+// in memory and sp at the block's base in its frame (the real top minus
+// its depth): what its frame's code takes as known at its start is
+// established here (the bounds its checks leave, its window loaded, the
+// entries and cells taken as small tested, the store limit not 0, the
+// cells held in registers loaded), or the run goes back to the run loop
+// at its start, where the state is all in memory.
+void RegionCompiler::emitSideEntry(Block& b) {
+  x86::Compiler& cc = *cc_;
+  VStack state;
+  state.top = b.depth;
+  const Label exit = stubWith(state, b.start);
+  // The real top, at the block's depth, lies within the stack's bounds.
+  cc.bind(b.sideEntry);
+  if (b.known.lo < b.depth) {
+    x86::Gp t = cc.newIntPtr();
+    cc.lea(t, stackAt(b.known.lo));
+    cc.cmp(t, field(offsetof(Context, stackBase)));
+    cc.jb(exit);
+  }
+  cc.bind(b.sidePastLow);
+  if (b.known.hi > b.depth) {
+    x86::Gp t = cc.newIntPtr();
+    cc.lea(t, stackAt(b.known.hi));
+    cc.cmp(t, field(offsetof(Context, stackEnd)));
+    cc.ja(exit);
+  }
+  cc.bind(b.sidePastHigh);
+  const std::int32_t width = widthAt(b.frame, b.depth);
+  for (std::int32_t k = 0; k < width; ++k) {
+    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    cc.mov(r, stackAt(b.depth - width + k));
+    if (b.small[static_cast<std::size_t>(k)]) {
+      cc.test(r, 1);
+      cc.jnz(exit);
+    }
+  }
+  if (b.limitSet) {
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(exit);
+  }
+  for (const std::int64_t c : b.cells) {
+    const x86::Gp r = cellReg(c);
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+    cc.jbe(exit);
+    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
+    cc.test(r, 1);
+    cc.jnz(exit);
+  }
+  cc.jmp(b.checked);
+}
+
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   x86::Compiler& cc = *cc_;
   Block& b = blocks_.at(start);
@@ -308,6 +360,11 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
       b.pastLow = cc.newLabel();
       b.pastHigh = cc.newLabel();
     }
+    if (b.side) {
+      b.sideEntry = cc.newLabel();
+      b.sidePastLow = cc.newLabel();
+      b.sidePastHigh = cc.newLabel();
+    }
   }
   const std::vector<std::uint32_t> starts = emissionOrder();
   cc.jmp(blocks_.at(entry_).prologue);
@@ -319,6 +376,9 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     current_ = &b;
     emitPrologue(b);
     cc.jmp(b.checked);
+  }
+  for (auto& entry : blocks_) {
+    if (entry.second.side) emitSideEntry(entry.second);
   }
   emitStubs();
   cc.endFunc();

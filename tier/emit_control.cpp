@@ -42,6 +42,23 @@ Label RegionCompiler::prologueFrom(std::uint32_t h, std::int32_t top) const {
   return need.hi + top <= known.hi ? b.pastHigh : b.pastLow;
 }
 
+std::int32_t RegionCompiler::rebaseBelow(std::uint32_t target) const {
+  const Block& t = blocks_.at(target);
+  return t.head ? 0 : t.depth;
+}
+
+// A head is entered through its prologue; any other block through its side
+// entry, past the checks of its bounds that the current block's knowledge
+// covers (the target's base is `top - depth` from the current one's).
+Label RegionCompiler::entryFrom(std::uint32_t target, std::int32_t top) const {
+  const Block& t = blocks_.at(target);
+  if (t.head) return prologueFrom(target, top);
+  const std::int32_t shift = top - t.depth;
+  const Known& known = current_->known;
+  if (t.known.lo + shift < known.lo) return t.sideEntry;
+  return t.known.hi + shift <= known.hi ? t.sidePastHigh : t.sidePastLow;
+}
+
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextEmitted_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextEmitted_);
@@ -62,8 +79,8 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextEmitted) {
     shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
     to = edgeLabel(pc);
   } else {
-    to = prologueFrom(pc, vs_.realTop());
-    writeBack(true);
+    to = entryFrom(pc, vs_.realTop());
+    writeBack(true, rebaseBelow(pc));
   }
   if (nextEmitted != UINT32_MAX && startsNext(to)) return;
   cc.jmp(to);
@@ -76,7 +93,8 @@ Label RegionCompiler::branchLabel(std::uint32_t pc) {
   Stub stub;
   stub.label = cc_->newLabel();
   stub.state = vs_;
-  stub.resume = prologueFrom(pc, vs_.realTop());
+  stub.resume = entryFrom(pc, vs_.realTop());
+  stub.below = rebaseBelow(pc);
   stubs_.push_back(stub);
   return stub.label;
 }

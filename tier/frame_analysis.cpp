@@ -280,40 +280,55 @@ void RegionCompiler::findSmall(bool verified) {
 }
 
 // Heads start frames at depth 0; every other block takes the frame and
-// depth of the blocks that go on to it, and becomes a head of its own when
-// they disagree (then everything is assigned afresh).
+// depth of the blocks that go on to it. The frames are found one at a time,
+// the entry's first, then the call targets' and last the return points'
+// (in the order of their positions), each through every block it reaches
+// that no frame found before has taken: a loop that does not pass through
+// a head is thus taken whole by the first frame that reaches it. A block
+// that a later frame reaches too keeps its frame and is entered from the
+// other through its side entry; one that its own frame reaches at two
+// different depths becomes a head (then everything is assigned afresh).
 void RegionCompiler::assignFrames() {
   for (;;) {
     for (auto& entry : blocks_) {
       entry.second.framed = false;
+      entry.second.side = false;
       entry.second.head = heads_.count(entry.first) != 0;
     }
-    std::vector<std::uint32_t> work;
-    for (const std::uint32_t h : heads_) {
-      Block& b = blocks_.at(h);
-      b.frame = h;
-      b.depth = 0;
-      b.framed = true;
-      work.push_back(h);
-    }
+    std::vector<std::uint32_t> heads(heads_.begin(), heads_.end());
+    const std::unordered_set<std::uint32_t> points(returnPoints_.begin(), returnPoints_.end());
+    auto rank = [&](std::uint32_t h) { return h == entry_ ? 0 : points.count(h) != 0 ? 2 : 1; };
+    std::sort(heads.begin(), heads.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+    });
     bool again = false;
-    while (!work.empty() && !again) {
-      const Block& b = blocks_.at(work.back());
-      work.pop_back();
-      for (const std::uint32_t n : b.next) {
-        Block& t = blocks_.at(n);
-        if (t.head) continue;
-        if (!t.framed) {
-          t.frame = b.frame;
-          t.depth = b.depth + b.delta;
-          t.framed = true;
-          work.push_back(n);
-        } else if (t.frame != b.frame || t.depth != b.depth + b.delta) {
-          heads_.insert(n);
-          again = true;
-          break;
+    for (const std::uint32_t h : heads) {
+      Block& hb = blocks_.at(h);
+      hb.frame = h;
+      hb.depth = 0;
+      hb.framed = true;
+      std::vector<std::uint32_t> work{h};
+      while (!work.empty() && !again) {
+        const Block& b = blocks_.at(work.back());
+        work.pop_back();
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          if (t.head) continue;
+          if (!t.framed) {
+            t.frame = b.frame;
+            t.depth = b.depth + b.delta;
+            t.framed = true;
+            work.push_back(n);
+          } else if (t.frame != b.frame) {
+            t.side = true;
+          } else if (t.depth != b.depth + b.delta) {
+            heads_.insert(n);
+            again = true;
+            break;
+          }
         }
       }
+      if (again) break;
     }
     // A block that no head reaches (none: every block is reached from the
     // entry) would start a frame of its own.

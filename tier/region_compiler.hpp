@@ -208,6 +208,7 @@ struct Stub {
   bool dynamicPc = false;
   x86::Gp pcReg;
   Label resume;
+  std::int32_t below = 0;  // sp goes to the real top minus this many entries
 };
 
 // Positions known to exist (from `lo` up: base + 8 * lo >= stackBase) and
@@ -225,6 +226,7 @@ struct Block {
   std::vector<std::uint32_t> next;    // blocks that compiled flow goes on to
   std::vector<std::uint32_t> preds;   // blocks of its frame that go on to it at its depth
   bool head = false;
+  bool side = false;                  // entered from another frame through its side entry
   std::uint32_t frame = 0;            // the head's start
   bool framed = false;
   std::int32_t depth = 0;             // at its start, from the frame's base
@@ -235,6 +237,7 @@ struct Block {
   bool limitSet = false;              // the store limit known not to be 0 at its start
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   Label pastLow, pastHigh;            // the prologue past its check of entries, and of room too
+  Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
   Label startExit;                    // the exit at its start (made when first asked for)
   bool hasStartExit = false;
   bool checks = false;                // some way in does not know its needs are met
@@ -295,6 +298,7 @@ class RegionCompiler {
   void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
   void emitPrologue(Block& b);
+  void emitSideEntry(Block& b);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
   // for a compare fused with its If), with `ended` set after a transfer
@@ -311,7 +315,7 @@ class RegionCompiler {
   x86::Mem stackAt(std::int32_t position) const { return x86::qword_ptr(sp_, 8 * position); }
   // Writes every register-held entry to memory; with `rebase`, sp then
   // moves to the real top (the state is all in memory, at position 0).
-  void writeBack(bool rebase);
+  void writeBack(bool rebase, std::int32_t below = 0);
   // Shapes the virtual stack into the window of `frame` at its real top;
   // `keep` are registers the caller still reads afterwards (copied away
   // first when the shaping writes them).
@@ -336,6 +340,13 @@ class RegionCompiler {
   // (h's base): past the prologue's checks that the block's knowledge
   // covers.
   Label prologueFrom(std::uint32_t h, std::int32_t top) const;
+  // The way from the current block into `target`, a block of another
+  // frame or at another depth, once everything is written back and sp is
+  // at the real top minus what `rebaseBelow` gives.
+  Label entryFrom(std::uint32_t target, std::int32_t top) const;
+  // How far below the real top sp goes on the way into `target`: its depth
+  // when it is entered through its side entry, else 0.
+  std::int32_t rebaseBelow(std::uint32_t target) const;
   // Whether `to` is where the block emitted next starts.
   bool startsNext(const Label& to) const;
   void prepareEdge(std::uint32_t target, std::vector<Slot*> keep = {});

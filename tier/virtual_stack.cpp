@@ -98,7 +98,7 @@ Label RegionCompiler::startExit(Block& b) {
   return b.startExit;
 }
 
-void RegionCompiler::writeBack(bool rebase) {
+void RegionCompiler::writeBack(bool rebase, std::int32_t below) {
   const auto held = static_cast<std::int32_t>(vs_.window.size());
   const std::int32_t kept = held - std::min(vs_.consumed, held);
   auto store = [&](const Slot& s, std::int32_t position) {
@@ -113,7 +113,7 @@ void RegionCompiler::writeBack(bool rebase) {
   for (std::size_t i = 0; i < vs_.entries.size(); ++i) store(vs_.entries[i], base + static_cast<std::int32_t>(i));
   const std::int32_t top = vs_.realTop();
   if (rebase) {
-    if (top != 0) cc_->lea(sp_, x86::ptr(sp_, 8 * top));
+    if (top != below) cc_->lea(sp_, x86::ptr(sp_, 8 * (top - below)));
     vs_ = VStack{};
   } else {
     vs_ = VStack{};
@@ -306,7 +306,7 @@ void RegionCompiler::emitStubs() {
     Stub stub = stubs_[k];
     cc_->bind(stub.label);
     vs_ = stub.state;
-    writeBack(true);
+    writeBack(true, stub.below);
     if (stub.resume.isValid()) {
       cc_->jmp(stub.resume);
       continue;
