@@ -104,7 +104,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 30) {
+    switch (b % 31) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -151,6 +151,18 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
                                                "4611686018427387903"};
         const std::uint8_t k = next();
         text += std::string("Push ") + divisors[k % 10] + (k & 16 ? "\nInfix Modulo\n" : "\nInfix Divide\n");
+        break;
+      }
+      case 29: {
+        // A loop that calls a label on some passes, whose return point
+        // jumps back into the loop's middle: a block of the loop's frame
+        // entered from the return point's frame.
+        const std::string loop = std::string("g") + std::to_string(next() % 4);
+        const char* const callee = kLabels[next() % 6];
+        const std::uint8_t k = next();
+        text += "Label " + loop + "\nDup\nIf Negative " + loop + "x\nDup\nPush " + std::to_string(k % 4 + 2) +
+                "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop + "n\nPush 1\nInfix Minus\nJump " + loop +
+                "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop + "n\nLabel " + loop + "x\n";
         break;
       }
       default: text += "End\n"; break;

@@ -54,6 +54,7 @@ bool recordPutChar(std::uint32_t code) {
 struct Machine {
   std::vector<Value> stack = std::vector<Value>(64, Value::small(0));
   std::size_t depth = 0;
+  std::size_t floor = 0;  // entries below the stack's base (there to be read where none may be)
   std::vector<Value> cells = std::vector<Value>(16, Value::small(0));
   std::uint64_t readable = 8, length = 8;
   std::uint64_t storeLimit = 16;  // 0 while a pending retrieval holds the heap
@@ -73,7 +74,7 @@ struct Machine {
     if (c.entry == nullptr) return UINT32_MAX;
     Context ctx{};
     ctx.sp = stack.data() + depth;
-    ctx.stackBase = stack.data();
+    ctx.stackBase = stack.data() + floor;
     ctx.stackEnd = stack.data() + stack.size();
     ctx.cells = cells.data();
     ctx.storeLimit = storeLimit;
@@ -910,6 +911,73 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[0].bits, Value::small(c.cell0).bits);
+  }
+}
+
+// A block that two frames reach keeps the frame whose loop it is in; the
+// other enters it through its side entry, which checks what the block's
+// frame takes as known there (its stack bounds, its window's entries
+// small, the cells it holds in registers readable and small) or exits at
+// the block's start with the stack the run loop would have.
+TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
+  const Value boxed = Value{0x2001};
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  // [x]: n = 3 counts down; while n >= 2 each pass calls S, whose return
+  // point jumps to "next" (15), a block of the loop's frame at depth 1
+  // that the block at 11 runs on into after reading cell 0 (so cell 0 is
+  // held in a register at 15, and n is known small).
+  // 0: Push 3; 1: Label; 2: Dup; 3: IfZero -> 19; 4: Dup; 5: Push 2;
+  // 6: Minus; 7: IfNegative -> 11; 8: Call -> 22; 9: Jump -> 15;
+  // 10: Label; 11: Push 0; 12: Retrieve; 13: Discard; 14: Label; 15: Push 1;
+  // 16: Minus; 17: Jump -> 2; 18: Label; 19: Discard; 20: End; 21: Label;
+  // 22: S
+  auto withCallee = [](std::vector<Instr> callee) {
+    std::vector<Instr> code = {push(3),           op(Opcode::Label),    op(Opcode::Dup),
+                               op(Opcode::IfZero, 19), op(Opcode::Dup), push(2),
+                               op(Opcode::Minus), op(Opcode::IfNegative, 11), op(Opcode::Call, 22),
+                               op(Opcode::Jump, 15), op(Opcode::Label), push(0),
+                               op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::Label),
+                               push(1),           op(Opcode::Minus),    op(Opcode::Jump, 2),
+                               op(Opcode::Label), op(Opcode::Discard),  op(Opcode::End),
+                               op(Opcode::Label)};
+    code.insert(code.end(), callee.begin(), callee.end());
+    return code;
+  };
+  const std::vector<Instr> returns = withCallee({op(Opcode::Return)});
+  struct Case {
+    const char* what;
+    std::vector<Value> stack;  // bottom first
+    std::vector<Instr> code;
+    Value cell0;
+    std::uint64_t readable;
+    std::uint32_t pc;
+    std::vector<Value> after;
+  };
+  const Case cases[] = {
+      {"the loop to its end", {s(5)}, returns, s(0), 8, 20, {s(5)}},
+      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 15, {s(5), s(3)}},
+      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 15, {s(5), s(3)}},
+      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 15,
+       {s(3), boxed}},
+      {"too few entries", {s(9), s(5)},
+       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 15, {s(9)}},
+      {"an entry more: the block's base moves with the real top", {s(5)},
+       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 20, {s(5), s(3)}},
+      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 20, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[0] = c.cell0;
+    m.readable = m.length = c.readable;
+    for (const Value v : c.stack) m.push(v);
+    // An entry of the first case's stack lies below the base.
+    if (std::string(c.what) == "too few entries") m.floor = 1;
+    EXPECT_EQ(m.run(c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.callDepth, 0u);
+    EXPECT_EQ(m.cells[0].bits, c.cell0.bits);
   }
 }
 
