@@ -144,10 +144,10 @@ void RegionCompiler::emitPrologue(Block& b) {
   cc.bind(b.prologue);
   const Known k = prologueKnown(b);
   const Label exit = canonicalExit(b.start);
-  emitStackCheck(k.lo, 0, exit);
-  cc.bind(b.pastLow);
-  emitStackCheck(0, k.hi, exit);
-  cc.bind(b.pastHigh);
+  emitStackCheck(b.roomFirst ? 0 : k.lo, b.roomFirst ? k.hi : 0, exit);
+  cc.bind(b.pastFirst);
+  emitStackCheck(b.roomFirst ? k.lo : 0, b.roomFirst ? 0 : k.hi, exit);
+  cc.bind(b.pastBoth);
   const std::int32_t width = widthAt(b.frame, 0);
   for (std::int32_t q = -width; q < 0; ++q) cc.mov(windowReg(b.frame, q), stackAt(q));
   if (!loopHead(b)) return;
@@ -237,7 +237,15 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
-  emitBody(b, windowSlots(b), nextEmitted);
+  // A head that only its prologue enters starts with its window as
+  // memory holds it.
+  std::vector<Slot> window = windowSlots(b);
+  if (b.head && !loopHead(b)) {
+    for (std::size_t k = 0; k < window.size(); ++k) {
+      window[k].home = b.depth - static_cast<std::int32_t>(window.size() - k);
+    }
+  }
+  emitBody(b, window, nextEmitted);
 }
 
 // A block's instructions, from its checks on, entered with `window`.
@@ -357,8 +365,9 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     b.checked = cc.newLabel();
     if (b.head) {
       b.prologue = cc.newLabel();
-      b.pastLow = cc.newLabel();
-      b.pastHigh = cc.newLabel();
+      b.pastFirst = cc.newLabel();
+      b.pastBoth = cc.newLabel();
+      b.roomFirst = std::find(returnPoints_.begin(), returnPoints_.end(), start) != returnPoints_.end();
     }
     if (b.side) {
       b.sideEntry = cc.newLabel();

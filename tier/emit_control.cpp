@@ -38,8 +38,10 @@ Label RegionCompiler::prologueFrom(std::uint32_t h, std::int32_t top) const {
   const Block& b = blocks_.at(h);
   const Known need = prologueKnown(b);
   const Known& known = current_->known;
-  if (need.lo + top < known.lo) return b.prologue;
-  return need.hi + top <= known.hi ? b.pastHigh : b.pastLow;
+  const bool low = need.lo + top < known.lo;
+  const bool room = need.hi + top > known.hi;
+  if (b.roomFirst ? room : low) return b.prologue;
+  return (b.roomFirst ? low : room) ? b.pastFirst : b.pastBoth;
 }
 
 std::int32_t RegionCompiler::rebaseBelow(std::uint32_t target) const {
@@ -231,7 +233,11 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at) {
   if (blocks_.at(at).head) return;
   const auto ways = ways_.find(at);
   if (ways == ways_.end() || ways->second != 1) return;
-  carries_[at] = Carry{vs_.window, knownCells_};
+  // A cell's value read from the stack may be at a position that the If's
+  // shaping has stored another entry at since.
+  Carry carry{vs_.window, knownCells_};
+  for (auto& cell : carry.cells) cell.second.home = kNoHome;
+  carries_[at] = carry;
 }
 
 void RegionCompiler::emitCall(std::uint32_t p) {

@@ -114,7 +114,11 @@ struct Slot {
   std::int64_t tagged = 0;  // the constant, tagged
   x86::Gp reg;
   bool small = false;       // known small (constants always are)
+  // The position (from the frame's base) whose memory holds the same
+  // word, or kNoHome: written back there, it needs no store.
+  std::int32_t home = INT32_MIN;
 };
+inline constexpr std::int32_t kNoHome = INT32_MIN;
 
 // The most entries a window holds.
 inline constexpr std::int32_t kMaxWindow = 6;
@@ -236,7 +240,13 @@ struct Block {
   bool allCells = false;              // (while they are found: not reached yet)
   bool limitSet = false;              // the store limit known not to be 0 at its start
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
-  Label pastLow, pastHigh;            // the prologue past its check of entries, and of room too
+  // The prologue past its first check, and past both: a return point
+  // checks room first (a Return knows the room above it but not the
+  // entries below, which the callee may have taken), any other head the
+  // entries below first (a Call knows its caller's entries, not the room
+  // that the callee needs).
+  Label pastFirst, pastBoth;
+  bool roomFirst = false;
   Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
   Label startExit;                    // the exit at its start (made when first asked for)
   bool hasStartExit = false;

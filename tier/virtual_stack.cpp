@@ -19,7 +19,8 @@ Slot RegionCompiler::pop() {
   if (vs_.consumed <= held) return vs_.window[static_cast<std::size_t>(held - vs_.consumed)];
   Slot s;
   s.reg = cc_->newInt64();
-  cc_->mov(s.reg, stackAt(vs_.top - vs_.consumed));
+  s.home = vs_.top - vs_.consumed;
+  cc_->mov(s.reg, stackAt(s.home));
   return s;
 }
 
@@ -102,6 +103,7 @@ void RegionCompiler::writeBack(bool rebase, std::int32_t below) {
   const auto held = static_cast<std::int32_t>(vs_.window.size());
   const std::int32_t kept = held - std::min(vs_.consumed, held);
   auto store = [&](const Slot& s, std::int32_t position) {
+    if (!s.isConst && s.home == position) return;  // memory holds it already
     if (s.isConst && fitsInt32(s.tagged)) {
       cc_->mov(stackAt(position), static_cast<std::int32_t>(s.tagged));
     } else {
@@ -157,6 +159,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     if (!source(q, s)) {
       s = Slot{};
       s.reg = cc.newInt64();
+      s.home = q;
       cc.mov(s.reg, stackAt(q));
     }
     if (!boxed.isValid()) boxed = exit();
@@ -186,7 +189,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   const std::int32_t lowest = std::min(base, vs_.top - held);
   for (std::int32_t q = lowest; q < depth - width; ++q) {
     Slot s;
-    if (!source(q, s)) continue;
+    if (!source(q, s) || (!s.isConst && s.home == q)) continue;
     if (s.isConst && fitsInt32(s.tagged)) {
       cc.mov(stackAt(q), static_cast<std::int32_t>(s.tagged));
     } else {
@@ -215,6 +218,8 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     Slot w;
     w.reg = m.to;
     w.small = !m.memory && m.from.small;
+    // What memory holds at q stays there until the next block's end.
+    if (m.memory || (!m.from.isConst && m.from.home == q)) w.home = q;
     window.push_back(w);
     if (!m.memory && !m.from.isConst && m.from.reg.id() == m.to.id()) continue;
     moves.push_back(m);

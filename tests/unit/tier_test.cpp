@@ -793,8 +793,27 @@ TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
   // 0: Dup; 1: IfNegative -> 4 (after the Label at 3); 2: End; 3: Label; 4: Plus; 5: End
   const std::vector<Instr> addAtTarget = {op(Opcode::Dup), op(Opcode::IfNegative, 4), op(Opcode::End),
                                           op(Opcode::Label), op(Opcode::Plus), op(Opcode::End)};
+  // [x y]: y is stored in cell 7, 1 in cells 0 to 5 (the most cells held
+  // in registers between blocks: cell 7 is not), seven entries pushed;
+  // the If's way on takes six of them over and the seventh from memory,
+  // where the If stored it over y's old place; cell 7 is read back there.
+  // 0: Push 7; 1: Swap; 2: Store; 3..20: Push k, Push 1, Store (k = 0..5);
+  // 21..27: Push 11..17; 28: Push 7; 29: Retrieve; 30: IfZero -> 42;
+  // 31..37: Discard; 38: Push 7; 39: Retrieve; 40: End; 41: Label; 42: End
+  std::vector<Instr> cellOverAnEntry = {push(7), op(Opcode::Swap), op(Opcode::Store)};
+  for (std::int64_t k = 0; k <= 5; ++k) {
+    for (const Instr i : {push(k), push(1), op(Opcode::Store)}) cellOverAnEntry.push_back(i);
+  }
+  for (std::int64_t k = 11; k <= 17; ++k) cellOverAnEntry.push_back(push(k));
+  for (const Instr i : {push(7), op(Opcode::Retrieve), op(Opcode::IfZero, 42)}) cellOverAnEntry.push_back(i);
+  for (int k = 0; k < 7; ++k) cellOverAnEntry.push_back(op(Opcode::Discard));
+  for (const Instr i : {push(7), op(Opcode::Retrieve), op(Opcode::End), op(Opcode::Label), op(Opcode::End)}) {
+    cellOverAnEntry.push_back(i);
+  }
   const Value least = Value::small(Value::kSmallMin);
   const Case cases[] = {
+      {"a known cell read back where the If stored another entry", {s(5), s(6)}, cellOverAnEntry, 40,
+       {s(5), s(6)}},
       {"an entry taken over by the If's target", {s(4), s(-3)}, addAtTarget, 5, {s(1)}},
       {"the If does not branch to it", {s(4), s(3)}, addAtTarget, 2, {s(4), s(3)}},
       {"an overflow at the If's target", {least, s(-1)}, addAtTarget, 4, {least, s(-1)}},
@@ -1003,6 +1022,22 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   // A Return with no call in progress: the run loop reports it.
   Machine empty;
   EXPECT_EQ(empty.run({op(Opcode::Return)}), 0u);
+
+  // A callee that takes an entry its return point needs: the Return knows
+  // the room above but not the entries below, which the return point's
+  // prologue checks. An entry lies below the stack's base.
+  Machine taken;
+  taken.push(Value::small(9));
+  taken.floor = 1;
+  taken.push(Value::small(2));
+  taken.push(Value::small(3));
+  // 0: Call -> 4; 1: Plus; 2: End; 3: Label; 4: Discard; 5: Return
+  EXPECT_EQ(taken.run({op(Opcode::Call, 4), op(Opcode::Plus), op(Opcode::End), op(Opcode::Label),
+                       op(Opcode::Discard), op(Opcode::Return)}),
+            1u);
+  ASSERT_EQ(taken.depth, 2u);
+  EXPECT_EQ(taken.stack[1].bits, Value::small(2).bits);
+  EXPECT_EQ(taken.callDepth, 0u);
 
   // A Return to a position outside the region goes on there.
   Machine outside;
