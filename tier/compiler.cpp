@@ -376,7 +376,14 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     }
   }
   const std::vector<std::uint32_t> starts = emissionOrder();
-  cc.jmp(blocks_.at(entry_).prologue);
+  // The run loop enters with everything in memory and sp at the real top.
+  const Block& first = blocks_.at(entry_);
+  if (first.head) {
+    cc.jmp(first.prologue);
+  } else {
+    if (first.depth != 0) cc.lea(sp_, x86::ptr(sp_, -8 * first.depth));
+    cc.jmp(first.sideEntry);
+  }
   for (std::size_t k = 0; k < starts.size(); ++k) {
     emitBlock(starts[k], k + 1 < starts.size() ? starts[k + 1] : UINT32_MAX);
   }

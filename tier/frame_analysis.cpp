@@ -42,7 +42,6 @@ void RegionCompiler::findFrames() {
     }
     blocks_.emplace(p, std::move(b));
   }
-  heads_.insert(entry_);
   assignFrames();
   for (auto& [start, b] : blocks_) {
     for (const std::uint32_t n : b.next) {
@@ -281,13 +280,16 @@ void RegionCompiler::findSmall(bool verified) {
 
 // Heads start frames at depth 0; every other block takes the frame and
 // depth of the blocks that go on to it. The frames are found one at a time,
-// the entry's first, then the call targets' and last the return points'
-// (in the order of their positions), each through every block it reaches
-// that no frame found before has taken: a loop that does not pass through
-// a head is thus taken whole by the first frame that reaches it. A block
-// that a later frame reaches too keeps its frame and is entered from the
-// other through its side entry; one that its own frame reaches at two
-// different depths becomes a head (then everything is assigned afresh).
+// the call targets' first, then the return points' (in the order of their
+// positions), and last the region's entry's when none of them reaches it,
+// each through every block it reaches that no frame found before has
+// taken: a loop that does not pass through a head is thus taken whole by
+// the first frame that reaches it. A block that a later frame reaches too
+// keeps its frame and is entered from the other through its side entry
+// (the region's entry, when another frame has taken it, is entered from
+// the run loop through its side entry too); one that its own frame
+// reaches at two different depths becomes a head (then everything is
+// assigned afresh).
 void RegionCompiler::assignFrames() {
   for (;;) {
     for (auto& entry : blocks_) {
@@ -297,13 +299,22 @@ void RegionCompiler::assignFrames() {
     }
     std::vector<std::uint32_t> heads(heads_.begin(), heads_.end());
     const std::unordered_set<std::uint32_t> points(returnPoints_.begin(), returnPoints_.end());
-    auto rank = [&](std::uint32_t h) { return h == entry_ ? 0 : points.count(h) != 0 ? 2 : 1; };
+    auto rank = [&](std::uint32_t h) { return h == entry_ ? 2 : points.count(h) != 0 ? 1 : 0; };
     std::sort(heads.begin(), heads.end(), [&](std::uint32_t a, std::uint32_t b) {
       return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
     });
+    if (!heads_.count(entry_)) heads.push_back(entry_);
     bool again = false;
     for (const std::uint32_t h : heads) {
       Block& hb = blocks_.at(h);
+      if (h == entry_ && !hb.head) {
+        if (hb.framed) {
+          hb.side = true;
+          continue;
+        }
+        heads_.insert(h);
+        hb.head = true;
+      }
       hb.frame = h;
       hb.depth = 0;
       hb.framed = true;

@@ -941,22 +941,24 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
 TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
   const Value boxed = Value{0x2001};
   auto s = [](std::int64_t v) { return Value::small(v); };
-  // [x]: n = 3 counts down; while n >= 2 each pass calls S, whose return
-  // point jumps to "next" (15), a block of the loop's frame at depth 1
-  // that the block at 11 runs on into after reading cell 0 (so cell 0 is
-  // held in a register at 15, and n is known small).
-  // 0: Push 3; 1: Label; 2: Dup; 3: IfZero -> 19; 4: Dup; 5: Push 2;
-  // 6: Minus; 7: IfNegative -> 11; 8: Call -> 22; 9: Jump -> 15;
-  // 10: Label; 11: Push 0; 12: Retrieve; 13: Discard; 14: Label; 15: Push 1;
-  // 16: Minus; 17: Jump -> 2; 18: Label; 19: Discard; 20: End; 21: Label;
-  // 22: S
+  // [x]: L, called first (its frame takes the loop), counts n = 3 down;
+  // while n >= 2 each pass calls S, whose return point jumps to "next"
+  // (18), a block of L's frame at depth 1 that the block at 14 runs on into
+  // after reading cell 0 (so cell 0 is held in a register at 18, and n is
+  // known small).
+  // 0: Call -> 3; 1: End; 2: Label; 3: Push 3; 4: Label; 5: Dup;
+  // 6: IfZero -> 22; 7: Dup; 8: Push 2; 9: Minus; 10: IfNegative -> 14;
+  // 11: Call -> 25; 12: Jump -> 18; 13: Label; 14: Push 0; 15: Retrieve;
+  // 16: Discard; 17: Label; 18: Push 1; 19: Minus; 20: Jump -> 5;
+  // 21: Label; 22: Discard; 23: End; 24: Label; 25: S
   auto withCallee = [](std::vector<Instr> callee) {
-    std::vector<Instr> code = {push(3),           op(Opcode::Label),    op(Opcode::Dup),
-                               op(Opcode::IfZero, 19), op(Opcode::Dup), push(2),
-                               op(Opcode::Minus), op(Opcode::IfNegative, 11), op(Opcode::Call, 22),
-                               op(Opcode::Jump, 15), op(Opcode::Label), push(0),
+    std::vector<Instr> code = {op(Opcode::Call, 3), op(Opcode::End),  op(Opcode::Label),
+                               push(3),           op(Opcode::Label),    op(Opcode::Dup),
+                               op(Opcode::IfZero, 22), op(Opcode::Dup), push(2),
+                               op(Opcode::Minus), op(Opcode::IfNegative, 14), op(Opcode::Call, 25),
+                               op(Opcode::Jump, 18), op(Opcode::Label), push(0),
                                op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::Label),
-                               push(1),           op(Opcode::Minus),    op(Opcode::Jump, 2),
+                               push(1),           op(Opcode::Minus),    op(Opcode::Jump, 5),
                                op(Opcode::Label), op(Opcode::Discard),  op(Opcode::End),
                                op(Opcode::Label)};
     code.insert(code.end(), callee.begin(), callee.end());
@@ -973,16 +975,16 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"the loop to its end", {s(5)}, returns, s(0), 8, 20, {s(5)}},
-      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 15, {s(5), s(3)}},
-      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 15, {s(5), s(3)}},
-      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 15,
+      {"the loop to its end", {s(5)}, returns, s(0), 8, 23, {s(5)}},
+      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 18, {s(5), s(3)}},
+      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 18, {s(5), s(3)}},
+      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 18,
        {s(3), boxed}},
       {"too few entries", {s(9), s(5)},
-       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 15, {s(9)}},
+       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 18, {s(9)}},
       {"an entry more: the block's base moves with the real top", {s(5)},
-       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 20, {s(5), s(3)}},
-      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 20, {}},
+       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 23, {s(5), s(3)}},
+      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 23, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -995,7 +997,7 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
     EXPECT_EQ(m.run(c.code), c.pc);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
-    EXPECT_EQ(m.callDepth, 0u);
+    EXPECT_EQ(m.callDepth, 1u);  // L's call
     EXPECT_EQ(m.cells[0].bits, c.cell0.bits);
   }
 }

@@ -1,13 +1,14 @@
-# A loop over n from 30000 down to 0 keeps an accumulator and n in
-# registers; on every third n it calls "sub", whose return point jumps back
+# A loop over n from 30000 down to 0 (in "loop", a subroutine, whose
+# frame takes it) keeps an accumulator and n in registers; on every third
+# n it calls "sub", whose return point jumps back
 # into the loop at "next", a block of the loop's frame entered from the
 # return point's frame. "next" adds cell 0 to the accumulator; it holds
 # cell 0 in a register, which the loop's other way into it reads. Mostly
 # the subroutine adds n to cell 1; at n = 1500 it takes 1000 * 2^64 from
-# the accumulator, from n = 900 to 600 cell 0 is large, and at n = 300 n and
+# the accumulator, from n = 2400 to 2100 cell 0 is large, and at n = 300 n and
 # the accumulator change places, which ends the loop: the way back into
 # the loop meets each of them (a large cell it holds, a large entry).
-#! stdout "301 149996850 -15679732462653118844201\n"
+#! stdout "301 149993850 -15679732462653118844201\n"
 #! stderr ""
 #! status 0
 Push 1
@@ -18,6 +19,21 @@ Push 1
 Store
 Push 0
 Push 30000
+Call loop
+Swap
+OutputNum
+Push 32
+OutputChar
+Push 1
+Retrieve
+OutputNum
+Push 32
+OutputChar
+OutputNum
+Push 10
+OutputChar
+End
+Label loop
 Label top
 Dup
 If Negative done
@@ -41,30 +57,18 @@ Label call
 Call sub
 Jump next
 Label done
-Swap
-OutputNum
-Push 32
-OutputChar
-Push 1
-Retrieve
-OutputNum
-Push 32
-OutputChar
-OutputNum
-Push 10
-OutputChar
-End
+Return
 Label sub
 Dup
 Push 1500
 Infix Minus
 If Zero bigacc
 Dup
-Push 900
+Push 2400
 Infix Minus
 If Zero bigcell
 Dup
-Push 600
+Push 2100
 Infix Minus
 If Zero smallcell
 Dup

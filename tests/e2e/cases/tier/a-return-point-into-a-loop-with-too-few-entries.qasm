@@ -1,4 +1,5 @@
-# A loop over n from 20000 down calls "sub" on every third n, whose return
+# A loop over n from 20000 down (in "loop", a subroutine, whose frame takes
+# it) calls "sub" on every third n, whose return
 # point jumps back into the loop at "next" (a block of the loop's frame
 # entered from the return point's frame, which needs two entries). At
 # n = 300 the subroutine drops both entries: the way back into the loop
@@ -12,6 +13,9 @@ Push 0
 Store
 Push 0
 Push 20000
+Call loop
+End
+Label loop
 Label top
 Dup
 If Negative done
@@ -31,7 +35,7 @@ Label call
 Call sub
 Jump next
 Label done
-End
+Return
 Label sub
 Dup
 Push 300
