@@ -9,14 +9,37 @@
 //
 // Frames. The blocks are grouped into frames, in each of which the depth of
 // the stack at every block's start is known at compile time relative to the
-// frame's base. A frame starts at a head: the region's entry, a Call's
-// target, a return point, or a block that compiled code reaches at two
-// different depths (or from two frames). Every other block takes its frame
-// and depth from the blocks that run on or transfer into it. The register
-// `sp` holds the frame's base while a frame runs: every stack entry's
-// address is a displacement from it known at compile time. Going into a
-// head from anywhere but its own frame at depth 0 writes everything back,
-// moves `sp` to the real top and enters through the head's prologue.
+// frame's base. A frame starts at a head: a Call's target, a return point
+// (a Return may pop a Call that the run loop made, so a return point knows
+// nothing of who called), the region's entry when no other frame reaches
+// it, or a block that its frame reaches at two different depths. Every
+// other block takes its frame and depth from the blocks that run on or
+// transfer into it: the frames are found one after the other (call
+// targets, return points, the entry), each taking the blocks it reaches
+// that no frame before took, so that a loop is taken whole by one frame. The
+// register `sp` holds the frame's base while a frame runs: every stack
+// entry's address is a displacement from it known at compile time.
+//
+// Going into a head from anywhere but its own frame at depth 0 writes
+// everything back, moves `sp` to the real top and enters through the
+// head's prologue. Going into any other block from another frame (or from
+// the run loop, at the region's entry) writes everything back, moves `sp`
+// to the real top minus the block's depth, and enters through the block's
+// side entry. Its frame's code takes at the block's start only what holds
+// on every way into it from its own frame: the stack's bounds that its
+// checks leave (`known`), its window's entries in their registers and
+// those of them known small (`small`), and the cells at constant addresses
+// held in registers (`cells`, each below the readable length and small).
+// Nothing else crosses a block's start (what else a block knows it has
+// found itself, or took from an If that is its only way in, which a block
+// with a side entry never has). The side entry establishes each of them
+// from memory, with `sp` placed as the frame would have it (positions are
+// displacements from `sp`, whatever the frame's base was elsewhere), and
+// goes past the block's checks into the frame's code; when any of them
+// fails it exits at the block's start, where everything is in memory and
+// `sp` plus the depth is the real top: the state the run loop has there.
+// So from there on the frame's code runs as it would have had the way in
+// been its own.
 //
 // Windows. Between the blocks of a frame, the top entries at each depth
 // (as many as the blocks at that depth read from below their start, at
@@ -41,7 +64,11 @@
 //
 // An exit hands the run back at one position with the state that the run
 // loop would have there: every register-held entry written back and the
-// stack top set. Two kinds:
+// stack top set. An entry that memory holds already (read from the stack
+// at its position in this block, or loaded there by a prologue or a
+// shaping, and written back to the same position) is not stored again:
+// the stack's memory is written only where a block ends or exits, so it
+// still holds it. Two kinds:
 //  - at the start of a block, where the state is the one the block was
 //    entered with: every check that does not depend on a computed value
 //    (stack depth, room for growth, call-stack room, the step budget) is
