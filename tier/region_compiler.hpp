@@ -28,8 +28,9 @@
 // side entry. Its frame's code takes at the block's start only what holds
 // on every way into it from its own frame: the stack's bounds that its
 // checks leave (`known`), its window's entries in their registers and
-// those of them known small (`small`), and the cells at constant addresses
-// held in registers (`cells`, each below the readable length and small).
+// those of them known small (`small`), the store limit known not to be 0
+// (`limitSet`), and the cells at constant addresses held in registers
+// (`cells`, each below the readable length and small).
 // Nothing else crosses a block's start (what else a block knows it has
 // found itself, or took from an If that is its only way in, which a block
 // with a side entry never has). The side entry establishes each of them
