@@ -943,24 +943,27 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
   auto s = [](std::int64_t v) { return Value::small(v); };
   // [x]: L, called first (its frame takes the loop), counts n = 3 down;
   // while n >= 2 each pass calls S, whose return point jumps to "next"
-  // (18), a block of L's frame at depth 1 that the block at 14 runs on into
-  // after reading cell 0 (so cell 0 is held in a register at 18, and n is
-  // known small).
+  // (19), a block of L's frame at depth 1 that the block at 14 runs on into
+  // after reading and storing cell 0 (so cell 0 is held in a register at
+  // 19, the store limit is known not to be 0 there, and n is known small);
+  // "next" stores cell 0 again.
   // 0: Call -> 3; 1: End; 2: Label; 3: Push 3; 4: Label; 5: Dup;
-  // 6: IfZero -> 22; 7: Dup; 8: Push 2; 9: Minus; 10: IfNegative -> 14;
-  // 11: Call -> 25; 12: Jump -> 18; 13: Label; 14: Push 0; 15: Retrieve;
-  // 16: Discard; 17: Label; 18: Push 1; 19: Minus; 20: Jump -> 5;
-  // 21: Label; 22: Discard; 23: End; 24: Label; 25: S
+  // 6: IfZero -> 27; 7: Dup; 8: Push 2; 9: Minus; 10: IfNegative -> 14;
+  // 11: Call -> 30; 12: Jump -> 19; 13: Label; 14: Push 0; 15: Push 0;
+  // 16: Retrieve; 17: Store; 18: Label; 19: Push 0; 20: Push 0;
+  // 21: Retrieve; 22: Store; 23: Push 1; 24: Minus; 25: Jump -> 5;
+  // 26: Label; 27: Discard; 28: End; 29: Label; 30: S
   auto withCallee = [](std::vector<Instr> callee) {
-    std::vector<Instr> code = {op(Opcode::Call, 3), op(Opcode::End),  op(Opcode::Label),
-                               push(3),           op(Opcode::Label),    op(Opcode::Dup),
-                               op(Opcode::IfZero, 22), op(Opcode::Dup), push(2),
-                               op(Opcode::Minus), op(Opcode::IfNegative, 14), op(Opcode::Call, 25),
-                               op(Opcode::Jump, 18), op(Opcode::Label), push(0),
-                               op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::Label),
-                               push(1),           op(Opcode::Minus),    op(Opcode::Jump, 5),
-                               op(Opcode::Label), op(Opcode::Discard),  op(Opcode::End),
-                               op(Opcode::Label)};
+    std::vector<Instr> code = {op(Opcode::Call, 3),   op(Opcode::End),      op(Opcode::Label),
+                               push(3),               op(Opcode::Label),    op(Opcode::Dup),
+                               op(Opcode::IfZero, 27), op(Opcode::Dup),     push(2),
+                               op(Opcode::Minus),     op(Opcode::IfNegative, 14), op(Opcode::Call, 30),
+                               op(Opcode::Jump, 19),  op(Opcode::Label),    push(0),
+                               push(0),               op(Opcode::Retrieve), op(Opcode::Store),
+                               op(Opcode::Label),     push(0),              push(0),
+                               op(Opcode::Retrieve),  op(Opcode::Store),    push(1),
+                               op(Opcode::Minus),     op(Opcode::Jump, 5),  op(Opcode::Label),
+                               op(Opcode::Discard),   op(Opcode::End),      op(Opcode::Label)};
     code.insert(code.end(), callee.begin(), callee.end());
     return code;
   };
@@ -975,22 +978,24 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"the loop to its end", {s(5)}, returns, s(0), 8, 23, {s(5)}},
-      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 18, {s(5), s(3)}},
-      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 18, {s(5), s(3)}},
-      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 18,
+      {"the loop to its end", {s(5)}, returns, s(0), 8, 28, {s(5)}},
+      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 19, {s(5), s(3)}},
+      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 19, {s(5), s(3)}},
+      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 19,
        {s(3), boxed}},
+      {"a held heap (the store limit 0)", {s(5)}, returns, s(0), 8, 19, {s(5), s(3)}},
       {"too few entries", {s(9), s(5)},
-       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 18, {s(9)}},
+       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 19, {s(9)}},
       {"an entry more: the block's base moves with the real top", {s(5)},
-       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 23, {s(5), s(3)}},
-      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 23, {}},
+       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 28, {s(5), s(3)}},
+      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 28, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
     m.cells[0] = c.cell0;
     m.readable = m.length = c.readable;
+    if (std::string(c.what).find("store limit") != std::string::npos) m.storeLimit = 0;
     for (const Value v : c.stack) m.push(v);
     // An entry of the first case's stack lies below the base.
     if (std::string(c.what) == "too few entries") m.floor = 1;
