@@ -279,6 +279,9 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   if (carry != carries_.end()) {
     vs_.window = carry->second.window;
     knownCells_ = carry->second.cells;
+    const bool limitSet = facts_.storeLimitSet;
+    facts_ = carry->second.facts;
+    facts_.storeLimitSet = facts_.storeLimitSet || limitSet;
     carries_.erase(carry);
   }
   std::uint32_t p = start;
@@ -396,6 +399,7 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   for (auto& entry : blocks_) {
     if (entry.second.side) emitSideEntry(entry.second);
   }
+  emitFixups();
   emitStubs();
   cc.endFunc();
   if (cc.finalize() != kErrorOk || errors.failed) return {};

@@ -30,6 +30,13 @@ bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) 
   return ok && Value::fitsSmall(out);
 }
 
+std::pair<std::int64_t, std::int64_t> RegionCompiler::rangeOf(const Slot& s) const {
+  if (s.isConst) return {s.tagged >> 1, s.tagged >> 1};
+  const auto r = facts_.ranges.find(s.reg.id());
+  if (r != facts_.ranges.end()) return r->second;
+  return {Value::kSmallMin, Value::kSmallMax};
+}
+
 void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   const VStack before = vs_;
   Slot b = pop();
@@ -71,6 +78,17 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   Slot out;
   out.small = true;
   out.reg = cc_->newInt64();
+  // A sum or difference of operands in known ranges lies in the range of
+  // their sums or differences: where that is small, it cannot overflow.
+  bool inRange = false;
+  if (op == Opcode::Plus || op == Opcode::Minus) {
+    const auto [la, ha] = rangeOf(a);
+    const auto [lb, hb] = rangeOf(b);
+    const std::int64_t lo = op == Opcode::Plus ? la + lb : la - hb;  // no word overflows: all are small
+    const std::int64_t hi = op == Opcode::Plus ? ha + hb : ha - lb;
+    inRange = Value::fitsSmall(lo) && Value::fitsSmall(hi);
+    if (inRange) facts_.ranges[out.reg.id()] = {lo, hi};
+  }
   switch (op) {
     case Opcode::Plus:
       if (b.isConst && fitsInt32(b.tagged)) {
@@ -85,7 +103,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
         cc_->mov(out.reg, regOf(a));
         cc_->add(out.reg, regOf(b));
       }
-      cc_->jo(exit);
+      if (!inRange) cc_->jo(exit);
       break;
     case Opcode::Minus:
       if (b.isConst && fitsInt32(b.tagged)) {
@@ -96,7 +114,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
         cc_->mov(out.reg, regOf(a));
         cc_->sub(out.reg, regOf(b));
       }
-      cc_->jo(exit);
+      if (!inRange) cc_->jo(exit);
       break;
     case Opcode::Times: {
       const bool right = b.isConst;

@@ -3,6 +3,8 @@
 // with it), Call and Return.
 #include "tier/region_compiler.hpp"
 
+#include <algorithm>
+
 namespace quorin::tier {
 
 // Whether going on to `target` from the current state stays in the
@@ -156,9 +158,12 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   }
   const Label exit = stubWith(before, p);
   ensureSmall(v, exit);
+  // The way on knows the entry not negative (not zero says too little);
+  // the branch knows it negative, or zero.
+  const std::uint32_t tested = v.reg.id();
   prepareBranches(p + 1, resolved, target, {&v}, [&] { return exit; });
-  leaveCarry(p, p + 1);
-  if (resolved) leaveCarry(p, target);
+  leaveCarry(p, p + 1, zero ? Range{} : Range{tested, 0, Value::kSmallMax});
+  if (resolved) leaveCarry(p, target, zero ? Range{tested, 0, 0} : Range{tested, Value::kSmallMin, -1});
   VStack state = vs_;
   state.entries.push_back(v);
   const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
@@ -199,9 +204,29 @@ bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);
   ensureSmall(b, exit);
+  // A register compared with a constant k: the branch knows it below k
+  // (or k), the way on at least k (the other way round when k is on the
+  // left).
+  Range onRange, takenRange;
+  if (a.isConst != b.isConst) {
+    const std::int64_t k = (a.isConst ? a.tagged : b.tagged) >> 1;
+    const std::uint32_t tested = a.isConst ? b.reg.id() : a.reg.id();
+    auto range = [tested](std::int64_t lo, std::int64_t hi) {
+      return lo <= hi ? Range{tested, lo, hi} : Range{};
+    };
+    if (zero) {
+      takenRange = range(k, k);
+    } else if (b.isConst) {
+      takenRange = range(Value::kSmallMin, k - 1);
+      onRange = range(k, Value::kSmallMax);
+    } else {
+      takenRange = range(k + 1, Value::kSmallMax);
+      onRange = range(Value::kSmallMin, k);
+    }
+  }
   prepareBranches(p + 2, resolved, target, {&a, &b}, [&] { return exit; });
-  leaveCarry(p + 1, p + 2);
-  if (resolved) leaveCarry(p + 1, target);
+  leaveCarry(p + 1, p + 2, onRange);
+  if (resolved) leaveCarry(p + 1, target, takenRange);
   // An unresolved target: the run loop performs the Minus and the If.
   VStack state = vs_;
   state.entries.push_back(a);
@@ -228,15 +253,68 @@ bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
 // only a block of the same frame that nothing else enters and that is
 // emitted after this one takes over what is known of its window (a block
 // that is only a Jump would be jumped over, so it takes nothing).
-void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at) {
+//
+// The block's facts hold at the test, but the shaping before it may have
+// moved an entry into another register and written others: a fact goes
+// with it by the register its entry is in now, and one that reads a
+// register the shaping wrote over is left behind. `tested` is the range
+// that the If's test gives its way to `at` (by the register it tested
+// before the shaping).
+void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested) {
   if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump || !internalTo(at)) return;
   if (blocks_.at(at).head) return;
   const auto ways = ways_.find(at);
   if (ways == ways_.end() || ways->second != 1) return;
+  // The register (by id) that holds what `r` held at the test, if any;
+  // id 0 (a constant cell's base) stays.
+  auto nowId = [&](std::uint32_t r, std::uint32_t& out) {
+    const auto m = shapeMoved_.find(r);
+    if (r != 0 && m != shapeMoved_.end()) {
+      out = m->second.id();
+      return true;
+    }
+    out = r;
+    return r == 0 || shapeWritten_.count(r) == 0;
+  };
+  auto nowSlot = [&](const Slot& s, Slot& out) {
+    out = s;
+    if (s.isConst) return true;
+    const auto m = shapeMoved_.find(s.reg.id());
+    if (m != shapeMoved_.end()) {
+      out.reg = m->second;
+      return true;
+    }
+    return shapeWritten_.count(s.reg.id()) == 0;
+  };
+  BlockFacts f;
+  f.storeLimitSet = facts_.storeLimitSet;
+  for (const auto& [cell, v] : facts_.values) {
+    std::uint32_t base = 0;
+    Slot slot;
+    if (nowId(cell.first, base) && nowSlot(v, slot)) f.values[{base, cell.second}] = slot;
+  }
+  for (const auto& [b, r] : facts_.readable) {
+    std::uint32_t base = 0;
+    if (nowId(b, base)) f.readable[base] = r;
+  }
+  for (const auto& [cell, x] : facts_.indexes) {
+    std::uint32_t base = 0;
+    if (nowId(cell.first, base) && shapeWritten_.count(x.id()) == 0) f.indexes[{base, cell.second}] = x;
+  }
+  for (const auto& [r, range] : facts_.ranges) {
+    std::uint32_t reg = 0;
+    if (nowId(r, reg)) f.ranges[reg] = range;
+  }
+  std::uint32_t reg = 0;
+  if (tested.reg != 0 && nowId(tested.reg, reg)) {
+    const auto [it, fresh] = f.ranges.try_emplace(reg, tested.lo, tested.hi);
+    if (!fresh) it->second = {std::max(it->second.first, tested.lo), std::min(it->second.second, tested.hi)};
+  }
   // A cell's value read from the stack may be at a position that the If's
   // shaping has stored another entry at since.
-  Carry carry{vs_.window, knownCells_};
+  Carry carry{vs_.window, knownCells_, f};
   for (auto& cell : carry.cells) cell.second.home = kNoHome;
+  for (auto& value : carry.facts.values) value.second.home = kNoHome;
   carries_[at] = carry;
 }
 

@@ -194,10 +194,11 @@ x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& r
   facts_.storeLimitSet = true;
   const x86::Mem cell = cellOf(a);
   if (!(a.constant ? knownCells_.count(a.offset) != 0 : facts_.values.count(a.cell()) != 0)) {
-    // The cell's old value needs no reference dropped: it is small.
-    x86::Gp old = cc.newInt64();
-    cc.mov(old, cell);
-    cc.test(old, 1);
+    // The cell's old value needs no reference dropped: it is small (its
+    // tag bit, the lowest of its first byte, is tested in memory).
+    x86::Mem tag = cell;
+    tag.setSize(1);
+    cc.test(tag, 1);
     cc.jnz(exit);
   }
   return cell;
@@ -241,12 +242,111 @@ void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable) 
     knownCells_[a.offset] = v;
     return;
   }
-  knownCells_.clear();
+  keepCellsAcross(a, v);
   const std::uint32_t base = a.cell().first;
   for (auto it = facts_.values.begin(); it != facts_.values.end();) {
     it = it->first.first != base ? facts_.values.erase(it) : std::next(it);
   }
   facts_.values[a.cell()] = v;
+}
+
+bool RegionCompiler::heldElsewhere(const x86::Gp& r, std::int64_t cell) const {
+  const std::uint32_t id = r.id();
+  auto slot = [id](const Slot& s) { return !s.isConst && s.reg.id() == id; };
+  for (const Slot& s : vs_.window) {
+    if (slot(s)) return true;
+  }
+  for (const Slot& s : vs_.entries) {
+    if (slot(s)) return true;
+  }
+  for (const auto& [c, s] : knownCells_) {
+    if (c != cell && slot(s)) return true;
+  }
+  for (const auto& [c, s] : facts_.values) {
+    if (c.first == id || slot(s)) return true;
+  }
+  if (facts_.readable.count(id) != 0 || facts_.ranges.count(id) != 0) return true;
+  for (const auto& [c, x] : facts_.indexes) {
+    if (c.first == id || x.id() == id) return true;
+  }
+  for (const auto& [d, x] : facts_.derived) {
+    if (d == id || x.root.id() == id) return true;
+  }
+  for (const auto& [k, s] : facts_.computed) {
+    if (k.left.first == id || k.right.first == id || slot(s)) return true;
+  }
+  for (const auto& [k, x] : facts_.quotients) {
+    if (k.first == id || x.id() == id) return true;
+  }
+  return false;
+}
+
+// A store at a computed address may be at a constant cell whose value is
+// known. The hot path compares the address once with the highest known
+// cell (not at all when what is known of the address keeps it above them
+// or below them); out of line, the register of the cell it is at takes the
+// stored value. A cell known as a constant, or whose register something
+// else in the block reads (the address itself too), is forgotten instead
+// (read again when needed).
+void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v) {
+  std::vector<std::pair<std::int64_t, x86::Gp>> cells;
+  for (auto it = knownCells_.begin(); it != knownCells_.end();) {
+    if (it->second.isConst || it->second.reg.id() == a.base.id() || heldElsewhere(it->second.reg, it->first)) {
+      it = knownCells_.erase(it);
+    } else {
+      // Its register may change: no stack position is known to hold it.
+      it->second.home = kNoHome;
+      cells.emplace_back(it->first, it->second.reg);
+      ++it;
+    }
+  }
+  // The Integer of the base lies in [lo, hi]; the cell is that plus the
+  // offset.
+  const auto [lo, hi] = rangeOf(Slot{false, 0, a.base, true});
+  std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<std::pair<std::int64_t, x86::Gp>> hit;
+  for (const auto& c : cells) {
+    if (c.first - a.offset < lo || c.first - a.offset > hi) continue;
+    if (!fitsInt32(taggedOf(c.first - a.offset))) {
+      knownCells_.erase(c.first);
+      continue;
+    }
+    hit.push_back(c);
+  }
+  if (hit.empty()) return;
+  Fixup f;
+  f.label = cc_->newLabel();
+  f.back = cc_->newLabel();
+  f.base = a.base;
+  f.offset = a.offset;
+  f.value = v;
+  f.cells = hit;
+  // The cell is at most the highest known one when the base's tagged word
+  // is at most twice that less the offset (all of it well inside 32 bits).
+  cc_->cmp(a.base, static_cast<std::int32_t>(taggedOf(hit.back().first - a.offset)));
+  cc_->jle(f.label);
+  cc_->bind(f.back);
+  fixups_.push_back(f);
+}
+
+void RegionCompiler::emitFixups() {
+  x86::Compiler& cc = *cc_;
+  for (const Fixup& f : fixups_) {
+    cc.bind(f.label);
+    for (const auto& [c, reg] : f.cells) {
+      const Label next = cc.newLabel();
+      cc.cmp(f.base, static_cast<std::int32_t>(taggedOf(c - f.offset)));
+      cc.jne(next);
+      if (f.value.isConst) {
+        cc.mov(reg, f.value.tagged);
+      } else {
+        cc.mov(reg, f.value.reg);
+      }
+      cc.jmp(f.back);
+      cc.bind(next);
+    }
+    cc.jmp(f.back);
+  }
 }
 
 // ReadChar: [.. address] -> [..], memory[address] = the next byte, for an
@@ -271,7 +371,10 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   cc.jae(exit);
   Slot v;
   v.small = true;
-  v.reg = cc.newInt64();
+  // A constant cell that blocks hold in a register of its own: the byte
+  // goes straight into it, unless something else the block holds reads it.
+  const auto own = at.constant ? cellRegs_.find(at.offset) : cellRegs_.end();
+  v.reg = own != cellRegs_.end() && !heldElsewhere(own->second, at.offset) ? own->second : cc.newInt64();
   cc.movzx(v.reg.r32(), x86::byte_ptr(input_));
   cc.add(v.reg, v.reg);
   cc.inc(input_);

@@ -139,12 +139,10 @@ void RegionCompiler::findCells(bool verified) {
               // run loop changes it.
               limit = true;
               if (op == Opcode::Store) pop();
+              // One at a computed address keeps them: its code sets the
+              // register of the cell it may be at.
               const auto a = pop();
-              if (constantCell(a)) {
-                learn(*a);
-              } else {
-                known.clear();
-              }
+              if (constantCell(a)) learn(*a);
               break;
             }
             default:

@@ -61,7 +61,9 @@
 // as constants (a virtual stack). A block whose only way in is an If (running
 // on from it, or its branch to a block further on) also starts with what
 // is known of its window entries and of the cells at constant addresses
-// that the block before knew.
+// that the block before knew, and with the block facts below that concern
+// its window's registers (followed through the shaping before the If's
+// test), and the range that the test gives the entry it tested.
 //
 // An exit hands the run back at one position with the state that the run
 // loop would have there: every register-held entry written back and the
@@ -89,7 +91,16 @@
 // at it (one from another base, or at a constant cell), a bound once
 // checked is not checked again, and a store at a cell whose value is
 // known tests no old value. These facts name registers, which are not
-// written again inside a block, and each block starts without them.
+// written again inside a block (but for a known constant cell's own
+// register when a store at a computed address is at that cell, which
+// nothing else the block holds reads), and each block starts without
+// them, but for what an If leaves it and the store limit's test.
+//
+// A cell at a constant address stays known across a store at a computed
+// address: the store's address is compared with the highest known cell,
+// and out of line the register of the cell it is at takes the value. What
+// an If tested bounds the Integer of a register (a range), and a sum or
+// difference whose operands' ranges keep it small tests no overflow.
 #include <asmjit/x86.h>
 
 #include <cstddef>
@@ -198,6 +209,10 @@ struct BlockFacts {
   // Floor quotients of a small register by a constant, by the register's
   // id and the divisor.
   std::map<std::pair<std::uint32_t, std::int64_t>, x86::Gp> quotients;
+  // Small registers (by id) whose Integers are known to lie in a range,
+  // from the If that tested them: a Plus or Minus that cannot leave the
+  // small range tests no overflow.
+  std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> ranges;
   void clear() { *this = BlockFacts{}; }
 };
 
@@ -281,6 +296,13 @@ struct Block {
   bool checks = false;                // some way in does not know its needs are met
 };
 
+// The Integers from `lo` to `hi` that an If's test leaves a register (by
+// id; 0: none) on one of its ways.
+struct Range {
+  std::uint32_t reg = 0;
+  std::int64_t lo = 0, hi = 0;
+};
+
 class ErrorFlag : public ErrorHandler {
  public:
   void handleError(Error, const char*, BaseEmitter*) override { failed = true; }
@@ -321,8 +343,8 @@ class RegionCompiler {
   // makes sure of what its frame's ways in know (see emitPrologue).
   static bool loopHead(const Block& b) { return b.head && !b.preds.empty(); }
   // Which cells at constant addresses every way into each block knows (read
-  // or written since the frame's head, and no store at a computed address
-  // after): they are held in registers of their own between blocks. And
+  // or written since the frame's head; a store at a computed address keeps
+  // them): they are held in registers of their own between blocks. And
   // whether every way in has made a store: the store limit is then known
   // not to be 0.
   void findCells(bool verified);
@@ -486,11 +508,38 @@ class RegionCompiler {
   BlockFacts facts_;  // the rest of what the block knows
   // What an If leaves for a block that it is the only way into: its window
   // entries with what is known of them, and the known cells.
+  // The facts of the If's block about its window's registers go with them
+  // (by the registers that the shaping before the test moved them into):
+  // cells at a window entry plus an offset, with their values, bounds and
+  // indexes, the store limit, and ranges (the If's own test adds one to
+  // each way).
   struct Carry {
     std::vector<Slot> window;
     std::unordered_map<std::int64_t, Slot> cells;
+    BlockFacts facts;
   };
-  void leaveCarry(std::uint32_t p, std::uint32_t at);
+  void leaveCarry(std::uint32_t p, std::uint32_t at, Range tested = {});
+  // The Integers that a slot is known to lie between.
+  std::pair<std::int64_t, std::int64_t> rangeOf(const Slot& s) const;
+  // What the last shaping did: the register each window entry came from
+  // (by id) and the one it is in now, and the registers it wrote.
+  std::unordered_map<std::uint32_t, x86::Gp> shapeMoved_;
+  std::unordered_set<std::uint32_t> shapeWritten_;
+  // Whether a register is read by anything the block knows or holds, but
+  // as the value of the known constant cell `cell`.
+  bool heldElsewhere(const x86::Gp& r, std::int64_t cell) const;
+  // Out of line after a store at a computed address that may be at a known
+  // constant cell: the registers of those it is at take the stored value.
+  struct Fixup {
+    Label label, back;
+    x86::Gp base;
+    std::int64_t offset = 0;
+    Slot value;
+    std::vector<std::pair<std::int64_t, x86::Gp>> cells;
+  };
+  std::vector<Fixup> fixups_;
+  void keepCellsAcross(const Address& a, const Slot& v);
+  void emitFixups();
   std::unordered_map<std::uint32_t, Carry> carries_;
   std::vector<Stub> stubs_;
   std::unordered_map<std::uint32_t, Label> canonical_;

@@ -204,6 +204,8 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   };
   std::vector<Move> moves;
   std::vector<Slot> window;
+  shapeMoved_.clear();
+  shapeWritten_.clear();
   for (std::int32_t q = depth - width; q < depth; ++q) {
     Move m;
     m.to = windowReg(frame, q);
@@ -215,6 +217,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     } else {
       m.memory = !source(q, m.from);
     }
+    if (!m.memory && !m.from.isConst) shapeMoved_.try_emplace(m.from.reg.id(), m.to);
     Slot w;
     w.reg = m.to;
     w.small = !m.memory && m.from.small;
@@ -232,7 +235,10 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
       if (m.to.id() == r.id()) return true;
     }
     for (const std::int64_t c : cells) {
-      if (cellReg(c).id() == r.id()) return true;
+      // A cell already in its own register is not moved.
+      const auto it = knownCells_.find(c);
+      const bool inPlace = it != knownCells_.end() && !it->second.isConst && it->second.reg.id() == cellReg(c).id();
+      if (cellReg(c).id() == r.id() && !inPlace) return true;
     }
     return false;
   };
@@ -269,6 +275,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     }
     return false;
   };
+  for (const Move& m : moves) shapeWritten_.insert(m.to.id());
   while (!moves.empty()) {
     bool done = false;
     for (std::size_t i = 0; i < moves.size(); ++i) {

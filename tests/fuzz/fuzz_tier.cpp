@@ -104,7 +104,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 31) {
+    switch (b % 34) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -163,6 +163,33 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         text += "Label " + loop + "\nDup\nIf Negative " + loop + "x\nDup\nPush " + std::to_string(k % 4 + 2) +
                 "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop + "n\nPush 1\nInfix Minus\nJump " + loop +
                 "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop + "n\nLabel " + loop + "x\n";
+        break;
+      }
+      // Cells at constant addresses, read and stored (held in registers
+      // from block to block), next to stores at computed addresses that
+      // may be at them: the entry on top plus 0 .. 7, or plus 4095 (the
+      // loop's counter at 4096 when the entry is 1).
+      case 30: {
+        const std::uint8_t k = next();
+        text += "Push " + std::to_string(k % 8) + (k & 8 ? "\nRetrieve\n" : "\nPush " + std::to_string(k >> 4) + "\nStore\n");
+        break;
+      }
+      case 31: {
+        const std::uint8_t k = next();
+        text += std::string(k & 8 ? "Push 4095\n" : "Push " + std::to_string(k % 8) + "\n") + "Infix Plus\nPush " +
+                std::to_string(static_cast<int>(static_cast<std::int8_t>(k)) >> 4) + "\nStore\n";
+        break;
+      }
+      // A test against a constant and a sum or difference after it, on
+      // either way (what the test says of the entry's range may spare the
+      // overflow test), at the ends of the small range too.
+      case 32: {
+        const std::size_t count = sizeof kNumbers / sizeof kNumbers[0];
+        const std::uint8_t k = next();
+        const std::uint8_t m = next();
+        text += std::string("Dup\nPush ") + kNumbers[k % count] + "\nInfix Minus\n" +
+                (k & 128 ? "If Negative " : "If Zero ") + kLabels[m % 6] + "\nDup\nPush " + kNumbers[(m >> 3) % count] +
+                (m & 4 ? "\nInfix Plus\n" : "\nInfix Minus\n");
         break;
       }
       default: text += "End\n"; break;

@@ -362,6 +362,196 @@ TEST(TierHeap, KnownCellsFollowEveryStore) {
   }
 }
 
+// Cells 1 and 2 read (and known), then 7 stored at the entry's Integer plus
+// `offset` (an address computed at run time), then both read again: a store
+// at a known cell leaves its new value there, one elsewhere leaves both.
+TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  auto program = [](std::int64_t offset) {
+    std::vector<Instr> code = {push(1), op(Opcode::Retrieve), op(Opcode::Discard), push(2), op(Opcode::Retrieve),
+                               op(Opcode::Discard)};
+    if (offset != 0) {
+      code.push_back(push(offset));
+      code.push_back(op(Opcode::Plus));
+    }
+    for (const Instr i : {push(7), op(Opcode::Store), push(1), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve),
+                          op(Opcode::End)}) {
+      code.push_back(i);
+    }
+    return code;
+  };
+  // Past the If's test the entry is known not negative: a store at it plus
+  // 1 may be at cell 1 or 2 only when it is 0 or 1.
+  // 0: Dup; 1: IfNegative -> 17; 2 .. 7: cells 1 and 2 read; 8: Push 1; 9: Plus;
+  // 10: Push 7; 11: Store; 12: Push 1; 13: Retrieve; 14: Push 2; 15: Retrieve; 16: End; 17: End
+  std::vector<Instr> tested = {op(Opcode::Dup), op(Opcode::IfNegative, 17)};
+  for (const Instr i : program(1)) tested.push_back(i);
+  tested.push_back(op(Opcode::End));
+  struct Case {
+    const char* what;
+    const std::vector<Instr> code;
+    std::int64_t n;
+    std::vector<Value> after;
+    std::int64_t stored;  // the cell that holds 7 afterwards, or -1
+  };
+  const Case cases[] = {
+      {"at the highest known cell", program(0), 2, {s(10), s(7)}, 2},
+      {"one past it", program(0), 3, {s(10), s(20)}, 3},
+      {"at the lower known cell", program(0), 1, {s(7), s(20)}, 1},
+      {"below both", program(0), 0, {s(10), s(20)}, 0},
+      {"at the highest from an offset", program(5), -3, {s(10), s(7)}, 2},
+      {"one past it from an offset", program(5), -2, {s(10), s(20)}, 3},
+      {"at the lower from an offset", program(5), -4, {s(7), s(20)}, 1},
+      {"a range that still reaches the highest", tested, 1, {s(10), s(7)}, 2},
+      {"a range that reaches the lower", tested, 0, {s(7), s(20)}, 1},
+      {"a range past both", tested, 2, {s(10), s(20)}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[1] = s(10);
+    m.cells[2] = s(20);
+    m.push(s(c.n));
+    EXPECT_EQ(m.run(c.code), static_cast<std::uint32_t>(c.code.size() - 1 - (c.code.size() == tested.size())));
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    for (std::int64_t k = 0; k < 4; ++k) {
+      const std::int64_t before = k == 1 ? 10 : k == 2 ? 20 : 0;
+      EXPECT_EQ(m.cells[static_cast<std::size_t>(k)].bits, s(k == c.stored ? 7 : before).bits) << k;
+    }
+  }
+}
+
+// What an If's block knew goes on only into a block that the If is the only
+// way into; a block also reached from elsewhere, where the cell read before
+// the If holds another value, reads it again.
+TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  // [n f]: f not 0: a = cell n+4 read, and when a is negative, on to B;
+  // f 0: cell n+4 = -5 stored, and on to B with 7. B: [n x] -> [x cell(n+4) n].
+  // 0: Dup; 1: IfZero -> 11; 2: Discard; 3: Dup; 4: Push 4; 5: Plus; 6: Retrieve;
+  // 7: Dup; 8: IfNegative -> 20; 9: End; 10: Label;
+  // 11: Discard; 12: Dup; 13: Push 4; 14: Plus; 15: Push -5; 16: Store; 17: Push 7; 18: Jump -> 20; 19: Label;
+  // 20: Swap; 21: Dup; 22: Push 4; 23: Plus; 24: Retrieve; 25: Swap; 26: End
+  const std::vector<Instr> twoWays = {
+      op(Opcode::Dup), op(Opcode::IfZero, 11), op(Opcode::Discard), op(Opcode::Dup), push(4), op(Opcode::Plus),
+      op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 20), op(Opcode::End), op(Opcode::Label),
+      op(Opcode::Discard), op(Opcode::Dup), push(4), op(Opcode::Plus), push(-5), op(Opcode::Store), push(7),
+      op(Opcode::Jump, 20), op(Opcode::Label), op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus),
+      op(Opcode::Retrieve), op(Opcode::Swap), op(Opcode::End)};
+  // The same B reached from the If only (8 .. 18 never run on into it);
+  // before reading again, B stores 9 at cell 3, which is cell n+4 when n is -1.
+  // 0: Dup; 1: Push 4; 2: Plus; 3: Retrieve; 4: Dup; 5: IfNegative -> 8; 6: End; 7: Label;
+  // 8: Push 3; 9: Push 9; 10: Store; 11: Swap; 12: Dup; 13: Push 4; 14: Plus; 15: Retrieve; 16: Swap; 17: End
+  const std::vector<Instr> oneWay = {
+      op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 8),
+      op(Opcode::End), op(Opcode::Label), push(3), push(9), op(Opcode::Store), op(Opcode::Swap), op(Opcode::Dup),
+      push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap), op(Opcode::End)};
+  // [n m]: a = cell n+4 read; n dropped (its register then holds m) and
+  // on to B when a is negative, where cell m+4 is read.
+  // 0: Swap; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: Swap; 6: Discard; 7: Dup;
+  // 8: IfNegative -> 11; 9: End; 10: Label; 11: Swap; 12: Dup; 13: Push 4; 14: Plus; 15: Retrieve; 16: End
+  const std::vector<Instr> dropped = {
+      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap),
+      op(Opcode::Discard), op(Opcode::Dup), op(Opcode::IfNegative, 11), op(Opcode::End), op(Opcode::Label),
+      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::End)};
+  // [n m]: a = cell n+4 read, then on to B when a is negative, with n moved
+  // to the register of the position it is at there (m goes to memory); B
+  // reads cell n+4 again: [m n] -> [m n c c].
+  // 0: Swap; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: Dup; 6: IfNegative -> 9; 7: End; 8: Label;
+  // 9: Discard; 10: Dup; 11: Push 4; 12: Plus; 13: Retrieve; 14: Dup; 15: End
+  const std::vector<Instr> moved = {
+      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup),
+      op(Opcode::IfNegative, 9), op(Opcode::End), op(Opcode::Label), op(Opcode::Discard), op(Opcode::Dup),
+      push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::End)};
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::vector<Value> stack;
+    std::uint32_t pc;
+    std::vector<Value> after;
+  };
+  const Case cases[] = {
+      {"read before the If, read again past it", &twoWays, {s(2), s(1)}, 26, {s(-4), s(-4), s(2)}},
+      {"the If does not branch", &twoWays, {s(3), s(1)}, 9, {s(3), s(6)}},
+      {"the other way in stored it", &twoWays, {s(2), s(0)}, 26, {s(7), s(-5), s(2)}},
+      {"the entry it was read from is gone", &dropped, {s(2), s(3)}, 16, {s(-4), s(3), s(6)}},
+      {"the entry it was read from moved", &moved, {s(2), s(3)}, 15, {s(3), s(2), s(-4), s(-4)}},
+      {"carried and read again", &oneWay, {s(2)}, 17, {s(-4), s(-4), s(2)}},
+      {"carried, then stored over", &oneWay, {s(-1)}, 17, {s(-6), s(9), s(-1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[3] = s(-6);
+    m.cells[6] = s(-4);
+    m.cells[7] = s(6);
+    for (const Value v : c.stack) m.push(v);
+    EXPECT_EQ(m.run(*c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+  }
+}
+
+// An If's test bounds the entry it tested on each way on: a sum or
+// difference that cannot leave the small range there tests no overflow,
+// one that can still exits at its instruction, at both ends of the range.
+TEST(TierArithmetic, WhatAnIfTestedSparesOverflowTestsOnlyWhereItMay) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const std::int64_t most = Value::kSmallMax;
+  const std::int64_t least = Value::kSmallMin;
+  // [n]: n compared with k (Dup; Push k; Minus; IfNegative), or with 0
+  // (Dup; IfNegative); on the way on n + 1 (or n - 1), at the branch's
+  // target n - 1 (or n + 1).
+  auto program = [](bool compared, std::int64_t k, Opcode on, Opcode taken) {
+    std::vector<Instr> code = {op(Opcode::Dup)};
+    if (compared) {
+      code.push_back(push(k));
+      code.push_back(op(Opcode::Minus));
+    }
+    const auto target = static_cast<std::uint64_t>(code.size() + 5);
+    for (const Instr i : {op(Opcode::IfNegative, target), push(1), op(on), op(Opcode::End), op(Opcode::Label), push(1),
+                          op(taken), op(Opcode::End)}) {
+      code.push_back(i);
+    }
+    return code;
+  };
+  // Below least + 1: least itself, which less 1 leaves the range.
+  const auto belowLeastPlusOne = program(true, least + 1, Opcode::Plus, Opcode::Minus);
+  // At least most: most itself, which plus 1 leaves it.
+  const auto atLeastMost = program(true, most, Opcode::Plus, Opcode::Minus);
+  const auto signOf = program(false, 0, Opcode::Plus, Opcode::Minus);
+  const auto signOfOther = program(false, 0, Opcode::Minus, Opcode::Plus);
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::int64_t n;
+    std::uint32_t pc;
+    std::vector<Value> after;
+  };
+  const Case cases[] = {
+      {"the least value at the target, less 1", &belowLeastPlusOne, least, 9, {s(least), s(1)}},
+      {"the most value on the way on, plus 1", &belowLeastPlusOne, most, 5, {s(most), s(1)}},
+      {"past the least on the way on", &belowLeastPlusOne, least + 1, 6, {s(least + 2)}},
+      {"the most on the way on, plus 1", &atLeastMost, most, 5, {s(most), s(1)}},
+      {"below the most at the target, less 1", &atLeastMost, most - 1, 10, {s(most - 2)}},
+      {"the least at the target, less 1", &atLeastMost, least, 9, {s(least), s(1)}},
+      {"not negative, plus 1 at the most", &signOf, most, 3, {s(most), s(1)}},
+      {"negative, less 1 at the least", &signOf, least, 7, {s(least), s(1)}},
+      {"not negative, less 1", &signOfOther, 0, 4, {s(-1)}},
+      {"negative, plus 1", &signOfOther, -1, 8, {s(0)}},
+      {"negative, plus 1 from the least", &signOfOther, least, 8, {s(least + 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.push(s(c.n));
+    EXPECT_EQ(m.run(*c.code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+  }
+}
+
 // While a pending retrieval holds the heap, every store is the run loop's
 // (it saves the value it replaces); loads go on in place.
 TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
@@ -380,6 +570,37 @@ TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
   input.input = "x";
   EXPECT_EQ(input.run({push(2), op(Opcode::ReadChar), op(Opcode::End)}), 1u);
   EXPECT_EQ(input.inputRead, 0u);
+  // A block that one way reaches past a store (which finds the limit) and
+  // another way without one tests the limit at its own store.
+  // [f]: 0: IfZero -> 6; 1: Push 5; 2: Push 1; 3: Store; 4: Jump -> 9; 5: Label; 6: Push 0; 7: Discard;
+  // 8: Label; 9: Push 3; 10: Retrieve; 11: Push 3; 12: Swap; 13: Store; 14: End
+  const std::vector<Instr> join = {op(Opcode::IfZero, 6), push(5), push(1), op(Opcode::Store), op(Opcode::Jump, 9),
+                                   op(Opcode::Label), push(0), op(Opcode::Discard), op(Opcode::Label), push(3),
+                                   op(Opcode::Retrieve), push(3), op(Opcode::Swap), op(Opcode::Store),
+                                   op(Opcode::End)};
+  struct Case {
+    const char* what;
+    std::int64_t f;
+    std::uint64_t storeLimit;
+    std::uint32_t pc;
+    std::vector<Value> after;
+  };
+  const Case cases[] = {
+      {"the way without a store, the heap held", 0, 0, 13, {Value::small(3), Value::small(42)}},
+      {"the way with a store, the heap held", 1, 0, 3, {Value::small(5), Value::small(1)}},
+      {"the way without a store", 0, 16, 14, {}},
+      {"the way with a store", 1, 16, 14, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine j;
+    j.storeLimit = c.storeLimit;
+    j.cells[3] = Value::small(42);
+    j.push(Value::small(c.f));
+    EXPECT_EQ(j.run(join), c.pc);
+    ASSERT_EQ(j.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(j.stack[i].bits, c.after[i].bits) << i;
+  }
 }
 
 // ReadChar takes bytes from the input buffer while it holds any; the run
