@@ -168,6 +168,127 @@ void RegionCompiler::emitPrologue(Block& b) {
     cc.test(r, 1);
     cc.jnz(exit);
   }
+  const auto carry = headCarries_.find(b.start);
+  if (carry != headCarries_.end()) verifyCarry(b, carry->second, exit);
+}
+
+// What an If left a loop head, made sure of from memory and the window
+// just loaded: the entries taken as small are, the store limit is not 0,
+// the ranges hold, the cells lie below the readable length, and the
+// registers of known cells and indexes are read and computed again.
+void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  // A register the carry names twice (or one the prologue has set already:
+  // the window's, the cells' own) holds the same value in each: read once,
+  // then compared.
+  std::unordered_set<std::uint32_t> defined;
+  for (const Slot& w : carry.window) defined.insert(w.reg.id());
+  for (const std::int64_t c : b.cells) defined.insert(cellReg(c).id());
+  auto define = [&](const x86::Gp& r, const x86::Mem& from) {
+    if (defined.insert(r.id()).second) {
+      cc.mov(r, from);
+      cc.test(r, 1);
+      cc.jnz(exit);
+    } else {
+      cc.cmp(r, from);
+      cc.jne(exit);
+    }
+  };
+  for (const Slot& w : carry.window) {
+    if (!w.small) continue;
+    cc.test(w.reg, 1);
+    cc.jnz(exit);
+  }
+  if (carry.facts.storeLimitSet) {
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(exit);
+  }
+  // A window register by id (the carry names no other).
+  auto reg = [&](std::uint32_t id) {
+    for (const Slot& w : carry.window) {
+      if (w.reg.id() == id) return w.reg;
+    }
+    return x86::Gp();
+  };
+  auto compareWith = [&](const x86::Gp& r, std::int64_t v) {
+    if (fitsInt32(v)) {
+      cc.cmp(r, static_cast<std::int32_t>(v));
+    } else {
+      x86::Gp k = cc.newInt64();
+      cc.mov(k, v);
+      cc.cmp(r, k);
+    }
+  };
+  for (const auto& [id, range] : carry.facts.ranges) {
+    const x86::Gp r = reg(id);
+    cc.test(r, 1);
+    cc.jnz(exit);
+    if (range.first > Value::kSmallMin) {
+      compareWith(r, taggedOf(range.first));
+      cc.jl(exit);
+    }
+    if (range.second < Value::kSmallMax) {
+      compareWith(r, taggedOf(range.second));
+      cc.jg(exit);
+    }
+  }
+  // The Integer of each base, tested small first.
+  std::unordered_map<std::uint32_t, x86::Gp> integers;
+  auto integerOf = [&](std::uint32_t id) {
+    const auto it = integers.find(id);
+    if (it != integers.end()) return it->second;
+    const x86::Gp r = reg(id);
+    cc.test(r, 1);
+    cc.jnz(exit);
+    x86::Gp i = cc.newInt64();
+    cc.mov(i, r);
+    cc.sar(i, 1);
+    integers.emplace(id, i);
+    return i;
+  };
+  // The cell at a base's Integer plus `offset` lies below the readable
+  // length (and not below 0).
+  auto checkReadable = [&](std::uint32_t id, std::int64_t offset) {
+    x86::Gp at = cc.newInt64();
+    cc.lea(at, x86::ptr(integerOf(id), static_cast<std::int32_t>(offset)));
+    cc.cmp(at, field(offsetof(Context, readable)));
+    cc.jae(exit);
+  };
+  for (const auto& [id, r] : carry.facts.readable) {
+    if (id == 0) {
+      cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(r.second));
+      cc.jbe(exit);
+      continue;
+    }
+    checkReadable(id, r.first);
+    checkReadable(id, r.second);
+  }
+  for (const auto& [cell, x] : carry.facts.indexes) {
+    const x86::Mem index = x86::ptr(integerOf(cell.first), static_cast<std::int32_t>(cell.second));
+    if (defined.insert(x.id()).second) {
+      cc.lea(x, index);
+    } else {
+      x86::Gp i = cc.newInt64();
+      cc.lea(i, index);
+      cc.cmp(x, i);
+      cc.jne(exit);
+    }
+  }
+  for (const auto& [cell, v] : carry.facts.values) {
+    checkReadable(cell.first, cell.second);
+    const x86::Mem at = x86::qword_ptr(cells_, integerOf(cell.first), 3, static_cast<std::int32_t>(8 * cell.second));
+    if (v.isConst) {
+      cc.cmp(at, static_cast<std::int32_t>(v.tagged));
+      cc.jne(exit);
+      continue;
+    }
+    define(v.reg, at);
+  }
+  for (const auto& [c, v] : carry.cells) {
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+    cc.jbe(exit);
+    define(v.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
+  }
 }
 
 // The way into a block from a frame other than its own, with everything
@@ -282,6 +403,7 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     const bool limitSet = facts_.storeLimitSet;
     facts_ = carry->second.facts;
     facts_.storeLimitSet = facts_.storeLimitSet || limitSet;
+    if (carry->second.head) headCarries_.emplace(start, carry->second);
     carries_.erase(carry);
   }
   std::uint32_t p = start;

@@ -262,9 +262,16 @@ bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
 // before the shaping).
 void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested) {
   if (at <= p || !inRegion(at) || opAt(code_, at) == Opcode::Jump || !internalTo(at)) return;
-  if (blocks_.at(at).head) return;
-  const auto ways = ways_.find(at);
-  if (ways == ways_.end() || ways->second != 1) return;
+  const Block& t = blocks_.at(at);
+  // A loop head whose frame goes to it from this If only: its prologue
+  // makes sure of what the carry says of its window (see emitPrologue).
+  const bool head = loopHead(t) && t.preds.size() == 1 && t.preds.front() == current_->start;
+  // A side entry establishes only what the block's frame finds it knows.
+  if ((t.head && !head) || t.side) return;
+  if (!head) {
+    const auto ways = ways_.find(at);
+    if (ways == ways_.end() || ways->second != 1) return;
+  }
   // The register (by id) that holds what `r` held at the test, if any;
   // id 0 (a constant cell's base) stays.
   auto nowId = [&](std::uint32_t r, std::uint32_t& out) {
@@ -310,9 +317,34 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
     const auto [it, fresh] = f.ranges.try_emplace(reg, tested.lo, tested.hi);
     if (!fresh) it->second = {std::max(it->second.first, tested.lo), std::min(it->second.second, tested.hi)};
   }
+  std::unordered_map<std::int64_t, Slot> cells = knownCells_;
+  if (head) {
+    // Only what the prologue can read again from memory and the window.
+    std::unordered_set<std::uint32_t> window;
+    for (const Slot& w : vs_.window) window.insert(w.reg.id());
+    auto inWindow = [&](std::uint32_t r) { return window.count(r) != 0; };
+    for (auto it = f.values.begin(); it != f.values.end();) {
+      const bool keep = inWindow(it->first.first) && (!it->second.isConst || fitsInt32(it->second.tagged));
+      it = keep ? std::next(it) : f.values.erase(it);
+    }
+    for (auto it = f.readable.begin(); it != f.readable.end();) {
+      const bool keep = it->first == 0 ? it->second.second < (std::int64_t{1} << 28) : inWindow(it->first);
+      it = keep ? std::next(it) : f.readable.erase(it);
+    }
+    for (auto it = f.indexes.begin(); it != f.indexes.end();) {
+      it = inWindow(it->first.first) ? std::next(it) : f.indexes.erase(it);
+    }
+    for (auto it = f.ranges.begin(); it != f.ranges.end();) {
+      it = inWindow(it->first) ? std::next(it) : f.ranges.erase(it);
+    }
+    for (auto it = cells.begin(); it != cells.end();) {
+      const bool keep = !it->second.isConst && it->first < (std::int64_t{1} << 28);
+      it = keep ? std::next(it) : cells.erase(it);
+    }
+  }
   // A cell's value read from the stack may be at a position that the If's
   // shaping has stored another entry at since.
-  Carry carry{vs_.window, knownCells_, f};
+  Carry carry{vs_.window, cells, f, head};
   for (auto& cell : carry.cells) cell.second.home = kNoHome;
   for (auto& value : carry.facts.values) value.second.home = kNoHome;
   carries_[at] = carry;

@@ -63,7 +63,10 @@
 // is known of its window entries and of the cells at constant addresses
 // that the block before knew, and with the block facts below that concern
 // its window's registers (followed through the shaping before the If's
-// test), and the range that the test gives the entry it tested.
+// test), and the range that the test gives the entry it tested. So does a
+// loop head that its frame enters from that If only: its prologue reads
+// and checks all of that again from memory and the window, and exits at
+// the head when it does not hold.
 //
 // An exit hands the run back at one position with the state that the run
 // loop would have there: every register-held entry written back and the
@@ -517,7 +520,11 @@ class RegionCompiler {
     std::vector<Slot> window;
     std::unordered_map<std::int64_t, Slot> cells;
     BlockFacts facts;
+    bool head = false;  // into a loop head, whose prologue makes sure of it
   };
+  // The carries taken by loop heads, for their prologues.
+  std::unordered_map<std::uint32_t, Carry> headCarries_;
+  void verifyCarry(const Block& b, const Carry& carry, const Label& exit);
   void leaveCarry(std::uint32_t p, std::uint32_t at, Range tested = {});
   // The Integers that a slot is known to lie between.
   std::pair<std::int64_t, std::int64_t> rangeOf(const Slot& s) const;

@@ -1379,6 +1379,51 @@ TEST(TierFrames, TheStoreLimitIsKnownOnlyWhereEveryWayInStored) {
   }
 }
 
+// A loop head that its frame enters only from an If takes over what the
+// If's block knew (here the cell read at the entry plus 4); entered from
+// outside, its prologue reads that again, or exits at the head when it
+// cannot.
+TEST(TierFrames, ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Value boxed = Value{0x2001};
+  // [j]: P: when cell j+4 is negative, on to H, else End. H: cell 1 += cell
+  // j+4, j -= 1, back to P. The region is entered at H.
+  // 0: Label; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: IfNegative -> 8; 6: End; 7: Label;
+  // 8: Dup; 9: Push 4; 10: Plus; 11: Retrieve; 12: Push 1; 13: Retrieve; 14: Plus; 15: Push 1; 16: Swap;
+  // 17: Store; 18: Push 1; 19: Minus; 20: Jump -> 1
+  const std::vector<Instr> code = {
+      op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve),
+      op(Opcode::IfNegative, 8), op(Opcode::End), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Plus),
+      op(Opcode::Retrieve), push(1), op(Opcode::Retrieve), op(Opcode::Plus), push(1), op(Opcode::Swap),
+      op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Jump, 1)};
+  struct Case {
+    const char* what;
+    std::int64_t j;
+    bool boxedAtEntry;  // cell j+4 boxed
+    std::uint32_t pc;
+    std::vector<Value> after;
+    std::int64_t sum;
+  };
+  const Case cases[] = {
+      {"the cell read by the prologue, then by the If", 3, false, 6, {s(-1)}, -1},
+      {"a boxed cell at the entry", 3, true, 8, {s(3)}, 0},
+      {"a cell past the readable length at the entry", 10, false, 8, {s(10)}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[4] = s(-1);
+    m.cells[5] = s(-2);
+    m.cells[6] = s(-3);
+    m.cells[7] = c.boxedAtEntry ? boxed : s(5);
+    m.push(s(c.j));
+    EXPECT_EQ(m.run(code, 8), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.cells[1].bits, s(c.sum).bits);
+  }
+}
+
 // A callee starts a frame of its own: its prologue checks what the caller
 // does not know, and every exit inside it leaves the call stack as the run
 // loop would have it (compiled code holds its top in a register).
