@@ -17,6 +17,9 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
         emitRetrieve(p, vs_, added);
         return p + 3;
       }
+      if (const std::uint32_t after = fusedDoubledAddress(p, added)) {
+        if (emitDoubledRetrieve(p, added)) return after;
+      }
       if (const std::uint32_t store = fusedStoreAddress(p, added)) {
         emitFusedStore(p, store, added);
         return store + 1;
@@ -160,6 +163,14 @@ void RegionCompiler::emitPrologue(Block& b) {
     cc.cmp(field(offsetof(Context, storeLimit)), 0);
     cc.je(exit);
   }
+  // The constant cells its frame's ways back know to be readable (a store
+  // at a computed address keeps the readable length).
+  if (b.readableCells > 0) {
+    Address last;
+    last.constant = true;
+    last.offset = b.readableCells - 1;
+    checkBelow(last, offsetof(Context, readable), exit);
+  }
   for (const std::int64_t c : b.cells) {
     const x86::Gp r = cellReg(c);
     cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
@@ -296,8 +307,9 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
 // its depth): what its frame's code takes as known at its start is
 // established here (the bounds its checks leave, its window loaded, the
 // entries and cells taken as small tested, the store limit not 0, the
-// cells held in registers loaded), or the run goes back to the run loop
-// at its start, where the state is all in memory.
+// constant cells taken as readable so, the cells held in registers
+// loaded), or the run goes back to the run loop at its start, where the
+// state is all in memory.
 void RegionCompiler::emitSideEntry(Block& b) {
   x86::Compiler& cc = *cc_;
   VStack state;
@@ -331,6 +343,12 @@ void RegionCompiler::emitSideEntry(Block& b) {
   if (b.limitSet) {
     cc.cmp(field(offsetof(Context, storeLimit)), 0);
     cc.je(exit);
+  }
+  if (b.readableCells > 0) {
+    Address last;
+    last.constant = true;
+    last.offset = b.readableCells - 1;
+    checkBelow(last, offsetof(Context, readable), exit);
   }
   for (const std::int64_t c : b.cells) {
     const x86::Gp r = cellReg(c);
@@ -393,6 +411,7 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     s.small = true;
     knownCells_[c] = s;
   }
+  if (b.readableCells > 0) facts_.readable[0] = {0, b.readableCells - 1};
   vs_ = VStack{};
   vs_.top = b.depth;
   vs_.window = std::move(window);

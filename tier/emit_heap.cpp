@@ -392,6 +392,43 @@ bool RegionCompiler::fusedAddress(std::uint32_t p, std::int64_t& added) const {
   return true;
 }
 
+std::uint32_t RegionCompiler::fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const {
+  if (code_[p].pushValue().bits != Value::small(2).bits) return 0;
+  for (std::uint32_t q = p + 1; q <= p + 2; ++q) {
+    if (!inRegion(q) || leader(q)) return 0;
+  }
+  if (opAt(code_, p + 1) != Opcode::Times) return 0;
+  if (opAt(code_, p + 2) == Opcode::Retrieve) {
+    added = 0;
+    return p + 3;
+  }
+  if (opAt(code_, p + 2) == Opcode::Push && compilable(code_, decoded_, p + 2) && fusedAddress(p + 2, added)) {
+    return p + 5;
+  }
+  return 0;
+}
+
+bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
+  const VStack before = vs_;
+  Slot a = pop();
+  if (a.isConst) {
+    push(a);
+    return false;
+  }
+  ensureSmall(a, stubWith(before, p));
+  auto [d, fresh] = facts_.doubled.try_emplace(a.reg.id());
+  if (fresh) {
+    d->second = cc_->newInt64();
+    facts_.indexes[BlockFacts::Cell{d->second.id(), 0}] = a.reg;
+  }
+  Slot twice;
+  twice.reg = d->second;
+  twice.small = true;
+  push(twice);
+  emitRetrieve(p, before, added);
+  return true;
+}
+
 // Retrieve: [.. address] -> [.. memory[address]], for a small address
 // below the readable length whose cell holds a small value.
 void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t added) {

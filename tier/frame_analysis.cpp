@@ -61,6 +61,7 @@ void RegionCompiler::findFrames() {
   findSmall(true);
   findCells(false);
   findCells(true);
+  findBounds();
 }
 
 void RegionCompiler::findCells(bool verified) {

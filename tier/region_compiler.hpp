@@ -29,7 +29,8 @@
 // on every way into it from its own frame: the stack's bounds that its
 // checks leave (`known`), its window's entries in their registers and
 // those of them known small (`small`), the store limit known not to be 0
-// (`limitSet`), and the cells at constant addresses held in registers
+// (`limitSet`), the constant cells below the readable length
+// (`readableCells`), and the cells at constant addresses held in registers
 // (`cells`, each below the readable length and small).
 // Nothing else crosses a block's start (what else a block knows it has
 // found itself, or took from an If that is its only way in, which a block
@@ -89,7 +90,8 @@
 // A heap address is a constant cell or a small register's Integer plus a
 // constant offset (a Plus or Minus of a Push keeps the register it was
 // added to as the base, and a Push added to an address just before a load
-// or store is folded into it). Within a block, a cell at a computed
+// or store is folded into it; a Push 2; Times just before such a load takes
+// the operand's tagged word as the Integer of its base). Within a block, a cell at a computed
 // address once read or stored holds its value until a store that may be
 // at it (one from another base, or at a constant cell), a bound once
 // checked is not checked again, and a store at a cell whose value is
@@ -97,7 +99,10 @@
 // written again inside a block (but for a known constant cell's own
 // register when a store at a computed address is at that cell, which
 // nothing else the block holds reads), and each block starts without
-// them, but for what an If leaves it and the store limit's test.
+// them, but for what an If leaves it, the store limit's test and the
+// readable length found past constant cells on every way into a block
+// (neither bound changes against compiled code, whatever it stores; a
+// loop head's prologue makes sure of what its frame's ways back know).
 //
 // A cell at a constant address stays known across a store at a computed
 // address: the store's address is compared with the highest known cell,
@@ -216,6 +221,9 @@ struct BlockFacts {
   // from the If that tested them: a Plus or Minus that cannot leave the
   // small range tests no overflow.
   std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> ranges;
+  // Bases standing for twice a small register (by its id), whose index is
+  // that register's tagged word; the base itself is never written.
+  std::unordered_map<std::uint32_t, x86::Gp> doubled;
   void clear() { *this = BlockFacts{}; }
 };
 
@@ -285,6 +293,10 @@ struct Block {
   std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
   bool allCells = false;              // (while they are found: not reached yet)
   bool limitSet = false;              // the store limit known not to be 0 at its start
+  // Cells below this lie below the readable length on every way into it
+  // (which holds whatever compiled code stores: it only grows).
+  std::int64_t readableCells = 0;
+  bool allBounds = false;             // (while they are found: not reached yet)
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   // The prologue past its first check, and past both: a return point
   // checks room first (a Return knows the room above it but not the
@@ -351,6 +363,12 @@ class RegionCompiler {
   // whether every way in has made a store: the store limit is then known
   // not to be 0.
   void findCells(bool verified);
+  // Which constant cells every way into each block has found below the
+  // readable length (a load or store there passed): the readable length
+  // only grows against compiled code, so a store at a computed address
+  // keeps them. A loop head's prologue makes sure of what its frame's ways
+  // back know.
+  void findBounds();
   x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
@@ -439,6 +457,15 @@ class RegionCompiler {
   // the address plus k: its Integer, added to k in a word, can only leave
   // the small range where it is past every bound.
   bool fusedAddress(std::uint32_t p, std::int64_t& added) const;
+  // Push 2; Times, then a Retrieve or Push k; Plus (or Minus); Retrieve at
+  // `p`, performed as one Retrieve from a base whose Integer is the
+  // operand's tagged word (the product is never formed, nor tested for
+  // overflow: a product outside the small range is an address past every
+  // bound, and every exit is at `p`). Returns the position after the
+  // Retrieve, or 0.
+  std::uint32_t fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const;
+  // Returns false, having emitted nothing, when the operand is a constant.
+  bool emitDoubledRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
   bool knownReadable(const Address& a) const;
   void noteReadable(const Address& a);

@@ -104,7 +104,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 34) {
+    switch (b % 36) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -192,6 +192,20 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
                 (m & 4 ? "\nInfix Plus\n" : "\nInfix Minus\n");
         break;
       }
+      case 33: {
+        // A load at twice an entry plus or less an offset (or at twice
+        // it): the product never formed.
+        const std::uint8_t k = next();
+        text += "Dup\nPush 2\nInfix Times\n";
+        if (k & 16) text += "Push " + std::to_string(k % 8) + (k & 32 ? "\nInfix Minus\n" : "\nInfix Plus\n");
+        text += "Retrieve\n";
+        break;
+      }
+      case 34:
+        // A store at a constant cell past the loop's counter: readable only
+        // once a first pass has stored it, which a loop's head then checks.
+        text += "Push " + std::to_string(4097 + next() % 4) + "\nPush 1\nStore\n";
+        break;
       default: text += "End\n"; break;
     }
   }

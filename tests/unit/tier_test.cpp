@@ -812,6 +812,34 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
        {{2, s(7)}}},
       {"the product by 2 as an address", {s(2)}, {push(2), op(Opcode::Times), push(1), plus, retrieve, end}, 5,
        {s(45)}, {}},
+      {"the product by 2 less an offset", {s(3)}, {push(2), op(Opcode::Times), push(1), op(Opcode::Minus),
+       retrieve, end}, 5, {s(45)}, {}},
+      {"the product by 2 itself", {s(3)}, {push(2), op(Opcode::Times), retrieve, end}, 3, {s(46)}, {}},
+      {"the product by 2 of a negative Integer plus an offset", {s(-1)}, {push(2), op(Opcode::Times), push(3),
+       plus, retrieve, end}, 5, {s(41)}, {}},
+      // 0 Dup; 1 Push 2; 2 Times; 3 Retrieve (cell 4); 4 Swap; 5 Push 2;
+      // 6 Times; 7 Push 1; 8 Plus; 9 Retrieve (cell 5); 10 Plus
+      {"the product by 2 of one register, twice",
+       {s(2)},
+       {dup, push(2), op(Opcode::Times), retrieve, swap, push(2), op(Opcode::Times), push(1), plus, retrieve, plus,
+        end},
+       11,
+       {s(89)},
+       {}},
+      // Exits at the Push 2, the product never formed.
+      {"the product by 2 past the readable length", {s(4)}, {push(2), op(Opcode::Times), retrieve, end}, 0,
+       {s(4)}, {}},
+      {"the product by 2 plus an offset below 0", {s(-1)}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
+       end}, 0, {s(-1)}, {}},
+      {"the product by 2 outside the small range", {big}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
+       end}, 0, {big}, {}},
+      {"the product by 2 of the least small Integer", {s(Value::kSmallMin)}, {push(2), op(Opcode::Times),
+       push(3), op(Opcode::Minus), retrieve, end}, 0, {s(Value::kSmallMin)}, {}},
+      // (a word that, taken as a tagged one, would address cell 3)
+      {"the product by 2 of a boxed value", {Value{0x5}}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
+       end}, 0, {Value{0x5}}, {}},
+      {"a boxed cell at the product by 2", {s(3)}, {push(2), op(Opcode::Times), retrieve, end}, 0, {s(3)}, {}, 8,
+       16, 6},
       // Exits: at the Push of the load (its operands as they stood) or at
       // the instruction.
       {"a boxed cell at a base plus an offset", {s(3)}, {dup, push(2), plus, retrieve, end}, 1, {s(3), s(3)}, {},
@@ -946,6 +974,68 @@ TEST(TierHeap, ABoundCheckedHoldsWhereItsBlockLeads) {
     EXPECT_EQ(m.run(c.code), c.pc);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+  }
+}
+
+// What every way into a block has found of the heap's bounds (the store
+// limit not 0, the readable length past constant cells) holds there, also
+// across stores at computed addresses; a loop's head checks at its
+// prologue what its ways back know, and exits there when it does not hold.
+TEST(TierHeap, BoundsFoundOnEveryWayInHoldAcrossBlocks) {
+  // [n]: cell 1 += 1, cell n + 2 = n + 2, n -= 1 until it is 0.
+  // 0 Label; 1 Push 1; 2 Retrieve; 3 Push 1; 4 Plus; 5 Push 1; 6 Swap;
+  // 7 Store; 8 Dup; 9 Push 2; 10 Plus; 11 Dup; 12 Store; 13 Push 1;
+  // 14 Minus; 15 Dup; 16 IfZero -> 19; 17 Jump -> 1; 18 Label; 19 End
+  const std::vector<Instr> loop = {op(Opcode::Label), push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus),
+                                   push(1), op(Opcode::Swap), op(Opcode::Store), op(Opcode::Dup), push(2),
+                                   op(Opcode::Plus), op(Opcode::Dup), op(Opcode::Store), push(1),
+                                   op(Opcode::Minus), op(Opcode::Dup), op(Opcode::IfZero, 19), op(Opcode::Jump, 1),
+                                   op(Opcode::Label), op(Opcode::End)};
+  // [t]: 0 Dup; 1 IfZero -> 6; 2 Push 5; 3 Push 9; 4 Store; 5 Label;
+  // 6 Push 5; 7 Retrieve; 8 End: cell 5 is readable after the store only.
+  const std::vector<Instr> readMerge = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(5), push(9), op(Opcode::Store),
+                                        op(Opcode::Label), push(5), op(Opcode::Retrieve), op(Opcode::End)};
+  // [t]: the same with a store at cell 2 after the merge: the store limit
+  // is known only after the store before it.
+  const std::vector<Instr> storeMerge = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(3), push(9),
+                                         op(Opcode::Store), op(Opcode::Label), push(2), push(8), op(Opcode::Store),
+                                         op(Opcode::End)};
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::uint32_t entry;
+    std::int64_t top;
+    std::uint64_t readable, storeLimit;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+    std::vector<std::pair<std::size_t, std::int64_t>> cells;  // changed cells
+    std::uint64_t readableAfter;
+  };
+  const Case cases[] = {
+      {"a loop storing at computed cells", &loop, 1, 3, 8, 16, 19, {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 8},
+      {"a loop growing the readable length", &loop, 1, 3, 4, 16, 19, {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 6},
+      {"a loop entered with a store limit of 0", &loop, 1, 3, 8, 0, 1, {3}, {}, 8},
+      {"a loop entered with its constant cell past the readable length", &loop, 1, 3, 1, 16, 1, {3}, {}, 1},
+      {"a load after the store that makes its cell readable", &readMerge, 0, 1, 5, 16, 8, {1, 9}, {{5, 9}}, 6},
+      {"a load after the way past that store", &readMerge, 0, 0, 5, 16, 7, {0, 5}, {}, 5},
+      {"a store after the way past a store, the store limit 0", &storeMerge, 0, 0, 8, 0, 8, {0, 2, 8}, {}, 8},
+      {"a store after a store, the store limit 0", &storeMerge, 0, 1, 8, 0, 4, {1, 3, 9}, {}, 8},
+      {"a store after the way past a store", &storeMerge, 0, 0, 8, 16, 9, {0}, {{2, 8}}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t i = 0; i < 8; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+    std::vector<Value> cells = m.cells;
+    for (const auto& [i, v] : c.cells) cells[i] = Value::small(v);
+    m.readable = m.length = c.readable;
+    m.storeLimit = c.storeLimit;
+    m.push(Value::small(c.top));
+    EXPECT_EQ(m.run(*c.code, c.entry), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
+    EXPECT_EQ(m.readable, c.readableAfter);
   }
 }
 

@@ -1,0 +1,181 @@
+// The constant cells that every way into a block has found below the
+// readable length (a load or a store at them passed). While compiled code
+// runs the readable length only grows, so what a block learns holds for
+// every block after it, across stores at any address (which make the
+// cells known in registers forget their values, not their bounds).
+//
+// A block is found to know what every way into it from its own frame
+// leaves; a side entry into it from another frame (or from the run loop)
+// makes sure of that. A loop head is also entered through its prologue,
+// from outside compiled code or from another frame, knowing nothing. Its
+// prologue makes sure of what its frame's ways back into it know, so that
+// both ways in know it:
+// otherwise what a loop learns on every pass would be lost where its first
+// pass and the later ones meet. Those facts are found from none upwards:
+// with each loop head taking what its frame's ways back leave when the
+// heads take the facts found before, until no head learns more. Every head
+// then knows at most what all its ways in leave (its prologue by its
+// check).
+#include "tier/region_compiler.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorin::tier {
+
+namespace {
+
+// Constant cells that the bounds follow: those addressed by displacement.
+constexpr std::int64_t kBoundedCells = std::int64_t{1} << 28;
+constexpr int kMaxBoundRounds = 64;
+
+// The cells below it lie below the readable length.
+struct Bounds {
+  std::int64_t readable = 0;
+  bool operator==(const Bounds&) const = default;
+};
+
+Bounds meet(const Bounds& a, const Bounds& b) { return Bounds{std::min(a.readable, b.readable)}; }
+
+}  // namespace
+
+// What running through the block from `in` leaves known.
+static Bounds boundsAfter(const Instr* code, const Block& b, Bounds known) {
+  // The stack as far as constants go: a cell is constant when its address
+  // is a Push's, or a constant result of Pushes.
+  std::vector<std::optional<std::int64_t>> st;
+  auto pop = [&]() -> std::optional<std::int64_t> {
+    if (st.empty()) return std::nullopt;
+    const auto v = st.back();
+    st.pop_back();
+    return v;
+  };
+  auto passed = [&](const std::optional<std::int64_t>& a) {
+    if (a.has_value() && *a >= 0 && *a < kBoundedCells) known.readable = std::max(known.readable, *a + 1);
+  };
+  for (std::uint32_t p = b.start; p < b.end; ++p) {
+    const Opcode op = opAt(code, p);
+    switch (op) {
+      case Opcode::Push:
+        st.push_back(static_cast<std::int64_t>(code[p].pushValue().bits) >> 1);
+        break;
+      case Opcode::Dup: {
+        const auto v = pop();
+        st.push_back(v);
+        st.push_back(v);
+        break;
+      }
+      case Opcode::Swap: {
+        const auto top = pop();
+        const auto under = pop();
+        st.push_back(top);
+        st.push_back(under);
+        break;
+      }
+      case Opcode::Plus:
+      case Opcode::Minus:
+      case Opcode::Times:
+      case Opcode::Divide:
+      case Opcode::Modulo: {
+        const auto r = pop();
+        const auto l = pop();
+        std::int64_t out = 0;
+        st.push_back(l && r && foldConstant(op, *l, *r, out) ? std::optional<std::int64_t>(out) : std::nullopt);
+        break;
+      }
+      case Opcode::Retrieve:
+        // Run past, it read a cell below the readable length.
+        passed(pop());
+        st.push_back(std::nullopt);
+        break;
+      case Opcode::Store:
+      case Opcode::ReadChar:
+        // Run past, it stored in place: the readable length is past the
+        // cell.
+        if (op == Opcode::Store) pop();
+        passed(pop());
+        break;
+      default:
+        for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+        for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
+        break;
+    }
+  }
+  return known;
+}
+
+void RegionCompiler::findBounds() {
+  // What each loop head takes as known (its prologue's check); every
+  // other head knows nothing.
+  std::map<std::uint32_t, Bounds> heads;
+  for (auto& [start, b] : blocks_) {
+    if (loopHead(b)) heads[start] = Bounds{};
+  }
+  // The heads' facts grow with every round (each block's are monotone in
+  // them); a bound on the rounds is only a safeguard, past which no head
+  // takes anything as known.
+  for (int round = 0;; ++round) {
+    // Every block but a head starts from everything (not reached yet) and
+    // keeps what every way in leaves.
+    for (auto& [start, b] : blocks_) {
+      const auto h = heads.find(start);
+      const Bounds in = h != heads.end() ? h->second : Bounds{};
+      b.readableCells = in.readable;
+      b.allBounds = !b.head;
+    }
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (const auto& [start, b] : blocks_) {
+        if (b.allBounds) continue;  // not reached yet
+        const Bounds out = boundsAfter(code_, b, Bounds{b.readableCells});
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          // A head is entered from its frame at its prologue; any other
+          // block from another frame (or from the run loop) through its
+          // side entry, which makes sure of what its frame knows.
+          if (t.head || !internalEdge(b, t)) continue;
+          const Bounds both = t.allBounds ? out : meet(Bounds{t.readableCells}, out);
+          if (t.allBounds || both != Bounds{t.readableCells}) {
+            t.readableCells = both.readable;
+            t.allBounds = false;
+            changed = true;
+          }
+        }
+      }
+    }
+    if (round == kMaxBoundRounds) break;
+    // What the ways back into each head leave, from the blocks reached.
+    bool learnt = false;
+    for (auto& [start, known] : heads) {
+      std::optional<Bounds> back;
+      for (const std::uint32_t p : blocks_.at(start).preds) {
+        const Block& from = blocks_.at(p);
+        if (from.allBounds) continue;
+        const Bounds out = boundsAfter(code_, from, Bounds{from.readableCells});
+        back = back ? meet(*back, out) : out;
+      }
+      const Bounds now = back.value_or(Bounds{});
+      if (now != known) {
+        known = now;
+        learnt = true;
+      }
+    }
+    if (!learnt) break;
+    if (round + 1 == kMaxBoundRounds) {
+      for (auto& entry : heads) entry.second = Bounds{};
+    }
+  }
+  // A block that nothing reaches knows nothing.
+  for (auto& entry : blocks_) {
+    Block& b = entry.second;
+    if (b.allBounds) {
+      b.readableCells = 0;
+      b.allBounds = false;
+    }
+  }
+}
+
+}  // namespace quorin::tier
