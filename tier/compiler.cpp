@@ -20,6 +20,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       if (const std::uint32_t after = fusedDoubledAddress(p, added)) {
         if (emitDoubledRetrieve(p, added)) return after;
       }
+      if (fusedKeptAddress(p, added) && emitKeptRetrieve(p, added)) return p + 4;
       if (const std::uint32_t store = fusedStoreAddress(p, added)) {
         emitFusedStore(p, store, added);
         return store + 1;

@@ -429,6 +429,44 @@ bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
   return true;
 }
 
+bool RegionCompiler::fusedKeptAddress(std::uint32_t p, std::int64_t& added) const {
+  for (std::uint32_t q = p + 1; q <= p + 3; ++q) {
+    if (!inRegion(q) || leader(q)) return false;
+  }
+  const Opcode op = opAt(code_, p + 1);
+  if ((op != Opcode::Plus && op != Opcode::Minus) || opAt(code_, p + 2) != Opcode::Dup ||
+      opAt(code_, p + 3) != Opcode::Retrieve) {
+    return false;
+  }
+  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  if (k <= -kMaxOffset || k >= kMaxOffset) return false;
+  added = op == Opcode::Plus ? k : -k;
+  return true;
+}
+
+bool RegionCompiler::emitKeptRetrieve(std::uint32_t p, std::int64_t added) {
+  const VStack before = vs_;
+  Slot a = pop();
+  if (a.isConst) {
+    push(a);
+    return false;
+  }
+  ensureSmall(a, stubWith(before, p));
+  push(a);
+  emitRetrieve(p, before, added);
+  const Slot v = pop();
+  // Run past the load, the cell lies below the readable length: the sum is
+  // small.
+  Slot sum;
+  sum.small = true;
+  sum.reg = cc_->newInt64();
+  cc_->lea(sum.reg, x86::ptr(a.reg, static_cast<std::int32_t>(2 * added)));
+  noteDerived(sum, a, added);
+  push(sum);
+  push(v);
+  return true;
+}
+
 // Retrieve: [.. address] -> [.. memory[address]], for a small address
 // below the readable length whose cell holds a small value.
 void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t added) {

@@ -466,6 +466,11 @@ class RegionCompiler {
   std::uint32_t fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const;
   // Returns false, having emitted nothing, when the operand is a constant.
   bool emitDoubledRetrieve(std::uint32_t p, std::int64_t added);
+  // Push k; Plus (or Minus); Dup; Retrieve at `p`: the load at the address
+  // plus k first, every exit at `p`, then the sum formed without a test of
+  // overflow (an address below the readable length is small).
+  bool fusedKeptAddress(std::uint32_t p, std::int64_t& added) const;
+  bool emitKeptRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
   bool knownReadable(const Address& a) const;
   void noteReadable(const Address& a);

@@ -194,8 +194,13 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
       }
       case 33: {
         // A load at twice an entry plus or less an offset (or at twice
-        // it): the product never formed.
+        // it): the product never formed; or at an entry plus an offset,
+        // the sum kept under the value.
         const std::uint8_t k = next();
+        if (k & 64) {
+          text += "Push " + std::to_string(k % 8) + (k & 32 ? "\nInfix Minus\n" : "\nInfix Plus\n") + "Dup\nRetrieve\n";
+          break;
+        }
         text += "Dup\nPush 2\nInfix Times\n";
         if (k & 16) text += "Push " + std::to_string(k % 8) + (k & 32 ? "\nInfix Minus\n" : "\nInfix Plus\n");
         text += "Retrieve\n";

@@ -826,6 +826,18 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
        11,
        {s(89)},
        {}},
+      {"a load at a base plus an offset, the address kept", {s(3)}, {push(2), plus, dup, retrieve, end}, 4,
+       {s(5), s(45)}, {}},
+      {"a load at a base less an offset, the address kept", {s(3)}, {push(1), op(Opcode::Minus), dup, retrieve,
+       end}, 4, {s(2), s(42)}, {}},
+      {"a load at a base plus an offset, the address kept for a store", {s(3)}, {push(2), plus, dup, retrieve,
+       push(1), plus, store, end}, 7, {}, {{5, s(46)}}},
+      // Exits at the Push of the address kept, the sum not formed.
+      {"the address kept past the readable length", {s(6)}, {push(5), plus, dup, retrieve, end}, 0, {s(6)}, {}},
+      {"the address kept below 0", {s(-3)}, {push(1), plus, dup, retrieve, end}, 0, {s(-3)}, {}},
+      {"the address kept outside the small range", {big}, {push(1), plus, dup, retrieve, end}, 0, {big}, {}},
+      {"the address kept from a boxed value", {Value{0x5}}, {push(1), plus, dup, retrieve, end}, 0, {Value{0x5}},
+       {}},
       // Exits at the Push 2, the product never formed.
       {"the product by 2 past the readable length", {s(4)}, {push(2), op(Opcode::Times), retrieve, end}, 0,
        {s(4)}, {}},
