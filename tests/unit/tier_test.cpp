@@ -1291,6 +1291,14 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
     return code;
   };
   const std::vector<Instr> returns = withCallee({op(Opcode::Return)});
+  // The block at 14 reads cell 0 and stores at the address it holds
+  // (14: Push 0; 15: Retrieve; 16: Dup; 17: Store): "next" holds no cell
+  // in a register but knows cell 0 to be readable.
+  std::vector<Instr> computed = returns;
+  computed[14] = push(0);
+  computed[15] = op(Opcode::Retrieve);
+  computed[16] = op(Opcode::Dup);
+  computed[17] = op(Opcode::Store);
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
@@ -1304,6 +1312,8 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
       {"the loop to its end", {s(5)}, returns, s(0), 8, 28, {s(5)}},
       {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 19, {s(5), s(3)}},
       {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 19, {s(5), s(3)}},
+      {"the loop to its end, a store at a computed address before next", {s(5)}, computed, s(0), 8, 28, {s(5)}},
+      {"a cell known readable past the readable length", {s(5)}, computed, s(0), 0, 19, {s(5), s(3)}},
       {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 19,
        {s(3), boxed}},
       {"a held heap (the store limit 0)", {s(5)}, returns, s(0), 8, 19, {s(5), s(3)}},
