@@ -4,6 +4,7 @@
 
 #include "tier/divide.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorin::tier {
@@ -30,11 +31,73 @@ bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) 
   return ok && Value::fitsSmall(out);
 }
 
+namespace {
+
+__extension__ typedef __int128 SignedWide;
+
+// The Integers from `lo` to `hi`.
+struct Bounds {
+  std::int64_t lo, hi;
+};
+
+std::int64_t floorDiv(std::int64_t x, std::int64_t d) {
+  std::int64_t q = x / d;
+  if ((x % d != 0) && ((x ^ d) < 0)) --q;
+  return q;
+}
+
+// The bounds of the result of Plus, Minus or Times from its operands'
+// bounds; false when some result may leave the small range (the
+// instruction then tests for it).
+bool boundedResult(Opcode op, Bounds a, Bounds b, Bounds& out) {
+  SignedWide lo = 0;
+  SignedWide hi = 0;
+  switch (op) {
+    case Opcode::Plus:
+      lo = static_cast<SignedWide>(a.lo) + b.lo;
+      hi = static_cast<SignedWide>(a.hi) + b.hi;
+      break;
+    case Opcode::Minus:
+      lo = static_cast<SignedWide>(a.lo) - b.hi;
+      hi = static_cast<SignedWide>(a.hi) - b.lo;
+      break;
+    case Opcode::Times: {
+      const SignedWide corners[] = {static_cast<SignedWide>(a.lo) * b.lo, static_cast<SignedWide>(a.lo) * b.hi,
+                                    static_cast<SignedWide>(a.hi) * b.lo, static_cast<SignedWide>(a.hi) * b.hi};
+      lo = hi = corners[0];
+      for (const SignedWide c : corners) {
+        lo = c < lo ? c : lo;
+        hi = c > hi ? c : hi;
+      }
+      break;
+    }
+    default: return false;
+  }
+  if (lo < Value::kSmallMin || hi > Value::kSmallMax) return false;
+  out = Bounds{static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+  return true;
+}
+
+Bounds boundsOf(std::pair<std::int64_t, std::int64_t> r) { return Bounds{r.first, r.second}; }
+
+void bound(Slot& s, Bounds r) {
+  s.lo = r.lo;
+  s.hi = r.hi;
+}
+
+}  // namespace
+
 std::pair<std::int64_t, std::int64_t> RegionCompiler::rangeOf(const Slot& s) const {
   if (s.isConst) return {s.tagged >> 1, s.tagged >> 1};
-  const auto r = facts_.ranges.find(s.reg.id());
-  if (r != facts_.ranges.end()) return r->second;
-  return {Value::kSmallMin, Value::kSmallMax};
+  // The slot's own bounds (from the instruction that computed it), and
+  // those an If's test gave its register.
+  std::pair<std::int64_t, std::int64_t> r{s.lo, s.hi};
+  const auto tested = facts_.ranges.find(s.reg.id());
+  if (tested != facts_.ranges.end()) {
+    r.first = std::max(r.first, tested->second.first);
+    r.second = std::min(r.second, tested->second.second);
+  }
+  return r;
 }
 
 void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
@@ -78,43 +141,35 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   Slot out;
   out.small = true;
   out.reg = cc_->newInt64();
-  // A sum or difference of operands in known ranges lies in the range of
-  // their sums or differences: where that is small, it cannot overflow.
-  bool inRange = false;
-  if (op == Opcode::Plus || op == Opcode::Minus) {
-    const auto [la, ha] = rangeOf(a);
-    const auto [lb, hb] = rangeOf(b);
-    const std::int64_t lo = op == Opcode::Plus ? la + lb : la - hb;  // no word overflows: all are small
-    const std::int64_t hi = op == Opcode::Plus ? ha + hb : ha - lb;
-    inRange = Value::fitsSmall(lo) && Value::fitsSmall(hi);
-    if (inRange) facts_.ranges[out.reg.id()] = {lo, hi};
-  }
+  // Operands whose bounds keep every result small need no overflow test.
+  Bounds range{};
+  const bool bounded = boundedResult(op, boundsOf(rangeOf(a)), boundsOf(rangeOf(b)), range);
+  if (bounded) bound(out, range);
   switch (op) {
     case Opcode::Plus:
       if (b.isConst && fitsInt32(b.tagged)) {
-        cc_->mov(out.reg, a.reg);
-        cc_->add(out.reg, static_cast<std::int32_t>(b.tagged));
+        addConstant(out.reg, a.reg, b.tagged, bounded);
         noteDerived(out, a, b.tagged >> 1);
       } else if (a.isConst && fitsInt32(a.tagged)) {
-        cc_->mov(out.reg, b.reg);
-        cc_->add(out.reg, static_cast<std::int32_t>(a.tagged));
+        addConstant(out.reg, b.reg, a.tagged, bounded);
         noteDerived(out, b, a.tagged >> 1);
+      } else if (bounded) {
+        cc_->lea(out.reg, x86::ptr(regOf(a), regOf(b)));
       } else {
         cc_->mov(out.reg, regOf(a));
         cc_->add(out.reg, regOf(b));
       }
-      if (!inRange) cc_->jo(exit);
+      if (!bounded) cc_->jo(exit);
       break;
     case Opcode::Minus:
-      if (b.isConst && fitsInt32(b.tagged)) {
-        cc_->mov(out.reg, a.reg);
-        cc_->sub(out.reg, static_cast<std::int32_t>(b.tagged));
+      if (b.isConst && fitsInt32(b.tagged) && fitsInt32(-b.tagged)) {
+        addConstant(out.reg, a.reg, -b.tagged, bounded);
         noteDerived(out, a, -(b.tagged >> 1));
       } else {
         cc_->mov(out.reg, regOf(a));
         cc_->sub(out.reg, regOf(b));
       }
-      if (!inRange) cc_->jo(exit);
+      if (!bounded) cc_->jo(exit);
       break;
     case Opcode::Times: {
       const bool right = b.isConst;
@@ -141,6 +196,9 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
         } else {
           cc_->neg(out.reg);
         }
+      } else if ((right || a.isConst) && bounded && (k == 3 || k == 5 || k == 9)) {
+        // r + r * (k - 1), which cannot leave the word.
+        cc_->lea(out.reg, x86::ptr(r.reg, r.reg, log2Exact(static_cast<std::uint64_t>(k - 1))));
       } else if ((right || a.isConst) && fitsInt32(k)) {
         // The product of an untagged and a tagged operand is tagged.
         cc_->imul(out.reg, r.reg, static_cast<std::int32_t>(k));
@@ -149,7 +207,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
         cc_->sar(out.reg, 1);
         cc_->imul(out.reg, regOf(b));
       }
-      cc_->jo(exit);
+      if (!bounded) cc_->jo(exit);
       break;
     }
     case Opcode::Divide:
@@ -167,6 +225,17 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   push(out);
 }
 
+// out = in + tagged (a constant's tagged word): one lea when the sum is
+// known to stay small, else an add whose overflow flag the caller tests.
+void RegionCompiler::addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded) {
+  if (bounded) {
+    cc_->lea(out, x86::ptr(in, static_cast<std::int32_t>(tagged)));
+    return;
+  }
+  cc_->mov(out, in);
+  cc_->add(out, static_cast<std::int32_t>(tagged));
+}
+
 void RegionCompiler::noteDerived(const Slot& out, const Slot& in, std::int64_t k) {
   std::int64_t offset = k;
   x86::Gp root = in.reg;
@@ -182,29 +251,36 @@ void RegionCompiler::noteDerived(const Slot& out, const Slot& in, std::int64_t k
 // floor(x / d) = s ^ floor((x ^ s) / d), where s is 0 or -1 by the sign of
 // x (x ^ s = -x - 1 is not negative for a negative x). On the tagged word
 // a = 2x, a ^ s is 2 (x ^ s) + (s & 1), whose quotient by 2d is the same,
-// and it is below 2^63: one multiply-high gives it. A quotient of the same
-// register by the same divisor is computed once in a block.
+// and it is below 2^63: one multiply-high gives it. An operand known not
+// to be negative needs no sign. A quotient of the same register by the
+// same divisor is computed once in a block.
 x86::Gp RegionCompiler::quotientOf(const Slot& a, std::int64_t d) {
   x86::Compiler& cc = *cc_;
   const auto key = std::make_pair(a.reg.id(), d);
   const auto it = facts_.quotients.find(key);
   if (it != facts_.quotients.end()) return it->second;
   const Reciprocal rec = reciprocal(2 * static_cast<std::uint64_t>(d));
-  x86::Gp t = cc.newInt64();
-  cc.mov(t, a.reg);
-  cc.sar(t, 63);
-  cc.xor_(t, a.reg);
+  const bool signs = rangeOf(a).first < 0;
+  x86::Gp t = a.reg;
+  if (signs) {
+    t = cc.newInt64();
+    cc.mov(t, a.reg);
+    cc.sar(t, 63);
+    cc.xor_(t, a.reg);
+  }
   x86::Gp hi = cc.newInt64();
   x86::Gp lo = cc.newInt64();
   cc.mov(lo, rec.multiplier);
   cc.mul(hi, lo, t);
   if (rec.shift > 0) cc.shr(hi, rec.shift);
-  // The sign again rather than kept across the multiply, which takes two
-  // fixed registers.
-  x86::Gp sign = cc.newInt64();
-  cc.mov(sign, a.reg);
-  cc.sar(sign, 63);
-  cc.xor_(hi, sign);
+  if (signs) {
+    // The sign again rather than kept across the multiply, which takes two
+    // fixed registers.
+    x86::Gp sign = cc.newInt64();
+    cc.mov(sign, a.reg);
+    cc.sar(sign, 63);
+    cc.xor_(hi, sign);
+  }
   facts_.quotients.emplace(key, hi);
   return hi;
 }
@@ -222,6 +298,21 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
     push(a);
     return;
   }
+  // One quotient for every value the operand may have: the quotient is a
+  // constant, and a remainder with a quotient of 0 the operand itself.
+  const Bounds ra = boundsOf(rangeOf(a));
+  const std::int64_t qlo = floorDiv(ra.lo, d);
+  const std::int64_t qhi = floorDiv(ra.hi, d);
+  if (qlo == qhi && Value::fitsSmall(qlo) && (divide || qlo == 0)) {
+    if (!divide) {
+      push(a);
+      return;
+    }
+    out.isConst = true;
+    out.tagged = taggedOf(qlo);
+    push(out);
+    return;
+  }
   if (d == 1 || d == -1) {
     if (!divide) {
       out.isConst = true;
@@ -236,9 +327,24 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
     out.reg = cc.newInt64();
     cc.mov(out.reg, a.reg);
     cc.neg(out.reg);
-    cc.jo(exit);  // -(-2^62) is not small
+    if (ra.lo == Value::kSmallMin) {
+      cc.jo(exit);  // -(-2^62) is not small
+      bound(out, Bounds{-ra.hi, Value::kSmallMax});
+    } else {
+      bound(out, Bounds{-ra.hi, -ra.lo});
+    }
     push(out);
     return;
+  }
+  // The quotient lies between those of the operand's bounds; the remainder
+  // between 0 and d (or the operand less one multiple of d, where the
+  // quotient is one).
+  if (divide) {
+    bound(out, Bounds{std::min(qlo, qhi), std::max(qlo, qhi)});
+  } else if (qlo == qhi) {
+    bound(out, Bounds{ra.lo - qlo * d, ra.hi - qlo * d});
+  } else {
+    bound(out, d > 0 ? Bounds{0, d - 1} : Bounds{d + 1, 0});
   }
   const std::uint64_t magnitude = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
   out.reg = cc.newInt64();
@@ -339,11 +445,18 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   x86::Compiler& cc = *cc_;
   x86::Gp divisorTagged = regOf(b);
   // Division by zero is the run loop's (a remembered failure), and so is
-  // -1, whose one overflowing case (-2^62) is not worth a test here.
-  cc.test(divisorTagged, divisorTagged);
-  cc.jz(exit);
-  cc.cmp(divisorTagged, -2);
-  cc.je(exit);
+  // -1, whose one overflowing case (-2^62) is not worth a test here;
+  // neither is tested for a divisor whose bounds leave it out.
+  const Bounds ra = boundsOf(rangeOf(a));
+  const Bounds rb = boundsOf(rangeOf(b));
+  if (rb.lo <= 0 && rb.hi >= 0) {
+    cc.test(divisorTagged, divisorTagged);
+    cc.jz(exit);
+  }
+  if (rb.lo <= -1 && rb.hi >= -1) {
+    cc.cmp(divisorTagged, -2);
+    cc.je(exit);
+  }
   x86::Gp y = cc.newInt64();
   cc.mov(y, divisorTagged);
   cc.sar(y, 1);
@@ -366,6 +479,18 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   Slot out;
   out.small = true;
   out.reg = cc.newInt64();
+  // Bounds for a divisor of one sign: the quotient is monotonic in each
+  // operand, the remainder lies between 0 and the divisor.
+  if (rb.lo > 0 || rb.hi < 0) {
+    if (op == Opcode::Divide) {
+      const std::int64_t corners[] = {floorDiv(ra.lo, rb.lo), floorDiv(ra.lo, rb.hi), floorDiv(ra.hi, rb.lo),
+                                      floorDiv(ra.hi, rb.hi)};
+      const auto [lo, hi] = std::minmax({corners[0], corners[1], corners[2], corners[3]});
+      bound(out, Bounds{std::max(lo, Value::kSmallMin), std::min(hi, Value::kSmallMax)});
+    } else {
+      bound(out, rb.lo > 0 ? Bounds{0, rb.hi - 1} : Bounds{rb.lo + 1, 0});
+    }
+  }
   const x86::Gp& result = op == Opcode::Divide ? quotient : remainder;
   cc.lea(out.reg, x86::ptr(result, result));
   push(out);

@@ -375,6 +375,8 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   // goes straight into it, unless something else the block holds reads it.
   const auto own = at.constant ? cellRegs_.find(at.offset) : cellRegs_.end();
   v.reg = own != cellRegs_.end() && !heldElsewhere(own->second, at.offset) ? own->second : cc.newInt64();
+  v.lo = 0;
+  v.hi = 255;
   cc.movzx(v.reg.r32(), x86::byte_ptr(input_));
   cc.add(v.reg, v.reg);
   cc.inc(input_);

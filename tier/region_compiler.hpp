@@ -164,8 +164,14 @@ struct Slot {
   // The position (from the frame's base) whose memory holds the same
   // word, or kNoHome: written back there, it needs no store.
   std::int32_t home = INT32_MIN;
+  // The Integer of a small register lies from `lo` to `hi`: the whole
+  // small range, unless the instruction that computed it bounds it (a
+  // remainder or a quotient by a constant, a sum of bounded operands).
+  std::int64_t lo = Value::kSmallMin;
+  std::int64_t hi = Value::kSmallMax;
 };
 inline constexpr std::int32_t kNoHome = INT32_MIN;
+
 
 // The most entries a window holds.
 inline constexpr std::int32_t kMaxWindow = 6;
@@ -485,6 +491,7 @@ class RegionCompiler {
   void afterStore(const Address& a, const Slot& v, bool readable);
   // Records that `out` is `in` plus the Integer `k`.
   void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
+  void addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded);
   // floor(Integer of a / d) for a small `a` and d >= 3 not a power of two.
   x86::Gp quotientOf(const Slot& a, std::int64_t d);
   bool fusedMaskIf(std::uint32_t p) const;

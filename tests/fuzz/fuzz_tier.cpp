@@ -151,6 +151,16 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
                                                "4611686018427387903"};
         const std::uint8_t k = next();
         text += std::string("Push ") + divisors[k % 10] + (k & 16 ? "\nInfix Modulo\n" : "\nInfix Divide\n");
+        if (k & 32) {
+          // The bounded result with a constant: small multipliers, and
+          // constants at the small range's edges, where a result may or may
+          // not leave it.
+          static const char* const constants[] = {"1", "-1", "3", "5", "9", "4611686018427387903",
+                                                  "-4611686018427387904", "512409557603043101"};
+          static const char* const ops[] = {"Plus", "Minus", "Times", "Times"};
+          const std::uint8_t c = next();
+          text += std::string("Push ") + constants[c % 8] + "\nInfix " + ops[(c >> 3) % 4] + "\n";
+        }
         break;
       }
       case 29: {

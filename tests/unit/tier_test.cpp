@@ -250,6 +250,113 @@ TEST(TierArithmetic, ReciprocalsDivideEveryWordExactly) {
   }
 }
 
+// The run loop on straight-line arithmetic from `stack`: where it leaves
+// the fast path (the first instruction whose result is not small, or a
+// division by zero) with the stack there, or reaches the End. A divisor
+// of -1 on the stack is an exit at `minusOneExits` (compiled code leaves a
+// variable divisor of -1 to the run loop).
+struct Reference {
+  std::uint32_t pc;
+  std::vector<Value> stack;
+};
+Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
+                       std::uint32_t minusOneExits = UINT32_MAX) {
+  for (std::uint32_t p = 0;; ++p) {
+    const Instr& i = code[p];
+    switch (i.op) {
+      case Opcode::Push: stack.push_back(i.pushValue()); break;
+      case Opcode::Swap: std::swap(stack[stack.size() - 1], stack[stack.size() - 2]); break;
+      case Opcode::Dup: stack.push_back(stack.back()); break;
+      case Opcode::End: return Reference{p, stack};
+      default: {
+        const Value l = stack[stack.size() - 2];
+        const Value r = stack.back();
+        Value out;
+        if (p == minusOneExits && r.smallValue() == -1) return Reference{p, stack};
+        if (!smallOp(i.op, l, r, out)) return Reference{p, stack};
+        stack.pop_back();
+        stack.back() = out;
+      }
+    }
+  }
+}
+
+// Results bounded by the instructions that computed them (remainders and
+// quotients by constants, and sums, differences and products of those)
+// take no overflow test where no result can leave the small range, and
+// keep it where one can: every result, and every exit with its stack, is
+// the run loop's. Dividends at the small range's bounds, negative ones,
+// divisors of either sign.
+TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPath) {
+  const std::int64_t divisors[] = {1, 2, 3, 7, 10, 10000, -1, -3, -10000, Value::kSmallMax, Value::kSmallMin};
+  const std::int64_t constants[] = {1,  -1, 3, 5, 9, std::int64_t{1} << 30, Value::kSmallMax, Value::kSmallMin,
+                                    Value::kSmallMax / 9 + 1, Value::kSmallMax - 9999};
+  std::vector<std::int64_t> values = edgeValues();
+  for (const std::int64_t v : {Value::kSmallMax - 1, Value::kSmallMin + 2, std::int64_t{-10001}, std::int64_t{9999}}) {
+    values.push_back(v);
+  }
+  int checked = 0;
+  auto check = [&](const std::vector<Instr>& code, const std::vector<Value>& start, std::uint32_t minusOneExits) {
+    Machine m;
+    for (const Value v : start) m.push(v);
+    const std::uint32_t pc = m.run(code);
+    const Reference want = referenceRun(code, start, minusOneExits);
+    ASSERT_EQ(pc, want.pc);
+    ASSERT_EQ(m.depth, want.stack.size());
+    for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
+    ++checked;
+  };
+  for (const std::int64_t x : values) {
+    for (const std::int64_t d : divisors) {
+      for (const Opcode first : {Opcode::Modulo, Opcode::Divide}) {
+        // [x] Push d; first; Push c; (Swap); second; End: a bounded result
+        // and a constant, on either side (a divisor on the right).
+        for (const Opcode second : {Opcode::Plus, Opcode::Minus, Opcode::Times, Opcode::Divide, Opcode::Modulo}) {
+          for (const std::int64_t c : constants) {
+            for (const bool left : {false, true}) {
+              if (left && (second == Opcode::Divide || second == Opcode::Modulo)) continue;
+              SCOPED_TRACE(std::to_string(x) + " " + std::string(info(first).text) + " " + std::to_string(d) + ", " +
+                           (left ? "constant on the left " : "") + std::string(info(second).text) + " " + std::to_string(c));
+              std::vector<Instr> code = {push(d), op(first), push(c)};
+              if (left) code.push_back(op(Opcode::Swap));
+              code.push_back(op(second));
+              code.push_back(op(Opcode::End));
+              check(code, {Value::small(x)}, UINT32_MAX);
+            }
+          }
+        }
+        // [y x] Push d; first; Swap; Push e; Divide; second; End: two
+        // bounded registers.
+        for (const std::int64_t e : {std::int64_t{-2}, std::int64_t{1} << 20}) {
+          for (const Opcode second : {Opcode::Plus, Opcode::Minus, Opcode::Times}) {
+            for (const std::int64_t y : {std::int64_t{-5}, Value::kSmallMax, Value::kSmallMin}) {
+              SCOPED_TRACE(std::to_string(x) + " " + std::string(info(first).text) + " " + std::to_string(d) + ", " +
+                           std::string(info(second).text) + " " + std::to_string(y) + " / " + std::to_string(e));
+              const std::vector<Instr> code = {push(d),        op(first), op(Opcode::Swap), push(e), op(Opcode::Divide),
+                                               op(second), op(Opcode::End)};
+              check(code, {Value::small(y), Value::small(x)}, UINT32_MAX);
+            }
+          }
+        }
+      }
+      // [y x] Push d; Modulo; Push 1; Plus; Divide or Modulo; End: y by a
+      // divisor from 1 to d for a positive d (no test of 0 or -1 needed),
+      // from d + 2 to 1 for a negative one (both tested).
+      for (const Opcode last : {Opcode::Divide, Opcode::Modulo}) {
+        for (const std::int64_t y : {std::int64_t{0}, std::int64_t{100}, std::int64_t{-100}, Value::kSmallMax,
+                                     Value::kSmallMin}) {
+          SCOPED_TRACE(std::to_string(y) + " " + std::string(info(last).text) + " (" + std::to_string(x) + " mod " +
+                       std::to_string(d) + " + 1)");
+          const std::vector<Instr> code = {push(d), op(Opcode::Modulo), push(1), op(Opcode::Plus), op(last),
+                                           op(Opcode::End)};
+          check(code, {Value::small(y), Value::small(x)}, 4);
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 50000);
+}
+
 // Minus; If: the branch on the comparison, with operands either side of
 // the word range's edges.
 TEST(TierCompare, BranchesAsTheDifferenceWouldTest) {
