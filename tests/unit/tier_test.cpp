@@ -740,6 +740,36 @@ TEST(TierInput, ReadCharTakesBufferedBytes) {
   }
 }
 
+// A byte read is from 0 to 255: its sum with a constant takes no overflow
+// test where no byte can leave the small range, and keeps it (an exit at
+// the Plus, the byte and the constant on the stack) where one can.
+TEST(TierInput, AByteReadIsBoundedInWhatFollows) {
+  for (const std::int64_t c : {std::int64_t{1}, Value::kSmallMax - 255, Value::kSmallMax - 254, Value::kSmallMax,
+                               Value::kSmallMin, -(std::int64_t{1} << 40)}) {
+    for (const char byte : {'\0', '\x01', '\xfe', '\xff'}) {
+      const auto code = static_cast<unsigned char>(byte);
+      SCOPED_TRACE(std::to_string(code) + " + " + std::to_string(c));
+      Machine m;
+      m.input = std::string(1, byte);
+      // 0 Push 2; 1 ReadChar; 2 Push 2; 3 Retrieve; 4 Push c; 5 Plus; 6 End
+      const std::uint32_t pc = m.run({push(2), op(Opcode::ReadChar), push(2), op(Opcode::Retrieve), push(c),
+                                      op(Opcode::Plus), op(Opcode::End)});
+      EXPECT_EQ(m.cells[2].bits, Value::small(code).bits);
+      Value sum;
+      if (smallPlus(Value::small(code), Value::small(c), sum)) {
+        EXPECT_EQ(pc, 6u);
+        ASSERT_EQ(m.depth, 1u);
+        EXPECT_EQ(m.stack[0].bits, sum.bits);
+      } else {
+        EXPECT_EQ(pc, 5u);
+        ASSERT_EQ(m.depth, 2u);
+        EXPECT_EQ(m.stack[0].bits, Value::small(code).bits);
+        EXPECT_EQ(m.stack[1].bits, Value::small(c).bits);
+      }
+    }
+  }
+}
+
 // OutputChar of a small code from 0 to 1114111, a constant or an entry of
 // the stack, calls putChar with that code and goes on. Any other value
 // exits at the OutputChar, the value still on the stack, without a call;
