@@ -370,12 +370,24 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
   }
   if (isPowerOfTwo(magnitude) && d > 0) {
     const unsigned s = log2Exact(magnitude);
+    if (!divide && a.lowZero >= s) {
+      // A multiple of 2^s.
+      out.isConst = true;
+      out.tagged = 0;
+      push(out);
+      return;
+    }
     cc.mov(out.reg, a.reg);
     if (divide) {
       // floor(x / 2^s) is the arithmetic shift; tagged, the bit shifted
-      // into the tag position is cleared.
+      // into the tag position is cleared, unless it is known to be 0 (a
+      // multiple of 2^s).
       cc.sar(out.reg, s);
-      cc.and_(out.reg, -2);
+      if (a.lowZero >= s) {
+        out.lowZero = a.lowZero - s;
+      } else {
+        cc.and_(out.reg, -2);
+      }
     } else {
       // The remainder by a positive power of two is the low bits.
       const std::int64_t mask = taggedOf(d - 1);
@@ -520,9 +532,32 @@ bool RegionCompiler::emitMaskIf(std::uint32_t p) {
   }
   const Label exit = stubWith(before, p);
   ensureSmall(a, exit);
+  // The cells known to hold the value tested (the shaping may move them
+  // into registers of their own).
+  std::vector<std::int64_t> same;
+  for (const auto& [c, s] : knownCells_) {
+    if (!s.isConst && s.reg.id() == a.reg.id()) same.push_back(c);
+  }
   prepareBranches(p + 3, resolved, target, {&a}, [&] { return exit; });
   leaveCarry(p + 2, p + 3);
   if (resolved) leaveCarry(p + 2, target);
+  // Where the branch is taken, the Integer is a multiple of m: what the
+  // target takes over of it (in its register, or in those cells) says so.
+  const auto carry = resolved && target != p + 3 ? carries_.find(target) : carries_.end();
+  if (carry != carries_.end()) {
+    const unsigned k = log2Exact(static_cast<std::uint64_t>(m));
+    auto multiple = [&](Slot& s) {
+      if (!s.isConst && s.lowZero < k) s.lowZero = k;
+    };
+    for (Slot& s : carry->second.window) {
+      if (!s.isConst && s.reg.id() == a.reg.id()) multiple(s);
+    }
+    for (auto& [c, s] : carry->second.cells) {
+      if ((!s.isConst && s.reg.id() == a.reg.id()) || std::find(same.begin(), same.end(), c) != same.end()) {
+        multiple(s);
+      }
+    }
+  }
   // An unresolved target: the run loop performs the three.
   VStack state = vs_;
   state.entries.push_back(a);

@@ -169,6 +169,9 @@ struct Slot {
   // remainder or a quotient by a constant, a sum of bounded operands).
   std::int64_t lo = Value::kSmallMin;
   std::int64_t hi = Value::kSmallMax;
+  // The Integer of a small register is a multiple of 2^lowZero (known on
+  // the way taken by Push 2^k; Modulo; If Zero).
+  unsigned lowZero = 0;
 };
 inline constexpr std::int32_t kNoHome = INT32_MIN;
 

@@ -160,6 +160,16 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
           static const char* const ops[] = {"Plus", "Minus", "Times", "Times"};
           const std::uint8_t c = next();
           text += std::string("Push ") + constants[c % 8] + "\nInfix " + ops[(c >> 3) % 4] + "\n";
+        } else if (k & 64) {
+          // A test of the low bits that branches to a block only it enters,
+          // where the value tested is divided by a power of two (up to
+          // the bits tested, or beyond).
+          const std::uint8_t c = next();
+          const std::string taken = kLabels[c % 6];
+          const std::string other = kLabels[(c / 6) % 6];
+          text += "Dup\nPush " + std::to_string(2 << (c % 4)) + "\nInfix Modulo\nIf Zero " + taken + "\nJump " +
+                  other + "\nLabel " + taken + "\nPush " + std::to_string(2 << ((c >> 2) % 5)) +
+                  (c & 128 ? "\nInfix Modulo\n" : "\nInfix Divide\n");
         }
         break;
       }

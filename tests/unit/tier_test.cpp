@@ -418,6 +418,67 @@ TEST(TierCompare, ARemainderByAPowerOfTwoBranchesOnLowBits) {
   }
 }
 
+// Where Push 2^k; Modulo; If Zero branches, the Integer it tested is a
+// multiple of 2^k in the block it branches to, both as the entry left
+// under it (a Dup's) and as a known cell: a quotient by 2^s there needs
+// no rounding for s up to k, and a remainder is 0. Quotients and
+// remainders for s up to k and beyond are the run loop's.
+TEST(TierCompare, AMultipleOfAPowerOfTwoIsKnownWhereTheTestBranches) {
+  int taken = 0;
+  for (const std::int64_t m : {std::int64_t{2}, std::int64_t{8}, std::int64_t{1} << 30}) {
+    for (const unsigned s : {1u, 2u, 3u, 4u, 30u, 31u}) {
+      for (const Opcode o : {Opcode::Divide, Opcode::Modulo}) {
+        std::vector<std::int64_t> values = edgeValues();
+        for (const std::int64_t v : {m, 3 * m, -m, -5 * m, 2 * m, Value::kSmallMin, Value::kSmallMax - m + 1}) {
+          values.push_back(v);
+        }
+        for (const std::int64_t x : values) {
+          for (const bool cell : {false, true}) {
+            SCOPED_TRACE(std::to_string(x) + " mod " + std::to_string(m) + " = 0, then " +
+                         std::string(info(o).text) + " by 2^" + std::to_string(s) + (cell ? " (a cell)" : ""));
+            const std::int64_t d = std::int64_t{1} << s;
+            Machine machine;
+            std::vector<Instr> code;
+            std::uint32_t notTaken = 0;
+            std::uint32_t end = 0;
+            if (cell) {
+              machine.cells[5] = Value::small(x);
+              // 0 Push 5; 1 Retrieve; 2 Push m; 3 Modulo; 4 IfZero -> 7; 5 End; 6 Label;
+              // 7 Push 5; 8 Retrieve; 9 Push d; 10 o; 11 End
+              code = {push(5), op(Opcode::Retrieve), push(m),     op(Opcode::Modulo), op(Opcode::IfZero, 7),
+                      op(Opcode::End), op(Opcode::Label), push(5), op(Opcode::Retrieve), push(d),
+                      op(o), op(Opcode::End)};
+              notTaken = 5;
+              end = 11;
+            } else {
+              machine.push(Value::small(x));
+              // 0 Dup; 1 Push m; 2 Modulo; 3 IfZero -> 6; 4 End; 5 Label; 6 Push d; 7 o; 8 End
+              code = {op(Opcode::Dup), push(m), op(Opcode::Modulo), op(Opcode::IfZero, 6), op(Opcode::End),
+                      op(Opcode::Label), push(d), op(o), op(Opcode::End)};
+              notTaken = 4;
+              end = 8;
+            }
+            const std::uint32_t pc = machine.run(code);
+            Value remainder, result;
+            ASSERT_TRUE(smallModulo(Value::small(x), Value::small(m), remainder));
+            if (remainder.smallValue() != 0) {
+              EXPECT_EQ(pc, notTaken);
+              EXPECT_EQ(machine.depth, cell ? 0u : 1u);
+              continue;
+            }
+            ASSERT_TRUE(smallOp(o, Value::small(x), Value::small(d), result));
+            EXPECT_EQ(pc, end);
+            ASSERT_EQ(machine.depth, 1u);
+            EXPECT_EQ(machine.stack[0].bits, result.bits);
+            ++taken;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 200);
+}
+
 TEST(TierHeap, StoresAndRetrievesSmallValuesInTheFlatArray) {
   Machine m;
   m.cells[3] = Value::small(42);
