@@ -300,10 +300,16 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
       if (!m.memory && !m.from.isConst && m.from.reg.id() == blocked.id()) m.from.reg = copy;
     }
   }
+  // Each cell's value is now in its register, with what is known of it.
   for (const std::int64_t c : cells) {
+    const Slot& was = knownCells_.at(c);
     Slot s;
     s.reg = cellReg(c);
     s.small = true;
+    const auto [lo, hi] = rangeOf(was);
+    s.lo = lo;
+    s.hi = hi;
+    s.lowZero = was.isConst ? 0 : was.lowZero;
     knownCells_[c] = s;
   }
   vs_ = VStack{};

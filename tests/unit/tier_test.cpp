@@ -260,11 +260,28 @@ struct Reference {
   std::vector<Value> stack;
 };
 Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
-                       std::uint32_t minusOneExits = UINT32_MAX) {
+                       std::uint32_t minusOneExits = UINT32_MAX, std::vector<Value>* cells = nullptr) {
   for (std::uint32_t p = 0;; ++p) {
     const Instr& i = code[p];
     switch (i.op) {
       case Opcode::Push: stack.push_back(i.pushValue()); break;
+      case Opcode::Label: break;
+      case Opcode::Store: {
+        const Value v = stack.back();
+        stack.pop_back();
+        (*cells)[static_cast<std::size_t>(stack.back().smallValue())] = v;
+        stack.pop_back();
+        break;
+      }
+      case Opcode::Retrieve:
+        stack.back() = (*cells)[static_cast<std::size_t>(stack.back().smallValue())];
+        break;
+      case Opcode::IfZero: {
+        const bool zero = stack.back().smallValue() == 0;
+        stack.pop_back();
+        if (zero) p = static_cast<std::uint32_t>(i.arg) - 1;
+        break;
+      }
       case Opcode::Swap: std::swap(stack[stack.size() - 1], stack[stack.size() - 2]); break;
       case Opcode::Dup: stack.push_back(stack.back()); break;
       case Opcode::End: return Reference{p, stack};
@@ -416,6 +433,56 @@ TEST(TierCompare, ARemainderByAPowerOfTwoBranchesOnLowBits) {
       }
     }
   }
+}
+
+// A bounded result stored into a cell keeps its bounds where the If after
+// it moves the cell into a register of its own for the block it goes on
+// to: the sum or difference with a constant read back there takes no
+// overflow test where none can leave the small range, and keeps it where
+// one can (the constants at the edge, for each divisor).
+TEST(TierArithmetic, ACellKeepsItsBoundsIntoTheBlockAnIfGoesOnTo) {
+  int checked = 0;
+  for (const std::int64_t d : {std::int64_t{2}, std::int64_t{7}, std::int64_t{10000}, Value::kSmallMax,
+                               std::int64_t{-7}, std::int64_t{-10000}}) {
+    // The remainder's bounds, and the constants either side of where a sum
+    // or a difference with it can leave the small range.
+    const std::int64_t lo = d > 0 ? 0 : d + 1;
+    const std::int64_t hi = d > 0 ? d - 1 : 0;
+    std::vector<std::int64_t> constants = {1};
+    for (const std::int64_t c : {Value::kSmallMax - hi, Value::kSmallMax - hi + 1, Value::kSmallMin - lo,
+                                 Value::kSmallMin - lo - 1, hi - Value::kSmallMax, hi - Value::kSmallMax - 1,
+                                 lo - Value::kSmallMin, lo - Value::kSmallMin + 1}) {
+      if (Value::fitsSmall(c)) constants.push_back(c);
+    }
+    for (const std::int64_t c : constants) {
+      for (const std::int64_t y : {lo, hi, std::int64_t{-1}, Value::kSmallMax, Value::kSmallMin, std::int64_t{12345}}) {
+        for (const std::int64_t x : {std::int64_t{0}, std::int64_t{1}}) {
+          SCOPED_TRACE(std::to_string(y) + " mod " + std::to_string(d) + " into cell 5, then with " + std::to_string(c) +
+                       (x == 0 ? " (branch)" : " (on)"));
+          // [x y] 0 Push d; 1 Modulo; 2 Push 5; 3 Swap; 4 Store; 5 IfZero -> 12;
+          // 6 Push 5; 7 Retrieve; 8 Push c; 9 Plus; 10 End; 11 Label;
+          // 12 Push 5; 13 Retrieve; 14 Push c; 15 Minus; 16 End
+          const std::vector<Instr> code = {push(d),         op(Opcode::Modulo),   push(5), op(Opcode::Swap),
+                                           op(Opcode::Store), op(Opcode::IfZero, 12), push(5), op(Opcode::Retrieve),
+                                           push(c),         op(Opcode::Plus),     op(Opcode::End), op(Opcode::Label),
+                                           push(5),         op(Opcode::Retrieve), push(c), op(Opcode::Minus),
+                                           op(Opcode::End)};
+          Machine m;
+          m.push(Value::small(x));
+          m.push(Value::small(y));
+          const std::uint32_t pc = m.run(code);
+          std::vector<Value> cells(16, Value::small(0));
+          const Reference want = referenceRun(code, {Value::small(x), Value::small(y)}, UINT32_MAX, &cells);
+          ASSERT_EQ(pc, want.pc);
+          ASSERT_EQ(m.depth, want.stack.size());
+          for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
+          EXPECT_EQ(m.cells[5].bits, cells[5].bits);
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 300);
 }
 
 // Where Push 2^k; Modulo; If Zero branches, the Integer it tested is a
