@@ -544,7 +544,7 @@ bool RegionCompiler::emitMaskIf(std::uint32_t p) {
   // Where the branch is taken, the Integer is a multiple of m: what the
   // target takes over of it (in its register, or in those cells) says so.
   const auto carry = resolved && target != p + 3 ? carries_.find(target) : carries_.end();
-  if (carry != carries_.end()) {
+  if (carry != carries_.end() && !carry->second.head) {
     const unsigned k = log2Exact(static_cast<std::uint64_t>(m));
     auto multiple = [&](Slot& s) {
       if (!s.isConst && s.lowZero < k) s.lowZero = k;

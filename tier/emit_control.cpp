@@ -347,6 +347,19 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
   Carry carry{vs_.window, cells, f, head};
   for (auto& cell : carry.cells) cell.second.home = kNoHome;
   for (auto& value : carry.facts.values) value.second.home = kNoHome;
+  if (head) {
+    // The bounds and low bits that slots have from the instructions that
+    // computed them are not what the prologue reads again: a loop head
+    // takes the slots without them.
+    auto plain = [](Slot& s) {
+      s.lo = Value::kSmallMin;
+      s.hi = Value::kSmallMax;
+      s.lowZero = 0;
+    };
+    for (Slot& w : carry.window) plain(w);
+    for (auto& cell : carry.cells) plain(cell.second);
+    for (auto& value : carry.facts.values) plain(value.second);
+  }
   carries_[at] = carry;
 }
 
