@@ -136,6 +136,33 @@ void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Labe
   }
 }
 
+// What a block's frame takes as known of the heap at its start, made sure
+// of on a way in from outside the frame (everything is in memory there):
+// the store limit not 0, the constant cells found readable below the
+// readable length (which a store at a computed address keeps), and the
+// cells known read into their registers, small.
+void RegionCompiler::emitHeapChecks(const Block& b, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  if (b.limitSet) {
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(exit);
+  }
+  if (b.readableCells > 0) {
+    Address last;
+    last.constant = true;
+    last.offset = b.readableCells - 1;
+    checkBelow(last, offsetof(Context, readable), exit);
+  }
+  for (const std::int64_t c : b.cells) {
+    const x86::Gp r = cellReg(c);
+    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+    cc.jbe(exit);
+    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
+    cc.test(r, 1);
+    cc.jnz(exit);
+  }
+}
+
 // The way into a head from outside its frame, with everything in memory
 // and sp at the real top: the head's checks and its window's entries
 // existing, then the window loaded. A head that its frame goes back to
@@ -160,26 +187,7 @@ void RegionCompiler::emitPrologue(Block& b) {
     cc.test(windowReg(b.frame, q), 1);
     cc.jnz(exit);
   }
-  if (b.limitSet) {
-    cc.cmp(field(offsetof(Context, storeLimit)), 0);
-    cc.je(exit);
-  }
-  // The constant cells its frame's ways back know to be readable (a store
-  // at a computed address keeps the readable length).
-  if (b.readableCells > 0) {
-    Address last;
-    last.constant = true;
-    last.offset = b.readableCells - 1;
-    checkBelow(last, offsetof(Context, readable), exit);
-  }
-  for (const std::int64_t c : b.cells) {
-    const x86::Gp r = cellReg(c);
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
-    cc.jbe(exit);
-    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
-    cc.test(r, 1);
-    cc.jnz(exit);
-  }
+  emitHeapChecks(b, exit);
   const auto carry = headCarries_.find(b.start);
   if (carry != headCarries_.end()) verifyCarry(b, carry->second, exit);
 }
@@ -341,24 +349,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
       cc.jnz(exit);
     }
   }
-  if (b.limitSet) {
-    cc.cmp(field(offsetof(Context, storeLimit)), 0);
-    cc.je(exit);
-  }
-  if (b.readableCells > 0) {
-    Address last;
-    last.constant = true;
-    last.offset = b.readableCells - 1;
-    checkBelow(last, offsetof(Context, readable), exit);
-  }
-  for (const std::int64_t c : b.cells) {
-    const x86::Gp r = cellReg(c);
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
-    cc.jbe(exit);
-    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
-    cc.test(r, 1);
-    cc.jnz(exit);
-  }
+  emitHeapChecks(b, exit);
   cc.jmp(b.checked);
 }
 

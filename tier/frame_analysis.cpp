@@ -80,79 +80,17 @@ void RegionCompiler::findCells(bool verified) {
         if (copy == 0 && b.allCells) continue;  // not reached yet
         std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
         bool limit = copy == 0 && b.limitSet;
-        // The stack as far as constants go: the window holds none.
-        std::vector<std::optional<std::int64_t>> st;
-        auto pop = [&]() -> std::optional<std::int64_t> {
-          if (st.empty()) return std::nullopt;
-          const auto v = st.back();
-          st.pop_back();
-          return v;
-        };
         auto constantCell = [](const std::optional<std::int64_t>& a) {
           return a.has_value() && *a >= 0 && *a < (std::int64_t{1} << 28);
         };
-        auto learn = [&](std::int64_t index) {
-          if (std::find(known.begin(), known.end(), index) == known.end()) known.push_back(index);
-        };
-        for (std::uint32_t p = b.start; p < b.end; ++p) {
-          const Opcode op = opAt(code_, p);
-          switch (op) {
-            case Opcode::Push:
-              st.push_back(static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1);
-              break;
-            case Opcode::Dup: {
-              const auto v = pop();
-              st.push_back(v);
-              st.push_back(v);
-              break;
-            }
-            case Opcode::Swap: {
-              const auto top = pop();
-              const auto under = pop();
-              st.push_back(top);
-              st.push_back(under);
-              break;
-            }
-            case Opcode::Plus:
-            case Opcode::Minus:
-            case Opcode::Times:
-            case Opcode::Divide:
-            case Opcode::Modulo: {
-              const auto r = pop();
-              const auto l = pop();
-              std::int64_t out = 0;
-              if (l && r && foldConstant(op, *l, *r, out)) {
-                st.push_back(out);
-              } else {
-                st.push_back(std::nullopt);
-              }
-              break;
-            }
-            case Opcode::Retrieve: {
-              const auto a = pop();
-              if (constantCell(a)) learn(*a);
-              st.push_back(std::nullopt);
-              break;
-            }
-            case Opcode::Store:
-            case Opcode::ReadChar: {
-              // Past a store the store limit is known not to be 0: only the
-              // run loop changes it.
-              limit = true;
-              if (op == Opcode::Store) pop();
-              // One at a computed address keeps them: its code sets the
-              // register of the cell it may be at.
-              const auto a = pop();
-              if (constantCell(a)) learn(*a);
-              break;
-            }
-            default:
-              // Anything else takes its operands and leaves nothing known.
-              for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-              for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
-              break;
-          }
-        }
+        forEachAccess(code_, b.start, b.end, [&](Opcode op, std::optional<std::int64_t> a) {
+          // Past a store the store limit is known not to be 0: only the
+          // run loop changes it. A store at a computed address keeps the
+          // cells known: its code sets the register of the cell it may be
+          // at.
+          if (op != Opcode::Retrieve) limit = true;
+          if (constantCell(a) && std::find(known.begin(), known.end(), *a) == known.end()) known.push_back(*a);
+        });
         std::sort(known.begin(), known.end());
         if (known.size() > kMaxKnownCells) known.resize(kMaxKnownCells);
         for (const std::uint32_t n : b.next) {

@@ -43,66 +43,11 @@ Bounds meet(const Bounds& a, const Bounds& b) { return Bounds{std::min(a.readabl
 
 // What running through the block from `in` leaves known.
 static Bounds boundsAfter(const Instr* code, const Block& b, Bounds known) {
-  // The stack as far as constants go: a cell is constant when its address
-  // is a Push's, or a constant result of Pushes.
-  std::vector<std::optional<std::int64_t>> st;
-  auto pop = [&]() -> std::optional<std::int64_t> {
-    if (st.empty()) return std::nullopt;
-    const auto v = st.back();
-    st.pop_back();
-    return v;
-  };
-  auto passed = [&](const std::optional<std::int64_t>& a) {
+  // A load run past read a cell below the readable length; a store run
+  // past stored in place, so the readable length is past its cell.
+  forEachAccess(code, b.start, b.end, [&](Opcode, std::optional<std::int64_t> a) {
     if (a.has_value() && *a >= 0 && *a < kBoundedCells) known.readable = std::max(known.readable, *a + 1);
-  };
-  for (std::uint32_t p = b.start; p < b.end; ++p) {
-    const Opcode op = opAt(code, p);
-    switch (op) {
-      case Opcode::Push:
-        st.push_back(static_cast<std::int64_t>(code[p].pushValue().bits) >> 1);
-        break;
-      case Opcode::Dup: {
-        const auto v = pop();
-        st.push_back(v);
-        st.push_back(v);
-        break;
-      }
-      case Opcode::Swap: {
-        const auto top = pop();
-        const auto under = pop();
-        st.push_back(top);
-        st.push_back(under);
-        break;
-      }
-      case Opcode::Plus:
-      case Opcode::Minus:
-      case Opcode::Times:
-      case Opcode::Divide:
-      case Opcode::Modulo: {
-        const auto r = pop();
-        const auto l = pop();
-        std::int64_t out = 0;
-        st.push_back(l && r && foldConstant(op, *l, *r, out) ? std::optional<std::int64_t>(out) : std::nullopt);
-        break;
-      }
-      case Opcode::Retrieve:
-        // Run past, it read a cell below the readable length.
-        passed(pop());
-        st.push_back(std::nullopt);
-        break;
-      case Opcode::Store:
-      case Opcode::ReadChar:
-        // Run past, it stored in place: the readable length is past the
-        // cell.
-        if (op == Opcode::Store) pop();
-        passed(pop());
-        break;
-      default:
-        for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-        for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
-        break;
-    }
-  }
+  });
   return known;
 }
 

@@ -116,6 +116,7 @@
 #include <initializer_list>
 #include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -147,6 +148,13 @@ bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p);
 // remainder); false when it is not small or divides by zero, for the run
 // loop to do.
 bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out);
+
+// Calls `access` for each Retrieve, Store and ReadChar from `start` to
+// `end` in turn, with the address it takes when that is known at compile
+// time (a Push's, or a constant result of Pushes, followed through Dup,
+// Swap and arithmetic); entries from before `start` are not known.
+void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
+                   const std::function<void(Opcode, std::optional<std::int64_t>)>& access);
 
 // The resolved target of a transfer (the position after its Label), or
 // none.
@@ -389,6 +397,7 @@ class RegionCompiler {
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
+  void emitHeapChecks(const Block& b, const Label& exit);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
   // for a compare fused with its If), with `ended` set after a transfer

@@ -1,0 +1,69 @@
+// The heap accesses of a run of instructions with the addresses known at
+// compile time: what the analyses of cells and bounds read a block by.
+#include "tier/region_compiler.hpp"
+
+#include <optional>
+#include <vector>
+
+namespace quorin::tier {
+
+void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
+                   const std::function<void(Opcode, std::optional<std::int64_t>)>& access) {
+  // The stack as far as constants go: what is below the run holds none.
+  std::vector<std::optional<std::int64_t>> st;
+  auto pop = [&]() -> std::optional<std::int64_t> {
+    if (st.empty()) return std::nullopt;
+    const auto v = st.back();
+    st.pop_back();
+    return v;
+  };
+  for (std::uint32_t p = start; p < end; ++p) {
+    const Opcode op = opAt(code, p);
+    switch (op) {
+      case Opcode::Push:
+        st.push_back(static_cast<std::int64_t>(code[p].pushValue().bits) >> 1);
+        break;
+      case Opcode::Dup: {
+        const auto v = pop();
+        st.push_back(v);
+        st.push_back(v);
+        break;
+      }
+      case Opcode::Swap: {
+        const auto top = pop();
+        const auto under = pop();
+        st.push_back(top);
+        st.push_back(under);
+        break;
+      }
+      case Opcode::Plus:
+      case Opcode::Minus:
+      case Opcode::Times:
+      case Opcode::Divide:
+      case Opcode::Modulo: {
+        const auto r = pop();
+        const auto l = pop();
+        std::int64_t out = 0;
+        st.push_back(l && r && foldConstant(op, *l, *r, out) ? std::optional<std::int64_t>(out) : std::nullopt);
+        break;
+      }
+      case Opcode::Retrieve:
+        access(op, pop());
+        st.push_back(std::nullopt);
+        break;
+      case Opcode::Store:
+      case Opcode::ReadChar: {
+        if (op == Opcode::Store) pop();
+        access(op, pop());
+        break;
+      }
+      default:
+        // Anything else takes its operands and leaves nothing known.
+        for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+        for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
+        break;
+    }
+  }
+}
+
+}  // namespace quorin::tier
