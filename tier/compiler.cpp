@@ -136,6 +136,22 @@ void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Labe
   }
 }
 
+// A block's window read from memory, on a way in from outside its frame:
+// the entries its frame takes as small are tested (none at a head that its
+// frame does not go back to, which knows nothing of them).
+void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  const std::int32_t width = widthAt(b.frame, b.depth);
+  for (std::int32_t k = 0; k < width; ++k) {
+    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    cc.mov(r, stackAt(b.depth - width + k));
+    if (b.small[static_cast<std::size_t>(k)]) {
+      cc.test(r, 1);
+      cc.jnz(exit);
+    }
+  }
+}
+
 // What a block's frame takes as known of the heap at its start, made sure
 // of on a way in from outside the frame (everything is in memory there):
 // the store limit not 0, the constant cells found readable below the
@@ -179,14 +195,8 @@ void RegionCompiler::emitPrologue(Block& b) {
   cc.bind(b.pastFirst);
   emitStackCheck(b.roomFirst ? k.lo : 0, b.roomFirst ? 0 : k.hi, exit);
   cc.bind(b.pastBoth);
-  const std::int32_t width = widthAt(b.frame, 0);
-  for (std::int32_t q = -width; q < 0; ++q) cc.mov(windowReg(b.frame, q), stackAt(q));
+  loadWindow(b, exit);
   if (!loopHead(b)) return;
-  for (std::int32_t q = -width; q < 0; ++q) {
-    if (!b.small[static_cast<std::size_t>(q + width)]) continue;
-    cc.test(windowReg(b.frame, q), 1);
-    cc.jnz(exit);
-  }
   emitHeapChecks(b, exit);
   const auto carry = headCarries_.find(b.start);
   if (carry != headCarries_.end()) verifyCarry(b, carry->second, exit);
@@ -340,15 +350,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
     cc.ja(exit);
   }
   cc.bind(b.sidePastHigh);
-  const std::int32_t width = widthAt(b.frame, b.depth);
-  for (std::int32_t k = 0; k < width; ++k) {
-    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
-    cc.mov(r, stackAt(b.depth - width + k));
-    if (b.small[static_cast<std::size_t>(k)]) {
-      cc.test(r, 1);
-      cc.jnz(exit);
-    }
-  }
+  loadWindow(b, exit);
   emitHeapChecks(b, exit);
   cc.jmp(b.checked);
 }

@@ -512,9 +512,7 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
 // remainder is zero where the Integer's low k bits are, and it is never
 // formed.
 bool RegionCompiler::fusedMaskIf(std::uint32_t p) const {
-  for (std::uint32_t q = p + 1; q <= p + 2; ++q) {
-    if (!inRegion(q) || leader(q)) return false;
-  }
+  if (!runsOn(p, 2)) return false;
   if (opAt(code_, p + 1) != Opcode::Modulo || opAt(code_, p + 2) != Opcode::IfZero) return false;
   const std::int64_t m = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
   return m >= 2 && m <= (std::int64_t{1} << 30) && isPowerOfTwo(static_cast<std::uint64_t>(m));

@@ -129,11 +129,8 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
 // sum: a store at the address plus k, the sum never formed. Returns the
 // Store's position, or 0.
 std::uint32_t RegionCompiler::fusedStoreAddress(std::uint32_t p, std::int64_t& added) const {
-  if (!inRegion(p + 1) || leader(p + 1)) return 0;
-  const Opcode op = opAt(code_, p + 1);
-  if (op != Opcode::Plus && op != Opcode::Minus) return 0;
-  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
-  if (k <= -kMaxOffset || k >= kMaxOffset) return 0;
+  std::int64_t offset = 0;
+  if (!runsOn(p, 1) || !pushedOffset(p, offset)) return 0;
   int depth = 0;  // of the sum, from the top
   for (std::uint32_t q = p + 2; q < p + 9; ++q) {
     if (!inRegion(q) || leader(q)) return 0;
@@ -147,7 +144,7 @@ std::uint32_t RegionCompiler::fusedStoreAddress(std::uint32_t p, std::int64_t& a
         break;
       case Opcode::Store:
         if (depth != 1) return 0;
-        added = op == Opcode::Plus ? k : -k;
+        added = offset;
         return q;
       default:
         return 0;
@@ -384,21 +381,21 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   afterStore(at, v, readable);
 }
 
-bool RegionCompiler::fusedAddress(std::uint32_t p, std::int64_t& added) const {
-  if (!inRegion(p + 1) || leader(p + 1) || !inRegion(p + 2) || leader(p + 2)) return false;
+bool RegionCompiler::pushedOffset(std::uint32_t p, std::int64_t& added) const {
   const Opcode op = opAt(code_, p + 1);
-  if ((op != Opcode::Plus && op != Opcode::Minus) || opAt(code_, p + 2) != Opcode::Retrieve) return false;
+  if (op != Opcode::Plus && op != Opcode::Minus) return false;
   const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
   if (k <= -kMaxOffset || k >= kMaxOffset) return false;
   added = op == Opcode::Plus ? k : -k;
   return true;
 }
 
+bool RegionCompiler::fusedAddress(std::uint32_t p, std::int64_t& added) const {
+  return runsOn(p, 2) && opAt(code_, p + 2) == Opcode::Retrieve && pushedOffset(p, added);
+}
+
 std::uint32_t RegionCompiler::fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const {
-  if (code_[p].pushValue().bits != Value::small(2).bits) return 0;
-  for (std::uint32_t q = p + 1; q <= p + 2; ++q) {
-    if (!inRegion(q) || leader(q)) return 0;
-  }
+  if (code_[p].pushValue().bits != Value::small(2).bits || !runsOn(p, 2)) return 0;
   if (opAt(code_, p + 1) != Opcode::Times) return 0;
   if (opAt(code_, p + 2) == Opcode::Retrieve) {
     added = 0;
@@ -410,14 +407,23 @@ std::uint32_t RegionCompiler::fusedDoubledAddress(std::uint32_t p, std::int64_t&
   return 0;
 }
 
-bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
-  const VStack before = vs_;
-  Slot a = pop();
+// The address entry of a fused form at `p`: false, with the entry left in
+// place for the plain forms, when it is a constant; otherwise popped into
+// `a`, tested small (an exit goes to `p` with the stack `before`).
+bool RegionCompiler::popRegister(std::uint32_t p, const VStack& before, Slot& a) {
+  a = pop();
   if (a.isConst) {
     push(a);
     return false;
   }
   ensureSmall(a, stubWith(before, p));
+  return true;
+}
+
+bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
+  const VStack before = vs_;
+  Slot a;
+  if (!popRegister(p, before, a)) return false;
   auto [d, fresh] = facts_.doubled.try_emplace(a.reg.id());
   if (fresh) {
     d->second = cc_->newInt64();
@@ -432,28 +438,14 @@ bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
 }
 
 bool RegionCompiler::fusedKeptAddress(std::uint32_t p, std::int64_t& added) const {
-  for (std::uint32_t q = p + 1; q <= p + 3; ++q) {
-    if (!inRegion(q) || leader(q)) return false;
-  }
-  const Opcode op = opAt(code_, p + 1);
-  if ((op != Opcode::Plus && op != Opcode::Minus) || opAt(code_, p + 2) != Opcode::Dup ||
-      opAt(code_, p + 3) != Opcode::Retrieve) {
-    return false;
-  }
-  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
-  if (k <= -kMaxOffset || k >= kMaxOffset) return false;
-  added = op == Opcode::Plus ? k : -k;
-  return true;
+  return runsOn(p, 3) && opAt(code_, p + 2) == Opcode::Dup && opAt(code_, p + 3) == Opcode::Retrieve &&
+         pushedOffset(p, added);
 }
 
 bool RegionCompiler::emitKeptRetrieve(std::uint32_t p, std::int64_t added) {
   const VStack before = vs_;
-  Slot a = pop();
-  if (a.isConst) {
-    push(a);
-    return false;
-  }
-  ensureSmall(a, stubWith(before, p));
+  Slot a;
+  if (!popRegister(p, before, a)) return false;
   push(a);
   emitRetrieve(p, before, added);
   const Slot v = pop();

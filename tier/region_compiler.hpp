@@ -354,6 +354,18 @@ class RegionCompiler {
   void findLeaders();
   bool inRegion(std::uint32_t p) const { return region_.count(p) != 0; }
   bool leader(std::uint32_t p) const { return leaders_.count(p) != 0; }
+  // Whether the `n` positions after `p` are in the region and none starts
+  // a block: a fused form that starts at `p` may take them.
+  bool runsOn(std::uint32_t p, std::uint32_t n) const {
+    for (std::uint32_t q = p + 1; q <= p + n; ++q) {
+      if (!inRegion(q) || leader(q)) return false;
+    }
+    return true;
+  }
+  // The Integer that `Push k; Plus` (or Minus) at `p` adds to an address,
+  // when it can be an offset kept with a base (the Plus or Minus is taken
+  // to run on from the Push).
+  bool pushedOffset(std::uint32_t p, std::int64_t& added) const;
   // The position after the block that starts at `start`, and its stack
   // needs relative to the block's entry.
   std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
@@ -397,6 +409,7 @@ class RegionCompiler {
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
+  void loadWindow(const Block& b, const Label& exit);
   void emitHeapChecks(const Block& b, const Label& exit);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
@@ -483,6 +496,7 @@ class RegionCompiler {
   // Retrieve, or 0.
   std::uint32_t fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const;
   // Returns false, having emitted nothing, when the operand is a constant.
+  bool popRegister(std::uint32_t p, const VStack& before, Slot& a);
   bool emitDoubledRetrieve(std::uint32_t p, std::int64_t added);
   // Push k; Plus (or Minus); Dup; Retrieve at `p`: the load at the address
   // plus k first, every exit at `p`, then the sum formed without a test of

@@ -93,7 +93,7 @@ void RegionCompiler::findLeaders() {
 // branches on the comparison of the operands, and the difference, which
 // the If would drop, is never formed (nor checked for overflow).
 bool RegionCompiler::fusedCompare(std::uint32_t p) const {
-  if (opAt(code_, p) != Opcode::Minus || !inRegion(p + 1) || leader(p + 1)) return false;
+  if (opAt(code_, p) != Opcode::Minus || !runsOn(p, 1)) return false;
   const Opcode next = opAt(code_, p + 1);
   return next == Opcode::IfZero || next == Opcode::IfNegative;
 }
