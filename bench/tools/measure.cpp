@@ -1,7 +1,10 @@
 // measure: runs one command and reports its wall time and peak memory.
 //
-//   measure [-i FILE] [-o FILE | -p] [-e FILE] [--] PROGRAM [ARGS...]
+//   measure [-i FILE] [-o FILE | -p] [-e FILE] [-c CPU] [--] PROGRAM [ARGS...]
 //
+// With -c, the child runs on processor CPU only (the runner itself, which
+// drains the pipe of -p, stays free to run elsewhere), so that every program
+// timed is kept on one core and is not moved between cores while it runs.
 // The child's standard input is /dev/null, or FILE with -i. Its standard
 // output goes to /dev/null by default, to FILE with -o, or with -p into a
 // pipe that this runner drains (and discards) while the child runs. Its
@@ -14,6 +17,7 @@
 // when killed by signal N) and BYTES the number of bytes drained from the
 // pipe (0 without -p). The runner's own exit status is the child's.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -29,7 +33,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: measure [-i FILE] [-o FILE | -p] [-e FILE] [--] PROGRAM [ARGS...]\n");
+  std::fprintf(stderr, "usage: measure [-i FILE] [-o FILE | -p] [-e FILE] [-c CPU] [--] PROGRAM [ARGS...]\n");
   return 2;
 }
 
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
   const char* outFile = "/dev/null";
   const char* errFile = nullptr;
   bool pipeOut = false;
+  int cpu = -1;
   int i = 1;
   for (; i < argc; ++i) {
     if (std::strcmp(argv[i], "-i") == 0 && i + 1 < argc) {
@@ -52,6 +57,11 @@ int main(int argc, char** argv) {
       errFile = argv[++i];
     } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       outFile = argv[++i];
+    } else if (std::strcmp(argv[i], "-c") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 0 || n >= CPU_SETSIZE) return usage();
+      cpu = static_cast<int>(n);
     } else if (std::strcmp(argv[i], "-p") == 0) {
       pipeOut = true;
     } else if (std::strcmp(argv[i], "--") == 0) {
@@ -78,6 +88,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (pid == 0) {
+    if (cpu >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        std::perror("measure: sched_setaffinity");
+        _exit(127);
+      }
+    }
     int in = open(inFile, O_RDONLY);
     if (in < 0) {
       std::perror(inFile);
