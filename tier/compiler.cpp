@@ -156,27 +156,30 @@ void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
 // of on a way in from outside the frame (everything is in memory there):
 // the store limit not 0, the constant cells found readable below the
 // readable length (which a store at a computed address keeps), and the
-// cells known read into their registers, small.
-void RegionCompiler::emitHeapChecks(const Block& b, const Label& exit) {
+// cells known read into their registers, small. The readable length is
+// compared once, with the highest of those cells and `alsoReadable`;
+// returns that cell (-1: none).
+std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable) {
   x86::Compiler& cc = *cc_;
   if (b.limitSet) {
     cc.cmp(field(offsetof(Context, storeLimit)), 0);
     cc.je(exit);
   }
-  if (b.readableCells > 0) {
+  std::int64_t top = std::max(alsoReadable, b.readableCells - 1);
+  for (const std::int64_t c : b.cells) top = std::max(top, c);
+  if (top >= 0) {
     Address last;
     last.constant = true;
-    last.offset = b.readableCells - 1;
+    last.offset = top;
     checkBelow(last, offsetof(Context, readable), exit);
   }
   for (const std::int64_t c : b.cells) {
     const x86::Gp r = cellReg(c);
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
-    cc.jbe(exit);
     cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
     cc.test(r, 1);
     cc.jnz(exit);
   }
+  return top;
 }
 
 // The way into a head from outside its frame, with everything in memory
@@ -197,16 +200,25 @@ void RegionCompiler::emitPrologue(Block& b) {
   cc.bind(b.pastBoth);
   loadWindow(b, exit);
   if (!loopHead(b)) return;
-  emitHeapChecks(b, exit);
   const auto carry = headCarries_.find(b.start);
-  if (carry != headCarries_.end()) verifyCarry(b, carry->second, exit);
+  if (carry == headCarries_.end()) {
+    emitHeapChecks(b, exit);
+    return;
+  }
+  // The constant cells that the carry takes below the readable length are
+  // compared with it together with the head's own.
+  std::int64_t readable = -1;
+  const auto constant = carry->second.facts.readable.find(0);
+  if (constant != carry->second.facts.readable.end()) readable = constant->second.second;
+  for (const auto& [c, v] : carry->second.cells) readable = std::max(readable, c);
+  verifyCarry(b, carry->second, exit, emitHeapChecks(b, exit, readable));
 }
 
 // What an If left a loop head, made sure of from memory and the window
 // just loaded: the entries taken as small are, the store limit is not 0,
 // the ranges hold, the cells lie below the readable length, and the
 // registers of known cells and indexes are read and computed again.
-void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label& exit) {
+void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label& exit, std::int64_t readableTop) {
   x86::Compiler& cc = *cc_;
   // A register the carry names twice (or one the prologue has set already:
   // the window's, the cells' own) holds the same value in each: read once,
@@ -229,7 +241,7 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
     cc.test(w.reg, 1);
     cc.jnz(exit);
   }
-  if (carry.facts.storeLimitSet) {
+  if (carry.facts.storeLimitSet && !b.limitSet) {
     cc.cmp(field(offsetof(Context, storeLimit)), 0);
     cc.je(exit);
   }
@@ -286,8 +298,10 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
   };
   for (const auto& [id, r] : carry.facts.readable) {
     if (id == 0) {
-      cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(r.second));
-      cc.jbe(exit);
+      if (r.second > readableTop) {
+        cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(r.second));
+        cc.jbe(exit);
+      }
       continue;
     }
     checkReadable(id, r.first);
@@ -315,8 +329,10 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
     define(v.reg, at);
   }
   for (const auto& [c, v] : carry.cells) {
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
-    cc.jbe(exit);
+    if (c > readableTop) {
+      cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
+      cc.jbe(exit);
+    }
     define(v.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
   }
 }

@@ -410,7 +410,7 @@ class RegionCompiler {
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
   void loadWindow(const Block& b, const Label& exit);
-  void emitHeapChecks(const Block& b, const Label& exit);
+  std::int64_t emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable = -1);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
   // for a compare fused with its If), with `ended` set after a transfer
@@ -589,7 +589,9 @@ class RegionCompiler {
   };
   // The carries taken by loop heads, for their prologues.
   std::unordered_map<std::uint32_t, Carry> headCarries_;
-  void verifyCarry(const Block& b, const Carry& carry, const Label& exit);
+  // `readableTop`: the constant cells up to it are known below the
+  // readable length (the head's checks made sure of them).
+  void verifyCarry(const Block& b, const Carry& carry, const Label& exit, std::int64_t readableTop);
   void leaveCarry(std::uint32_t p, std::uint32_t at, Range tested = {});
   // The Integers that a slot is known to lie between.
   std::pair<std::int64_t, std::int64_t> rangeOf(const Slot& s) const;
