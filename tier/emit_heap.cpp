@@ -37,6 +37,15 @@ bool RegionCompiler::knownReadable(const Address& a) const {
   return r != facts_.readable.end() && a.offset >= r->second.first && a.offset <= r->second.second;
 }
 
+std::int64_t RegionCompiler::readableTop() const {
+  // The readable length covers every cell below one it covers.
+  std::int64_t top = -1;
+  const auto r = facts_.readable.find(0);
+  if (r != facts_.readable.end()) top = r->second.second;
+  for (const auto& entry : knownCells_) top = std::max(top, entry.first);
+  return top;
+}
+
 // Two offsets known to be cells below the readable length make every
 // offset between them one too.
 void RegionCompiler::noteReadable(const Address& a) {

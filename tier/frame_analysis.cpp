@@ -5,7 +5,9 @@
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace quorin::tier {
@@ -54,6 +56,7 @@ void RegionCompiler::findFrames() {
     auto& room = room_[b.frame];
     room = std::max(room, b.depth + b.above);
   }
+  findLoopEntries();
   findKnown();
   // First with a loop head's prologue knowing nothing, then with it making
   // sure of what that found its head to know (see emitPrologue).
@@ -63,6 +66,118 @@ void RegionCompiler::findFrames() {
   findCells(true);
   findBounds();
 }
+
+// Each frame's dominators from its head, in reverse postorder over the
+// ways its blocks go on to one another (the iterative intersection of the
+// preds' dominators). A pred that a block dominates comes back to it round
+// a loop; a block with such a pred and one it does not dominate is a
+// loop's entry, and the others are the ways into the loop. A loop head's
+// preds before it go into the loop too (an outer loop's way back round).
+void RegionCompiler::findLoopEntries() {
+  std::map<std::uint32_t, std::vector<std::uint32_t>> frames;  // each frame's blocks in reverse postorder
+  for (const auto& [start, b] : blocks_) {
+    if (!b.head || frames.count(start) != 0) continue;
+    std::vector<std::uint32_t>& rpo = frames[start];
+    std::unordered_set<std::uint32_t> seen{start};
+    // Depth first, each block with the index of its next successor to
+    // visit; a block goes out when all of them are done.
+    std::vector<std::pair<std::uint32_t, std::size_t>> work{{start, 0}};
+    while (!work.empty()) {
+      auto& [at, next] = work.back();
+      const Block& from = blocks_.at(at);
+      if (next < from.next.size()) {
+        const std::uint32_t n = from.next[next++];
+        if (internalEdge(from, blocks_.at(n)) && seen.insert(n).second) work.emplace_back(n, 0);
+        continue;
+      }
+      rpo.push_back(at);
+      work.pop_back();
+    }
+    std::reverse(rpo.begin(), rpo.end());
+  }
+  for (const auto& [head, rpo] : frames) {
+    std::unordered_map<std::uint32_t, std::size_t> order;
+    for (std::size_t k = 0; k < rpo.size(); ++k) order[rpo[k]] = k;
+    std::vector<std::size_t> idom(rpo.size(), SIZE_MAX);
+    idom[0] = 0;
+    auto intersect = [&](std::size_t a, std::size_t b) {
+      while (a != b) {
+        while (a > b) a = idom[a];
+        while (b > a) b = idom[b];
+      }
+      return a;
+    };
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (std::size_t k = 1; k < rpo.size(); ++k) {
+        std::size_t d = SIZE_MAX;
+        for (const std::uint32_t p : blocks_.at(rpo[k]).preds) {
+          const auto o = order.find(p);
+          if (o == order.end() || idom[o->second] == SIZE_MAX) continue;
+          d = d == SIZE_MAX ? o->second : intersect(d, o->second);
+        }
+        if (d != idom[k]) {
+          idom[k] = d;
+          changed = true;
+        }
+      }
+    }
+    auto dominates = [&](std::size_t a, std::size_t b) {
+      for (;;) {
+        if (a == b) return true;
+        if (b == 0 || idom[b] == SIZE_MAX) return false;
+        b = idom[b];
+      }
+    };
+    // The head dominates every block of its frame: of its preds, those
+    // before it go on into the loops it starts, the others come back.
+    Block& h = blocks_.at(head);
+    std::vector<std::uint32_t> before;
+    for (const std::uint32_t p : h.preds) {
+      if (p < head) before.push_back(p);
+    }
+    h.entries = before.size() < h.preds.size() ? before : std::vector<std::uint32_t>{};
+    for (std::size_t k = 1; k < rpo.size(); ++k) {
+      Block& b = blocks_.at(rpo[k]);
+      bool back = false;
+      std::vector<std::uint32_t> entries;
+      for (const std::uint32_t p : b.preds) {
+        const auto o = order.find(p);
+        if (o != order.end() && dominates(k, o->second)) {
+          back = true;
+        } else {
+          entries.push_back(p);
+        }
+      }
+      b.loopEntry = !b.head && back && !entries.empty();
+      b.entries = b.loopEntry ? entries : std::vector<std::uint32_t>{};
+    }
+  }
+}
+
+namespace {
+
+// At most kMaxKnownCells cells, ascending: those of `first` (the last of
+// them when there are more), then the lowest of `rest`. A block keeps the
+// cells it reads and writes itself before those it was entered with, and
+// the way into a loop those of the loop's passes: a loop that uses as many
+// cells as there are registers for them keeps its own.
+std::vector<std::int64_t> keepCells(const std::vector<std::int64_t>& first, std::vector<std::int64_t> rest) {
+  std::vector<std::int64_t> kept;
+  for (auto c = first.rbegin(); c != first.rend() && kept.size() < kMaxKnownCells; ++c) {
+    if (std::find(kept.begin(), kept.end(), *c) == kept.end()) kept.push_back(*c);
+  }
+  std::sort(rest.begin(), rest.end());
+  for (const std::int64_t c : rest) {
+    if (kept.size() == kMaxKnownCells) break;
+    if (std::find(kept.begin(), kept.end(), c) == kept.end()) kept.push_back(c);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+}  // namespace
 
 void RegionCompiler::findCells(bool verified) {
   for (auto& entry : blocks_) {
@@ -76,9 +191,9 @@ void RegionCompiler::findCells(bool verified) {
   while (changed) {
     changed = false;
     for (const auto& [start, b] : blocks_) {
-      for (int copy = 0; copy < (loopHead(b) && !verified ? 2 : 1); ++copy) {
+      for (int copy = 0; copy < ((loopHead(b) || b.loopEntry) && !verified ? 2 : 1); ++copy) {
         if (copy == 0 && b.allCells) continue;  // not reached yet
-        std::vector<std::int64_t> known = copy == 0 ? b.cells : std::vector<std::int64_t>{};
+        std::vector<std::int64_t> accessed;  // in the order of their last access
         bool limit = copy == 0 && b.limitSet;
         auto constantCell = [](const std::optional<std::int64_t>& a) {
           return a.has_value() && *a >= 0 && *a < (std::int64_t{1} << 28);
@@ -89,21 +204,32 @@ void RegionCompiler::findCells(bool verified) {
           // cells known: its code sets the register of the cell it may be
           // at.
           if (op != Opcode::Retrieve) limit = true;
-          if (constantCell(a) && std::find(known.begin(), known.end(), *a) == known.end()) known.push_back(*a);
+          if (!constantCell(a)) return;
+          accessed.erase(std::remove(accessed.begin(), accessed.end(), *a), accessed.end());
+          accessed.push_back(*a);
         });
-        std::sort(known.begin(), known.end());
-        if (known.size() > kMaxKnownCells) known.resize(kMaxKnownCells);
+        const std::vector<std::int64_t> known =
+            keepCells(accessed, copy == 0 ? b.cells : std::vector<std::int64_t>{});
         for (const std::uint32_t n : b.next) {
           Block& t = blocks_.at(n);
           if (!internalEdge(b, t)) continue;
+          // The way into a loop makes sure of what its passes know: first
+          // found without it, then added to what it knows itself.
+          std::vector<std::int64_t> in = known;
+          bool inLimit = limit;
+          if (entersLoop(t, start)) {
+            // A loop head keeps what its passes know.
+            if (!verified || t.head) continue;
+            in = keepCells(t.passCells, known);
+            inLimit = limit || t.passLimit;
+          }
           std::vector<std::int64_t> both;
           if (t.allCells) {
-            both = known;
+            both = in;
           } else {
-            std::set_intersection(t.cells.begin(), t.cells.end(), known.begin(), known.end(),
-                                  std::back_inserter(both));
+            std::set_intersection(t.cells.begin(), t.cells.end(), in.begin(), in.end(), std::back_inserter(both));
           }
-          const bool bothLimit = limit && (t.allCells || t.limitSet);
+          const bool bothLimit = inLimit && (t.allCells || t.limitSet);
           if (t.allCells || both != t.cells || bothLimit != t.limitSet) {
             t.cells = both;
             t.limitSet = bothLimit;
@@ -121,6 +247,13 @@ void RegionCompiler::findCells(bool verified) {
       entry.second.limitSet = false;
       entry.second.allCells = false;
     }
+  }
+  if (verified) return;
+  for (auto& entry : blocks_) {
+    Block& b = entry.second;
+    if (!b.loopEntry) continue;
+    b.passCells = b.cells;
+    b.passLimit = b.limitSet;
   }
 }
 

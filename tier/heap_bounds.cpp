@@ -15,7 +15,8 @@
 // with each loop head taking what its frame's ways back leave when the
 // heads take the facts found before, until no head learns more. Every head
 // then knows at most what all its ways in leave (its prologue by its
-// check).
+// check). A loop's entry inside a frame (Block::loopEntry) is found the
+// same way: the ways into the loop make sure of what its passes leave.
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void RegionCompiler::findBounds() {
   // other head knows nothing.
   std::map<std::uint32_t, Bounds> heads;
   for (auto& [start, b] : blocks_) {
-    if (loopHead(b)) heads[start] = Bounds{};
+    if (loopHead(b) || b.loopEntry) heads[start] = Bounds{};
   }
   // The heads' facts grow with every round (each block's are monotone in
   // them); a bound on the rounds is only a safeguard, past which no head
@@ -75,13 +76,16 @@ void RegionCompiler::findBounds() {
       changed = false;
       for (const auto& [start, b] : blocks_) {
         if (b.allBounds) continue;  // not reached yet
-        const Bounds out = boundsAfter(code_, b, Bounds{b.readableCells});
+        const Bounds after = boundsAfter(code_, b, Bounds{b.readableCells});
         for (const std::uint32_t n : b.next) {
           Block& t = blocks_.at(n);
           // A head is entered from its frame at its prologue; any other
           // block from another frame (or from the run loop) through its
-          // side entry, which makes sure of what its frame knows.
+          // side entry, which makes sure of what its frame knows. A way
+          // into a loop inside the frame makes sure of what its passes
+          // know.
           if (t.head || !internalEdge(b, t)) continue;
+          const Bounds out = entersLoop(t, start) ? Bounds{std::max(after.readable, heads.at(n).readable)} : after;
           const Bounds both = t.allBounds ? out : meet(Bounds{t.readableCells}, out);
           if (t.allBounds || both != Bounds{t.readableCells}) {
             t.readableCells = both.readable;
@@ -96,7 +100,9 @@ void RegionCompiler::findBounds() {
     bool learnt = false;
     for (auto& [start, known] : heads) {
       std::optional<Bounds> back;
-      for (const std::uint32_t p : blocks_.at(start).preds) {
+      const Block& h = blocks_.at(start);
+      for (const std::uint32_t p : h.preds) {
+        if (entersLoop(h, p)) continue;
         const Block& from = blocks_.at(p);
         if (from.allBounds) continue;
         const Bounds out = boundsAfter(code_, from, Bounds{from.readableCells});

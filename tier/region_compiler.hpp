@@ -111,6 +111,7 @@
 // difference whose operands' ranges keep it small tests no overflow.
 #include <asmjit/x86.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -314,6 +315,19 @@ struct Block {
   // (which holds whatever compiled code stores: it only grows).
   std::int64_t readableCells = 0;
   bool allBounds = false;             // (while they are found: not reached yet)
+  // A loop's entry inside its frame: a block that is not a head, that
+  // some of its preds come back to (it dominates them in the frame) and
+  // the rest (`entries`) go into. The ways in from `entries` make sure of
+  // what the loop's passes make of the heap before they go into it (the
+  // cells in registers `passCells`, the store limit `passLimit`, and the
+  // readable length that findBounds finds), so that a pass takes it as
+  // known and does not test it again. A loop head's preds before it (an
+  // outer loop's ways back) are `entries` too, which make sure of what the
+  // head's prologue does.
+  bool loopEntry = false;
+  std::vector<std::uint32_t> entries;
+  std::vector<std::int64_t> passCells;
+  bool passLimit = false;
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   // The prologue past its first check, and past both: a return point
   // checks room first (a Return knows the room above it but not the
@@ -386,6 +400,14 @@ class RegionCompiler {
   // Whether a head is one that its frame goes back to: its prologue then
   // makes sure of what its frame's ways in know (see emitPrologue).
   static bool loopHead(const Block& b) { return b.head && !b.preds.empty(); }
+  // Which blocks enter a loop inside their frame (see Block::loopEntry),
+  // by the dominators of each frame's blocks from its head.
+  void findLoopEntries();
+  // Whether the way from `from` into `to` makes sure of what the passes of
+  // the loop that `to` enters know (`to` a loop's entry or a loop head).
+  static bool entersLoop(const Block& to, std::uint32_t from) {
+    return std::find(to.entries.begin(), to.entries.end(), from) != to.entries.end();
+  }
   // Which cells at constant addresses every way into each block knows (read
   // or written since the frame's head; a store at a computed address keeps
   // them): they are held in registers of their own between blocks. And
@@ -505,6 +527,8 @@ class RegionCompiler {
   bool emitKeptRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
   bool knownReadable(const Address& a) const;
+  // The highest constant cell known below the readable length (-1: none).
+  std::int64_t readableTop() const;
   void noteReadable(const Address& a);
   x86::Gp indexOf(const x86::Gp& base, std::int64_t offset = 0);
   x86::Mem cellOf(const Address& a);

@@ -166,21 +166,43 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     ensureSmall(s, boxed);
     tested[q] = s;
   }
-  // The cells the targets know, in registers of their own: one not known
-  // here (none is, as the blocks are found to leave them) is read first.
+  // What the targets take as known of the heap and this block does not
+  // know is made sure of first (on the way into a loop, what its passes
+  // know; elsewhere none is, as the blocks are found to leave it): the
+  // store limit not 0, the constant cells below the readable length (one
+  // comparison with the highest), the cells in registers of their own
+  // read.
   std::vector<std::int64_t> cells;
+  bool limit = false;
+  std::int64_t readable = -1;
   for (const std::uint32_t t : targets) {
-    for (const std::int64_t c : blocks_.at(t).cells) {
+    const Block& b = blocks_.at(t);
+    limit = limit || b.limitSet;
+    readable = std::max(readable, b.readableCells - 1);
+    for (const std::int64_t c : b.cells) {
       if (std::find(cells.begin(), cells.end(), c) == cells.end()) cells.push_back(c);
+      if (knownCells_.count(c) == 0) readable = std::max(readable, c);
     }
+  }
+  if (limit && !facts_.storeLimitSet) {
+    if (!boxed.isValid()) boxed = exit();
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(boxed);
+    facts_.storeLimitSet = true;
+  }
+  if (readable > readableTop()) {
+    if (!boxed.isValid()) boxed = exit();
+    Address last;
+    last.constant = true;
+    last.offset = readable;
+    checkBelow(last, offsetof(Context, readable), boxed);
+    noteReadable(last);
   }
   for (const std::int64_t c : cells) {
     if (knownCells_.count(c) != 0) continue;
     if (!boxed.isValid()) boxed = exit();
     Slot s;
     s.reg = cc.newInt64();
-    cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(c));
-    cc.jbe(boxed);
     cc.mov(s.reg, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
     ensureSmall(s, boxed);
     knownCells_[c] = s;

@@ -13,10 +13,11 @@
 // leave it, become large or fail), and labels from a few names, so that the
 // programs loop, call and return. Some bytes pick a short run of
 // instructions instead: a load or a store at an address on the stack plus
-// a small offset, a division by a constant. When the first byte is odd, the program
-// is the body of a counted loop (its counter in heap cell 4096, the count
-// taken from the second byte), so that the body runs in compiled code many
-// times over.
+// a small offset, a division by a constant, a loop that stores and reads
+// constant cells entered with a large value in one or the heap held. When
+// the first byte is odd, the program is the body of a counted loop (its
+// counter in heap cell 4096, the count taken from the second byte), so
+// that the body runs in compiled code many times over.
 //
 // GMP allocations above kMaxGmpBytes are refused as exhausted memory, so
 // that repeated squaring ends quickly; such a run may leave blocks behind
@@ -104,7 +105,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 36) {
+    switch (b % 37) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -231,6 +232,32 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         // once a first pass has stored it, which a loop's head then checks.
         text += "Push " + std::to_string(4097 + next() % 4) + "\nPush 1\nStore\n";
         break;
+      case 35: {
+        // A loop of its own (its label not a head when the code before it
+        // is compiled with it), whose passes store one constant cell and
+        // read another: the way into it makes sure of them, of the
+        // readable length and of the store limit. It is entered after a
+        // store of a large value at either cell, or while a retrieval at
+        // a pending address (2^(2^14) squared, less itself, plus the cell)
+        // holds the heap, or with nothing in the way.
+        const std::uint8_t k = next();
+        const std::string loop = std::string("h") + std::to_string(next() % 4);
+        const std::string stored = std::to_string(k % 4), read = std::to_string((k >> 2) % 4);
+        switch ((k >> 4) % 4) {
+          case 1: text += "Push " + stored + "\nPush 18446744073709551616\nStore\n"; break;
+          case 2: text += "Push " + read + "\nPush -18446744073709551616\nStore\n"; break;
+          case 3:
+            text += "Push 2\n";
+            for (int q = 0; q < 15; ++q) text += "Dup\nInfix Times\n";
+            text += "Dup\nInfix Minus\nPush " + read + "\nInfix Plus\nRetrieve\n";
+            break;
+          default: break;
+        }
+        text += "Push " + std::to_string(k >> 6 << 2 | 1) + "\nLabel " + loop + "\nDup\nIf Zero " + loop +
+                "x\nDup\nPush " + stored + "\nSwap\nStore\nDup\nPush " + read + "\nRetrieve\nInfix Plus\nPush " + read +
+                "\nSwap\nStore\nPush 1\nInfix Minus\nJump " + loop + "\nLabel " + loop + "x\nDiscard\n";
+        break;
+      }
       default: text += "End\n"; break;
     }
   }

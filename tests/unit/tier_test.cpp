@@ -1564,6 +1564,15 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
   computed[15] = op(Opcode::Retrieve);
   computed[16] = op(Opcode::Dup);
   computed[17] = op(Opcode::Store);
+  // On the loop, the way from L's first block into it (at 5) makes sure of
+  // what its passes know of the heap (cell 0 small and readable, the store
+  // limit not 0) and exits there when that does not hold, before "next" is
+  // reached. Ending at 25 instead of going round, the same code has no
+  // loop: "next" is reached through its side entry, which makes sure of it.
+  auto once = [](std::vector<Instr> code) {
+    code[25] = op(Opcode::End);
+    return code;
+  };
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
@@ -1575,13 +1584,18 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
   };
   const Case cases[] = {
       {"the loop to its end", {s(5)}, returns, s(0), 8, 28, {s(5)}},
-      {"a boxed cell held in a register", {s(5)}, returns, boxed, 8, 19, {s(5), s(3)}},
-      {"a held cell past the readable length", {s(5)}, returns, s(0), 0, 19, {s(5), s(3)}},
+      {"a boxed cell held in a register", {s(5)}, once(returns), boxed, 8, 19, {s(5), s(3)}},
+      {"a held cell past the readable length", {s(5)}, once(returns), s(0), 0, 19, {s(5), s(3)}},
       {"the loop to its end, a store at a computed address before next", {s(5)}, computed, s(0), 8, 28, {s(5)}},
-      {"a cell known readable past the readable length", {s(5)}, computed, s(0), 0, 19, {s(5), s(3)}},
+      {"a cell known readable past the readable length", {s(5)}, once(computed), s(0), 0, 19, {s(5), s(3)}},
       {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 19,
        {s(3), boxed}},
-      {"a held heap (the store limit 0)", {s(5)}, returns, s(0), 8, 19, {s(5), s(3)}},
+      {"a held heap (the store limit 0)", {s(5)}, once(returns), s(0), 8, 19, {s(5), s(3)}},
+      {"on the loop, a boxed cell held in a register", {s(5)}, returns, boxed, 8, 5, {s(5), s(3)}},
+      {"on the loop, a held cell past the readable length", {s(5)}, returns, s(0), 0, 5, {s(5), s(3)}},
+      {"on the loop, a cell known readable past the readable length", {s(5)}, computed, s(0), 0, 5, {s(5), s(3)}},
+      {"on the loop, a held heap (the store limit 0)", {s(5)}, returns, s(0), 8, 5, {s(5), s(3)}},
+      {"no loop, to its end", {s(5)}, once(returns), s(0), 8, 25, {s(5), s(2)}},
       {"too few entries", {s(9), s(5)},
        withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 19, {s(9)}},
       {"an entry more: the block's base moves with the real top", {s(5)},
@@ -1753,6 +1767,154 @@ TEST(TierFrames, TheStoreLimitIsKnownOnlyWhereEveryWayInStored) {
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[1].bits, s(c.cell1).bits);
     EXPECT_EQ(m.cells[2].bits, s(c.cell2).bits);
+  }
+}
+
+// A loop inside a frame (its label not a head: the frame's head is the
+// block before it) is entered from that block, which makes sure of what
+// the loop's passes know of the heap: the store limit not 0, the cells the
+// passes store and read below the readable length and small, read into
+// their registers. A pass then tests none of it, and the run is handed
+// back at the loop's start, before its first pass, when any of it does
+// not hold.
+TEST(TierFrames, AWayIntoALoopMakesSureOfWhatItsPassesKnow) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Value boxed = Value{0x2001};
+  // []: n = cell 0; while n != 0: cell 1 = n, cell 2 += 1, n -= 1.
+  // 0: Push 0; 1: Retrieve; 2: Label; 3: Dup; 4: IfZero -> 19; 5: Dup;
+  // 6: Push 1; 7: Swap; 8: Store; 9: Push 2; 10: Push 2; 11: Retrieve;
+  // 12: Push 1; 13: Plus; 14: Store; 15: Push 1; 16: Minus; 17: Jump -> 3;
+  // 18: Label; 19: End
+  const std::vector<Instr> code = {push(0),          op(Opcode::Retrieve), op(Opcode::Label), op(Opcode::Dup),
+                                   op(Opcode::IfZero, 19), op(Opcode::Dup), push(1),          op(Opcode::Swap),
+                                   op(Opcode::Store), push(2),             push(2),           op(Opcode::Retrieve),
+                                   push(1),          op(Opcode::Plus),     op(Opcode::Store), push(1),
+                                   op(Opcode::Minus), op(Opcode::Jump, 3), op(Opcode::Label), op(Opcode::End)};
+  struct Case {
+    const char* what;
+    std::int64_t n;
+    Value cell1, cell2;
+    std::uint64_t readable, storeLimit;
+    std::uint32_t pc;
+    std::vector<Value> after;
+    Value cell1After, cell2After;
+  };
+  const Case cases[] = {
+      {"every pass", 3, s(7), s(10), 8, 16, 19, {s(0)}, s(1), s(13)},
+      {"no pass", 0, s(7), s(10), 8, 16, 19, {s(0)}, s(7), s(10)},
+      // Each of these would be found at the Store at 8 or the Retrieve at
+      // 11 of the first pass: the way in finds it first.
+      {"the stored cell boxed", 3, boxed, s(10), 8, 16, 3, {s(3)}, boxed, s(10)},
+      {"the read cell boxed", 3, s(7), boxed, 8, 16, 3, {s(3)}, s(7), boxed},
+      {"the read cell past the readable length", 3, s(7), s(10), 2, 16, 3, {s(3)}, s(7), s(10)},
+      {"the stored cell past the readable length", 3, s(7), s(10), 1, 16, 3, {s(3)}, s(7), s(10)},
+      {"the heap held (the store limit 0)", 3, s(7), s(10), 8, 0, 3, {s(3)}, s(7), s(10)},
+      {"no pass, the heap held", 0, s(7), s(10), 8, 0, 3, {s(0)}, s(7), s(10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[0] = s(c.n);
+    m.cells[1] = c.cell1;
+    m.cells[2] = c.cell2;
+    m.readable = m.length = c.readable;
+    m.storeLimit = c.storeLimit;
+    EXPECT_EQ(m.run(code), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
+    EXPECT_EQ(m.cells[1].bits, c.cell1After.bits);
+    EXPECT_EQ(m.cells[2].bits, c.cell2After.bits);
+    EXPECT_EQ(m.readable, c.readable);
+  }
+}
+
+// A loop head that an outer loop comes back to from a block before it
+// keeps what its own passes know (here six cells, as many as are held in
+// registers): the outer loop's way back, which reads and writes two cells
+// of its own, makes sure of the others before it goes in again, as the
+// head's prologue does on the way in from the run loop.
+TEST(TierFrames, ALoopHeadThatAnOuterLoopComesBackToKeepsWhatItsPassesKnow) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Value boxed = Value{0x2001};
+  // [k]: H: cell 7 = cell 2 + ... + cell 7, k -= 1 until 0; then cell 0 -=
+  // 1, and unless it is 0, cell 1 += 1 and H again with k = 2.
+  // 0: Label; 1: Push 1; 2: Push 1; 3: Retrieve; 4: Push 1; 5: Plus; 6: Store;
+  // 7: Push 2; 8: Label; 9: Push 7; 10: Push 2; 11: Retrieve; 12: Push 3;
+  // 13: Retrieve; 14: Plus; 15: Push 4; 16: Retrieve; 17: Plus; 18: Push 5;
+  // 19: Retrieve; 20: Plus; 21: Push 6; 22: Retrieve; 23: Plus; 24: Push 7;
+  // 25: Retrieve; 26: Plus; 27: Store; 28: Push 1; 29: Minus; 30: Dup;
+  // 31: IfZero -> 34; 32: Jump -> 9; 33: Label; 34: Discard; 35: Push 0;
+  // 36: Retrieve; 37: Push 1; 38: Minus; 39: Dup; 40: Push 0; 41: Swap;
+  // 42: Store; 43: IfZero -> 46; 44: Jump -> 1; 45: Label; 46: End
+  std::vector<Instr> code = {op(Opcode::Label), push(1), push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus),
+                             op(Opcode::Store), push(2), op(Opcode::Label), push(7)};
+  for (std::int64_t c = 2; c <= 7; ++c) {
+    code.push_back(push(c));
+    code.push_back(op(Opcode::Retrieve));
+    if (c > 2) code.push_back(op(Opcode::Plus));
+  }
+  const std::vector<Instr> rest = {op(Opcode::Store),      push(1),          op(Opcode::Minus),   op(Opcode::Dup),
+                                   op(Opcode::IfZero, 34), op(Opcode::Jump, 9), op(Opcode::Label), op(Opcode::Discard),
+                                   push(0),                op(Opcode::Retrieve), push(1),          op(Opcode::Minus),
+                                   op(Opcode::Dup),        push(0),          op(Opcode::Swap),    op(Opcode::Store),
+                                   op(Opcode::IfZero, 46), op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::End)};
+  code.insert(code.end(), rest.begin(), rest.end());
+  ASSERT_EQ(code.size(), 47u);
+  // Entered at 1 instead, the outer loop's head is the frame's head and H
+  // a loop inside its frame, whose way in from the block at 1 makes sure
+  // of the six cells that H's passes use, not of the lowest six known (the
+  // head at 1 makes sure of those that its own passes know, cell 6 among
+  // them and the readable length past cell 7, cell 7 itself not).
+  struct Case {
+    const char* what;
+    std::uint32_t entry;
+    std::int64_t outer;   // cell 0
+    std::size_t boxedAt;  // a cell boxed at the start (0: none)
+    std::uint64_t readable;
+    std::uint32_t pc;  // 46 at the end, else before H's first pass or at the entry
+  };
+  const Case cases[] = {
+      {"one outer pass", 9, 1, 0, 8, 46},
+      {"three outer passes", 9, 3, 0, 8, 46},
+      {"cell 7 boxed", 9, 3, 7, 8, 9},
+      {"cell 6 boxed", 9, 3, 6, 8, 9},
+      {"cell 2 boxed", 9, 3, 2, 8, 9},
+      {"cell 7 past the readable length", 9, 3, 0, 7, 9},
+      {"from the outer loop, three passes", 1, 3, 0, 8, 46},
+      {"from the outer loop, cell 7 boxed", 1, 3, 7, 8, 9},
+      {"from the outer loop, cell 6 boxed", 1, 3, 6, 8, 1},
+      {"from the outer loop, cell 7 past the readable length", 1, 3, 0, 7, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[0] = s(c.outer);
+    m.cells[1] = s(0);
+    for (std::size_t k = 2; k <= 7; ++k) m.cells[k] = s(static_cast<std::int64_t>(k));
+    if (c.boxedAt != 0) m.cells[c.boxedAt] = boxed;
+    m.readable = m.length = c.readable;
+    if (c.entry == 9) m.push(s(2));
+    // What the run loop makes of it: the block at 1 runs before H.
+    std::vector<Value> expected(m.cells.begin(), m.cells.begin() + 8);
+    auto integer = [](Value v) { return static_cast<std::int64_t>(v.bits) >> 1; };
+    if (c.entry == 1 && c.pc != 1) expected[1] = s(1);
+    if (c.pc == 46) {
+      for (std::int64_t outer = c.outer; outer > 0; --outer) {
+        for (int k = 0; k < 2; ++k) {
+          std::int64_t sum = 0;
+          for (std::size_t i = 2; i <= 7; ++i) sum += integer(expected[i]);
+          expected[7] = s(sum);
+        }
+        expected[0] = s(outer - 1);
+        if (outer > 1) expected[1] = s(integer(expected[1]) + 1);
+      }
+    }
+    EXPECT_EQ(m.run(code, c.entry), c.pc);
+    ASSERT_EQ(m.depth, c.pc == 9 ? 1u : 0u);
+    if (c.pc == 9) {
+      EXPECT_EQ(m.stack[0].bits, s(2).bits);
+    }
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(m.cells[i].bits, expected[i].bits) << i;
   }
 }
 
