@@ -43,6 +43,18 @@
 // So from there on the frame's code runs as it would have had the way in
 // been its own.
 //
+// Loops inside a frame. A block that some of its preds come back to (it
+// dominates them) and others go into is a loop's entry: it takes as known
+// of the heap what the loop's passes leave (the store limit, the readable
+// length past constant cells, the cells in registers), found first with
+// the loop entered knowing nothing, and the ways in from before the loop
+// make sure of it as a side entry does, exiting when one fails (at the
+// loop's start, or at an If that goes into it, which the run loop then
+// performs). A loop head's preds before it (an outer loop's way back) do the
+// same for what the head's prologue makes sure of. A store at a constant
+// cell that every pass makes then tests neither the store limit nor the
+// old value nor the readable length.
+//
 // Windows. Between the blocks of a frame, the top entries at each depth
 // (as many as the blocks at that depth read from below their start, at
 // most kMaxWindow, and only entries known to exist) are held in registers,
