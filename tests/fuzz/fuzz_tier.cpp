@@ -243,6 +243,8 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         const std::uint8_t k = next();
         const std::string loop = std::string("h") + std::to_string(next() % 4);
         const std::string stored = std::to_string(k % 4), read = std::to_string((k >> 2) % 4);
+        // Both cells exist first (below the readable length).
+        text += "Push " + stored + "\nPush 3\nStore\nPush " + read + "\nPush 4\nStore\n";
         switch ((k >> 4) % 4) {
           case 1: text += "Push " + stored + "\nPush 18446744073709551616\nStore\n"; break;
           case 2: text += "Push " + read + "\nPush -18446744073709551616\nStore\n"; break;
@@ -256,6 +258,10 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         text += "Push " + std::to_string(k >> 6 << 2 | 1) + "\nLabel " + loop + "\nDup\nIf Zero " + loop +
                 "x\nDup\nPush " + stored + "\nSwap\nStore\nDup\nPush " + read + "\nRetrieve\nInfix Plus\nPush " + read +
                 "\nSwap\nStore\nPush 1\nInfix Minus\nJump " + loop + "\nLabel " + loop + "x\nDiscard\n";
+        // What the passes made of the cells is printed, and the held
+        // retrieval's value, which reads the cell as it was.
+        text += "Push " + stored + "\nRetrieve\nOutputNum\nPush " + read + "\nRetrieve\nOutputNum\n";
+        if ((k >> 4) % 4 == 3) text += "OutputNum\n";
         break;
       }
       default: text += "End\n"; break;
