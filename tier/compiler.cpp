@@ -152,6 +152,35 @@ void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
   }
 }
 
+// The ranges that a block's frame takes its window's entries to lie in,
+// made sure of from the window just loaded (each tested small first).
+void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  const std::int32_t width = widthAt(b.frame, b.depth);
+  for (std::int32_t k = 0; k < width && k < static_cast<std::int32_t>(b.ranges.size()); ++k) {
+    const auto [lo, hi] = b.ranges[static_cast<std::size_t>(k)];
+    if (lo == Value::kSmallMin && hi == Value::kSmallMax) continue;
+    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    if (!b.small[static_cast<std::size_t>(k)]) {
+      cc.test(r, 1);
+      cc.jnz(exit);
+    }
+    auto compare = [&](std::int64_t v, InstId jcc) {
+      const std::int64_t tagged = taggedOf(v);
+      if (fitsInt32(tagged)) {
+        cc.cmp(r, static_cast<std::int32_t>(tagged));
+      } else {
+        x86::Gp t = cc.newInt64();
+        cc.mov(t, tagged);
+        cc.cmp(r, t);
+      }
+      cc.emit(jcc, exit);
+    };
+    if (lo > Value::kSmallMin) compare(lo, x86::Inst::kIdJl);
+    if (hi < Value::kSmallMax) compare(hi, x86::Inst::kIdJg);
+  }
+}
+
 // What a block's frame takes as known of the heap at its start, made sure
 // of on a way in from outside the frame (everything is in memory there):
 // the store limit not 0, the constant cells found readable below the
@@ -367,6 +396,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
   }
   cc.bind(b.sidePastHigh);
   loadWindow(b, exit);
+  checkRanges(b, exit);
   emitHeapChecks(b, exit);
   cc.jmp(b.checked);
 }
@@ -434,6 +464,17 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     facts_.storeLimitSet = facts_.storeLimitSet || limitSet;
     if (carry->second.head) headCarries_.emplace(start, carry->second);
     carries_.erase(carry);
+  }
+  // The ranges that every way in leaves its window's entries (a side entry
+  // has made sure of them).
+  for (std::size_t k = 0; k < vs_.window.size() && k < b.ranges.size(); ++k) {
+    Slot& s = vs_.window[k];
+    const auto [lo, hi] = b.ranges[k];
+    if (s.isConst || (lo == Value::kSmallMin && hi == Value::kSmallMax)) continue;
+    s.lo = std::max(s.lo, lo);
+    s.hi = std::min(s.hi, hi);
+    const auto [it, fresh] = facts_.ranges.try_emplace(s.reg.id(), lo, hi);
+    if (!fresh) it->second = {std::max(it->second.first, lo), std::min(it->second.second, hi)};
   }
   std::uint32_t p = start;
   bool ended = false;

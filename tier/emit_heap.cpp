@@ -72,12 +72,38 @@ x86::Gp RegionCompiler::indexOf(const x86::Gp& base, std::int64_t offset) {
   return index;
 }
 
+// A base whose index is not in a register yet addresses its cell by its
+// tagged word, twice its Integer: four times it is the cell's byte offset.
 x86::Mem RegionCompiler::cellOf(const Address& a) {
-  if (!a.constant) return x86::qword_ptr(cells_, indexOf(a.base), 3, static_cast<std::int32_t>(8 * a.offset));
+  if (!a.constant) {
+    const auto index = facts_.indexes.find(BlockFacts::Cell{a.base.id(), 0});
+    if (index == facts_.indexes.end()) return x86::qword_ptr(cells_, a.base, 2, static_cast<std::int32_t>(8 * a.offset));
+    return x86::qword_ptr(cells_, index->second, 3, static_cast<std::int32_t>(8 * a.offset));
+  }
   if (a.offset < kDisplacedCells) return x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * a.offset));
   x86::Gp index = cc_->newInt64();
   cc_->mov(index, a.offset);
   return cellAt(index);
+}
+
+// A cell at a computed address whose base's Integer lies in a range that
+// keeps the cell at or above 0 and at or below a constant cell known to lie
+// below the readable length needs no check of its own. With `check`, a
+// constant cell at the top of the range is made sure of instead (one
+// compare, which covers every cell of the range and every constant cell
+// below it for the rest of the block).
+bool RegionCompiler::readableByRange(const Address& a, bool check, const Label& exit) {
+  if (a.constant) return false;
+  const auto [lo, hi] = rangeOf(Slot{false, 0, a.base, true});
+  if (lo + a.offset < 0 || hi >= kDisplacedCells || hi + a.offset >= kDisplacedCells) return false;
+  Address top;
+  top.constant = true;
+  top.offset = hi + a.offset;
+  if (knownReadable(top)) return true;
+  if (!check) return false;
+  checkBelow(top, offsetof(Context, readable), exit);
+  noteReadable(top);
+  return true;
 }
 
 // The index compared without sign: below 0 it is past every bound. A base's
@@ -195,7 +221,7 @@ void RegionCompiler::emitFusedStore(std::uint32_t p, std::uint32_t store, std::i
 
 x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& readable) {
   x86::Compiler& cc = *cc_;
-  readable = knownReadable(a);
+  readable = knownReadable(a) || readableByRange(a, false, exit);
   if (!(readable && facts_.storeLimitSet)) checkBelow(a, offsetof(Context, storeLimit), exit);
   facts_.storeLimitSet = true;
   const x86::Mem cell = cellOf(a);
@@ -499,7 +525,7 @@ void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t a
     }
   }
   if (!knownReadable(at)) {
-    checkBelow(at, offsetof(Context, readable), exit);
+    if (!readableByRange(at, true, exit)) checkBelow(at, offsetof(Context, readable), exit);
     noteReadable(at);
   }
   Slot out;

@@ -65,6 +65,7 @@ void RegionCompiler::findFrames() {
   findCells(false);
   findCells(true);
   findBounds();
+  findRanges();
 }
 
 // Each frame's dominators from its head, in reverse postorder over the

@@ -340,6 +340,10 @@ struct Block {
   std::vector<std::uint32_t> entries;
   std::vector<std::int64_t> passCells;
   bool passLimit = false;
+  // The Integers that each of its window's entries holds on every way in
+  // (bottom first; the whole small range: nothing known, not even small).
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  bool allRanges = false;             // (while they are found: not reached yet)
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   // The prologue past its first check, and past both: a return point
   // checks room first (a Return knows the room above it but not the
@@ -432,6 +436,9 @@ class RegionCompiler {
   // keeps them. A loop head's prologue makes sure of what its frame's ways
   // back know.
   void findBounds();
+  // The ranges of window entries at each block's start (loop counters; see
+  // counter_ranges.cpp). A side entry makes sure of them.
+  void findRanges();
   x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
@@ -444,6 +451,7 @@ class RegionCompiler {
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
   void loadWindow(const Block& b, const Label& exit);
+  void checkRanges(const Block& b, const Label& exit);
   std::int64_t emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable = -1);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
@@ -544,6 +552,9 @@ class RegionCompiler {
   void noteReadable(const Address& a);
   x86::Gp indexOf(const x86::Gp& base, std::int64_t offset = 0);
   x86::Mem cellOf(const Address& a);
+  // Whether a cell at a computed address lies below the readable length by
+  // its base's range (see emit_heap.cpp).
+  bool readableByRange(const Address& a, bool check, const Label& exit);
   // Exits unless the cell lies below the bound at `field` (and not below 0).
   void checkBelow(const Address& a, std::size_t field, const Label& exit);
   // The cell that a store at `a` writes, once the checks that it is a flat

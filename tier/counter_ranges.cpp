@@ -1,0 +1,299 @@
+// The ranges of window entries at each block's start: the Integers that an
+// entry holds on every way into the block, found from the constants pushed,
+// the sums and differences with constants, and the tests of Ifs. A loop
+// counter that its frame starts at a constant, moves by a constant on its
+// way back and leaves the loop at a constant bound gets a range at the
+// loop's blocks (its frame's Ifs cut it at the bound).
+//
+// What is found holds on every way into a block from its own frame; a side
+// entry from another frame (or from the run loop), which reads the window
+// from memory, makes sure of each range there and exits at the block's
+// start when one does not hold. A return point's way back into its frame
+// is such a side entry: the callee may have stored anything anywhere, and
+// the entries below its stack are read again and checked again. A head
+// takes no range (its prologue reads entries that nothing here has seen).
+//
+// The ranges grow from nothing (a block not reached yet) by the hull of
+// what every way in leaves; a block whose ranges keep growing is widened to
+// the next constant of the region (or to the whole small range), so that
+// the fixed point is reached in a few rounds.
+#include "tier/region_compiler.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace quorin::tier {
+
+namespace {
+
+using Interval = std::pair<std::int64_t, std::int64_t>;
+
+__extension__ typedef __int128 Wide;
+
+constexpr Interval kAny{Value::kSmallMin, Value::kSmallMax};
+// Offsets kept with a root: far inside the small range.
+constexpr std::int64_t kMaxRootOffset = std::int64_t{1} << 40;
+// Changes of a block's ranges before they are widened.
+constexpr int kWidenAfter = 3;
+
+bool empty(const Interval& r) { return r.first > r.second; }
+
+Interval hull(const Interval& a, const Interval& b) {
+  return {std::min(a.first, b.first), std::max(a.second, b.second)};
+}
+
+// A stack entry as the walk through a block knows it: a root's Integer
+// plus an offset (Dup copies the entry; a test of one copy bounds them all).
+struct Item {
+  std::size_t root;
+  std::int64_t offset;
+};
+
+struct Walk {
+  std::vector<Interval> roots;
+  std::vector<Item> stack;
+
+  std::size_t root(Interval r) {
+    roots.push_back(r);
+    return roots.size() - 1;
+  }
+  // The Integers of an entry, inside the small range (compiled code goes on
+  // only with small values).
+  Interval of(const Item& e) const {
+    const Interval& r = roots[e.root];
+    if (r == kAny) return kAny;
+    return {std::max(r.first + e.offset, Value::kSmallMin), std::min(r.second + e.offset, Value::kSmallMax)};
+  }
+  Item fresh(Interval r) { return Item{root(r), 0}; }
+  Item pop() {
+    if (stack.empty()) return fresh(kAny);  // below the window: not known
+    const Item e = stack.back();
+    stack.pop_back();
+    return e;
+  }
+};
+
+bool constant(const Walk& w, const Item& e, std::int64_t& k) {
+  const Interval r = w.of(e);
+  if (r.first != r.second) return false;
+  k = r.first;
+  return true;
+}
+
+// The entry plus `k`, as a root and offset where they stay small enough.
+Item offsetBy(Walk& w, const Item& e, std::int64_t k) {
+  const Interval r = w.roots[e.root];
+  const std::int64_t sum = e.offset + k;
+  if (r == kAny || sum <= -kMaxRootOffset || sum >= kMaxRootOffset) {
+    const Interval was = w.of(e);
+    if (was == kAny) return w.fresh(kAny);
+    const Interval moved{std::max(was.first + k, Value::kSmallMin), std::min(was.second + k, Value::kSmallMax)};
+    return w.fresh(empty(moved) ? kAny : moved);
+  }
+  return Item{e.root, sum};
+}
+
+// The Integers of a result of two entries.
+Interval combine(Opcode op, const Interval& a, const Interval& b) {
+  if (a == kAny || b == kAny) return kAny;
+  Wide lo = 0, hi = 0;
+  switch (op) {
+    case Opcode::Plus:
+      lo = static_cast<Wide>(a.first) + b.first;
+      hi = static_cast<Wide>(a.second) + b.second;
+      break;
+    case Opcode::Minus:
+      lo = static_cast<Wide>(a.first) - b.second;
+      hi = static_cast<Wide>(a.second) - b.first;
+      break;
+    default:
+      return kAny;
+  }
+  lo = std::max<Wide>(lo, Value::kSmallMin);
+  hi = std::min<Wide>(hi, Value::kSmallMax);
+  if (lo > hi) return kAny;
+  return {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
+}
+
+// Bounds an entry's root by what a test of the entry found: its Integer
+// lies in `r`. Returns false when no value passes.
+bool restrict(Walk& w, const Item& e, Interval r) {
+  Interval& root = w.roots[e.root];
+  if (r.first > Value::kSmallMin) r.first -= e.offset;
+  if (r.second < Value::kSmallMax) r.second -= e.offset;
+  root = {std::max(root.first, r.first), std::min(root.second, r.second)};
+  return !empty(root);
+}
+
+}  // namespace
+
+void RegionCompiler::findRanges() {
+  // The constants the ranges widen to.
+  std::set<std::int64_t> steps{Value::kSmallMin, Value::kSmallMax};
+  for (const std::uint32_t p : order_) {
+    if (opAt(code_, p) != Opcode::Push) continue;
+    const Value v = code_[p].pushValue();
+    if ((v.bits & 1) != 0) continue;
+    const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
+    for (const std::int64_t s : {k - 1, k, k + 1}) {
+      if (s >= Value::kSmallMin && s <= Value::kSmallMax) steps.insert(s);
+    }
+  }
+  auto widen = [&](const Interval& r) {
+    auto lo = steps.upper_bound(r.first);
+    auto hi = steps.lower_bound(r.second);
+    return Interval{*std::prev(lo), hi == steps.end() ? Value::kSmallMax : *hi};
+  };
+
+  std::map<std::uint32_t, int> changes;
+  for (auto& [start, b] : blocks_) {
+    const auto width = static_cast<std::size_t>(widthAt(b.frame, b.depth));
+    // A head knows nothing; any other block is not reached yet.
+    b.ranges.assign(width, b.head ? kAny : Interval{1, 0});
+    b.allRanges = !b.head;
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (const auto& [start, b] : blocks_) {
+      if (b.allRanges) continue;  // not reached yet
+      Walk w;
+      for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
+      // Positions from `low` up are on the walk's stack.
+      std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
+      auto pop = [&] {
+        if (w.stack.empty()) --low;
+        return w.pop();
+      };
+      std::optional<Item> tested;
+      for (std::uint32_t p = b.start; p < b.end; ++p) {
+        const Opcode op = opAt(code_, p);
+        switch (op) {
+          case Opcode::Push: {
+            const Value v = code_[p].pushValue();
+            const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
+            w.stack.push_back(w.fresh((v.bits & 1) != 0 ? kAny : Interval{k, k}));
+            break;
+          }
+          case Opcode::Dup: {
+            const Item e = pop();
+            w.stack.push_back(e);
+            w.stack.push_back(e);
+            break;
+          }
+          case Opcode::Swap: {
+            const Item top = pop();
+            const Item under = pop();
+            w.stack.push_back(top);
+            w.stack.push_back(under);
+            break;
+          }
+          case Opcode::Plus:
+          case Opcode::Minus: {
+            const Item r = pop();
+            const Item l = pop();
+            std::int64_t k = 0;
+            if (constant(w, r, k)) {
+              w.stack.push_back(offsetBy(w, l, op == Opcode::Plus ? k : -k));
+            } else if (op == Opcode::Plus && constant(w, l, k)) {
+              w.stack.push_back(offsetBy(w, r, k));
+            } else {
+              w.stack.push_back(w.fresh(combine(op, w.of(l), w.of(r))));
+            }
+            break;
+          }
+          case Opcode::Modulo: {
+            const Item r = pop();
+            pop();
+            std::int64_t d = 0;
+            // The floor remainder by d > 0 lies from 0 to d - 1.
+            w.stack.push_back(w.fresh(constant(w, r, d) && d > 0 ? Interval{0, d - 1} : kAny));
+            break;
+          }
+          case Opcode::IfZero:
+          case Opcode::IfNegative:
+            tested = pop();
+            break;
+          default:
+            for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+            for (std::uint32_t k = 0; k < info(op).leaves; ++k) w.stack.push_back(w.fresh(kAny));
+            break;
+        }
+      }
+      const Opcode last = opAt(code_, b.end - 1);
+      std::uint32_t target = 0;
+      const bool branches = (last == Opcode::IfZero || last == Opcode::IfNegative) && targetOf(code_, b.end - 1, target);
+      for (const std::uint32_t n : b.next) {
+        Block& t = blocks_.at(n);
+        if (t.head || !internalEdge(b, t)) continue;
+        // What the way to `n` leaves: the If's test bounds the entry it
+        // tested (and every copy of it) on each of its ways.
+        std::optional<std::vector<Interval>> out;
+        for (int way = 0; way < 2; ++way) {
+          const bool taken = way == 0;
+          if (branches ? (taken ? n != target : n != b.end) : taken) continue;
+          Walk v = w;
+          if (branches && tested.has_value()) {
+            bool passes = true;
+            if (last == Opcode::IfZero) {
+              if (taken) {
+                passes = restrict(v, *tested, {0, 0});
+              } else {
+                // Not zero: a bound at zero moves in by one.
+                const Interval r = v.of(*tested);
+                if (r.first == 0) passes = restrict(v, *tested, {1, Value::kSmallMax});
+                if (r.second == 0) passes = restrict(v, *tested, {Value::kSmallMin, -1});
+              }
+            } else {
+              passes = taken ? restrict(v, *tested, {Value::kSmallMin, -1}) : restrict(v, *tested, {0, Value::kSmallMax});
+            }
+            if (!passes) continue;  // no value goes this way
+          }
+          std::vector<Interval> into(t.ranges.size(), kAny);
+          const std::int32_t first = t.depth - static_cast<std::int32_t>(into.size());
+          for (std::size_t k = 0; k < into.size(); ++k) {
+            const std::int32_t q = first + static_cast<std::int32_t>(k);
+            if (q >= low && q - low < static_cast<std::int32_t>(v.stack.size())) {
+              into[k] = v.of(v.stack[static_cast<std::size_t>(q - low)]);
+            }
+          }
+          if (out) {
+            for (std::size_t k = 0; k < into.size(); ++k) (*out)[k] = hull((*out)[k], into[k]);
+          } else {
+            out = into;
+          }
+        }
+        if (!out) continue;
+        std::vector<Interval> both = *out;
+        if (!t.allRanges) {
+          for (std::size_t k = 0; k < both.size(); ++k) {
+            both[k] = empty(t.ranges[k]) ? both[k] : empty(both[k]) ? t.ranges[k] : hull(t.ranges[k], both[k]);
+          }
+        }
+        if (t.allRanges || both != t.ranges) {
+          if (!t.allRanges && ++changes[n] > kWidenAfter) {
+            for (std::size_t k = 0; k < both.size(); ++k) {
+              if (both[k] != t.ranges[k]) both[k] = widen(both[k]);
+            }
+          }
+          t.ranges = both;
+          t.allRanges = false;
+          changed = true;
+        }
+      }
+    }
+  }
+  // A block that its frame does not reach knows nothing (its side entry has
+  // nothing to make sure of).
+  for (auto& [start, b] : blocks_) {
+    for (Interval& r : b.ranges) {
+      if (b.allRanges || empty(r)) r = kAny;
+    }
+    b.allRanges = false;
+  }
+}
+
+}  // namespace quorin::tier
