@@ -155,6 +155,140 @@ void RegionCompiler::findRanges() {
     b.ranges.assign(width, b.head ? kAny : Interval{1, 0});
     b.allRanges = !b.head;
   }
+  // The walk through block `b` from `w`, whose entries lie from `low` up
+  // (positions from b's base): the entry its If tests, if any.
+  auto walk = [&](const Block& b, Walk& w, std::int32_t& low) {
+    auto pop = [&] {
+      if (w.stack.empty()) --low;
+      return w.pop();
+    };
+    std::optional<Item> tested;
+    for (std::uint32_t p = b.start; p < b.end; ++p) {
+      const Opcode op = opAt(code_, p);
+      switch (op) {
+        case Opcode::Push: {
+          const Value v = code_[p].pushValue();
+          const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
+          w.stack.push_back(w.fresh((v.bits & 1) != 0 ? kAny : Interval{k, k}));
+          break;
+        }
+        case Opcode::Dup: {
+          const Item e = pop();
+          w.stack.push_back(e);
+          w.stack.push_back(e);
+          break;
+        }
+        case Opcode::Swap: {
+          const Item top = pop();
+          const Item under = pop();
+          w.stack.push_back(top);
+          w.stack.push_back(under);
+          break;
+        }
+        case Opcode::Plus:
+        case Opcode::Minus: {
+          const Item r = pop();
+          const Item l = pop();
+          std::int64_t k = 0;
+          if (constant(w, r, k)) {
+            w.stack.push_back(offsetBy(w, l, op == Opcode::Plus ? k : -k));
+          } else if (op == Opcode::Plus && constant(w, l, k)) {
+            w.stack.push_back(offsetBy(w, r, k));
+          } else {
+            w.stack.push_back(w.fresh(combine(op, w.of(l), w.of(r))));
+          }
+          break;
+        }
+        case Opcode::Modulo: {
+          const Item r = pop();
+          pop();
+          std::int64_t d = 0;
+          // The floor remainder by d > 0 lies from 0 to d - 1.
+          w.stack.push_back(w.fresh(constant(w, r, d) && d > 0 ? Interval{0, d - 1} : kAny));
+          break;
+        }
+        case Opcode::IfZero:
+        case Opcode::IfNegative:
+          tested = pop();
+          break;
+        default:
+          for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+          for (std::uint32_t k = 0; k < info(op).leaves; ++k) w.stack.push_back(w.fresh(kAny));
+          break;
+      }
+    }
+    return tested;
+  };
+  // What the walk through `b` leaves each block it goes on to (those of
+  // its frame; with `sideOnly`, those of other frames, entered through
+  // their side entries), joined into what the block has.
+  auto leave = [&](const Block& b, const Walk& w, std::int32_t low, std::optional<Item> tested, bool sideOnly,
+                   bool& changed) {
+    const Opcode last = opAt(code_, b.end - 1);
+    std::uint32_t target = 0;
+    const bool branches = (last == Opcode::IfZero || last == Opcode::IfNegative) && targetOf(code_, b.end - 1, target);
+    // The real top at the block's end, from its base.
+    const std::int32_t top = b.depth + b.delta;
+    for (const std::uint32_t n : b.next) {
+      Block& t = blocks_.at(n);
+      if (t.head || (sideOnly ? t.frame == b.frame : !internalEdge(b, t))) continue;
+      // What the way to `n` leaves: the If's test bounds the entry it
+      // tested (and every copy of it) on each of its ways.
+      std::optional<std::vector<Interval>> out;
+      for (int way = 0; way < 2; ++way) {
+        const bool taken = way == 0;
+        if (branches ? (taken ? n != target : n != b.end) : taken) continue;
+        Walk v = w;
+        if (branches && tested.has_value()) {
+          bool passes = true;
+          if (last == Opcode::IfZero) {
+            if (taken) {
+              passes = restrict(v, *tested, {0, 0});
+            } else {
+              // Not zero: a bound at zero moves in by one.
+              const Interval r = v.of(*tested);
+              if (r.first == 0) passes = restrict(v, *tested, {1, Value::kSmallMax});
+              if (r.second == 0) passes = restrict(v, *tested, {Value::kSmallMin, -1});
+            }
+          } else {
+            passes = taken ? restrict(v, *tested, {Value::kSmallMin, -1}) : restrict(v, *tested, {0, Value::kSmallMax});
+          }
+          if (!passes) continue;  // no value goes this way
+        }
+        // The target's base lies at the real top less its depth.
+        std::vector<Interval> into(t.ranges.size(), kAny);
+        const std::int32_t first = top - static_cast<std::int32_t>(into.size());
+        for (std::size_t k = 0; k < into.size(); ++k) {
+          const std::int32_t q = first + static_cast<std::int32_t>(k);
+          if (q >= low && q - low < static_cast<std::int32_t>(v.stack.size())) {
+            into[k] = v.of(v.stack[static_cast<std::size_t>(q - low)]);
+          }
+        }
+        if (out) {
+          for (std::size_t k = 0; k < into.size(); ++k) (*out)[k] = hull((*out)[k], into[k]);
+        } else {
+          out = into;
+        }
+      }
+      if (!out) continue;
+      std::vector<Interval> both = *out;
+      if (!t.allRanges) {
+        for (std::size_t k = 0; k < both.size(); ++k) {
+          both[k] = empty(t.ranges[k]) ? both[k] : empty(both[k]) ? t.ranges[k] : hull(t.ranges[k], both[k]);
+        }
+      }
+      if (t.allRanges || both != t.ranges) {
+        if (!t.allRanges && ++changes[n] > kWidenAfter) {
+          for (std::size_t k = 0; k < both.size(); ++k) {
+            if (both[k] != t.ranges[k]) both[k] = widen(both[k]);
+          }
+        }
+        t.ranges = both;
+        t.allRanges = false;
+        changed = true;
+      }
+    }
+  };
   bool changed = true;
   while (changed) {
     changed = false;
@@ -164,126 +298,18 @@ void RegionCompiler::findRanges() {
       for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
       // Positions from `low` up are on the walk's stack.
       std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
-      auto pop = [&] {
-        if (w.stack.empty()) --low;
-        return w.pop();
-      };
-      std::optional<Item> tested;
-      for (std::uint32_t p = b.start; p < b.end; ++p) {
-        const Opcode op = opAt(code_, p);
-        switch (op) {
-          case Opcode::Push: {
-            const Value v = code_[p].pushValue();
-            const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
-            w.stack.push_back(w.fresh((v.bits & 1) != 0 ? kAny : Interval{k, k}));
-            break;
-          }
-          case Opcode::Dup: {
-            const Item e = pop();
-            w.stack.push_back(e);
-            w.stack.push_back(e);
-            break;
-          }
-          case Opcode::Swap: {
-            const Item top = pop();
-            const Item under = pop();
-            w.stack.push_back(top);
-            w.stack.push_back(under);
-            break;
-          }
-          case Opcode::Plus:
-          case Opcode::Minus: {
-            const Item r = pop();
-            const Item l = pop();
-            std::int64_t k = 0;
-            if (constant(w, r, k)) {
-              w.stack.push_back(offsetBy(w, l, op == Opcode::Plus ? k : -k));
-            } else if (op == Opcode::Plus && constant(w, l, k)) {
-              w.stack.push_back(offsetBy(w, r, k));
-            } else {
-              w.stack.push_back(w.fresh(combine(op, w.of(l), w.of(r))));
-            }
-            break;
-          }
-          case Opcode::Modulo: {
-            const Item r = pop();
-            pop();
-            std::int64_t d = 0;
-            // The floor remainder by d > 0 lies from 0 to d - 1.
-            w.stack.push_back(w.fresh(constant(w, r, d) && d > 0 ? Interval{0, d - 1} : kAny));
-            break;
-          }
-          case Opcode::IfZero:
-          case Opcode::IfNegative:
-            tested = pop();
-            break;
-          default:
-            for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-            for (std::uint32_t k = 0; k < info(op).leaves; ++k) w.stack.push_back(w.fresh(kAny));
-            break;
-        }
-      }
-      const Opcode last = opAt(code_, b.end - 1);
-      std::uint32_t target = 0;
-      const bool branches = (last == Opcode::IfZero || last == Opcode::IfNegative) && targetOf(code_, b.end - 1, target);
-      for (const std::uint32_t n : b.next) {
-        Block& t = blocks_.at(n);
-        if (t.head || !internalEdge(b, t)) continue;
-        // What the way to `n` leaves: the If's test bounds the entry it
-        // tested (and every copy of it) on each of its ways.
-        std::optional<std::vector<Interval>> out;
-        for (int way = 0; way < 2; ++way) {
-          const bool taken = way == 0;
-          if (branches ? (taken ? n != target : n != b.end) : taken) continue;
-          Walk v = w;
-          if (branches && tested.has_value()) {
-            bool passes = true;
-            if (last == Opcode::IfZero) {
-              if (taken) {
-                passes = restrict(v, *tested, {0, 0});
-              } else {
-                // Not zero: a bound at zero moves in by one.
-                const Interval r = v.of(*tested);
-                if (r.first == 0) passes = restrict(v, *tested, {1, Value::kSmallMax});
-                if (r.second == 0) passes = restrict(v, *tested, {Value::kSmallMin, -1});
-              }
-            } else {
-              passes = taken ? restrict(v, *tested, {Value::kSmallMin, -1}) : restrict(v, *tested, {0, Value::kSmallMax});
-            }
-            if (!passes) continue;  // no value goes this way
-          }
-          std::vector<Interval> into(t.ranges.size(), kAny);
-          const std::int32_t first = t.depth - static_cast<std::int32_t>(into.size());
-          for (std::size_t k = 0; k < into.size(); ++k) {
-            const std::int32_t q = first + static_cast<std::int32_t>(k);
-            if (q >= low && q - low < static_cast<std::int32_t>(v.stack.size())) {
-              into[k] = v.of(v.stack[static_cast<std::size_t>(q - low)]);
-            }
-          }
-          if (out) {
-            for (std::size_t k = 0; k < into.size(); ++k) (*out)[k] = hull((*out)[k], into[k]);
-          } else {
-            out = into;
-          }
-        }
-        if (!out) continue;
-        std::vector<Interval> both = *out;
-        if (!t.allRanges) {
-          for (std::size_t k = 0; k < both.size(); ++k) {
-            both[k] = empty(t.ranges[k]) ? both[k] : empty(both[k]) ? t.ranges[k] : hull(t.ranges[k], both[k]);
-          }
-        }
-        if (t.allRanges || both != t.ranges) {
-          if (!t.allRanges && ++changes[n] > kWidenAfter) {
-            for (std::size_t k = 0; k < both.size(); ++k) {
-              if (both[k] != t.ranges[k]) both[k] = widen(both[k]);
-            }
-          }
-          t.ranges = both;
-          t.allRanges = false;
-          changed = true;
-        }
-      }
+      const std::optional<Item> tested = walk(b, w, low);
+      leave(b, w, low, tested, false, changed);
+      // A Call's return point starts a frame that knows nothing of the
+      // entries below it; mostly they are those the Call left. The return
+      // point's block is walked on from there, and what it leaves the
+      // blocks of other frames that it goes on to is taken too (their side
+      // entries make sure of it, whatever the callee did).
+      const auto point = blocks_.find(b.end);
+      if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
+      std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
+      const std::optional<Item> pointTested = walk(point->second, w, below);
+      leave(point->second, w, below, pointTested, true, changed);
     }
   }
   // A block that its frame does not reach knows nothing (its side entry has

@@ -1316,6 +1316,99 @@ TEST(TierHeap, BoundsFoundOnEveryWayInHoldAcrossBlocks) {
   }
 }
 
+TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
+  // [] c = 0; while c != 4: cell 1 += cell c + 2; c += 1. The loop's block
+  // knows c from 0 to 3: its load at c + 2 checks cell 5 once, for every
+  // pass, and exits at the load on the first pass when cell 5 is not
+  // readable. 0 Push 0; 1 Label; 2 Dup; 3 Push 4; 4 Minus; 5 IfZero -> 20;
+  // 6 Dup; 7 Push 2; 8 Plus; 9 Retrieve; 10 Push 1; 11 Retrieve; 12 Plus;
+  // 13 Push 1; 14 Swap; 15 Store; 16 Push 1; 17 Plus; 18 Jump -> 2;
+  // 19 Label; 20 End
+  const std::vector<Instr> sum = {push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
+                                  op(Opcode::IfZero, 20), op(Opcode::Dup), push(2), op(Opcode::Plus),
+                                  op(Opcode::Retrieve), push(1), op(Opcode::Retrieve), op(Opcode::Plus), push(1),
+                                  op(Opcode::Swap), op(Opcode::Store), push(1), op(Opcode::Plus),
+                                  op(Opcode::Jump, 2), op(Opcode::Label), op(Opcode::End)};
+  // The same loop storing c at cell c + 2: a store grows the readable
+  // length, so it is not checked against a cell ahead of it.
+  // 6 Dup; 7 Dup; 8 Push 2; 9 Plus; 10 Swap; 11 Store; 12 Push 1; 13 Plus;
+  // 14 Jump -> 2; 15 Label; 16 End
+  const std::vector<Instr> fill = {push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
+                                   op(Opcode::IfZero, 16), op(Opcode::Dup), op(Opcode::Dup), push(2),
+                                   op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store), push(1), op(Opcode::Plus),
+                                   op(Opcode::Jump, 2), op(Opcode::Label), op(Opcode::End)};
+  struct Case {
+    const char* what;
+    const std::vector<Instr>* code;
+    std::uint64_t readable;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+    std::vector<std::pair<std::size_t, std::int64_t>> cells;  // changed cells
+    std::uint64_t readableAfter;
+  };
+  const Case cases[] = {
+      {"every cell of the range readable", &sum, 6, 20, {4}, {{1, 41 + 42 + 43 + 44 + 45}}, 6},
+      {"the range's top cell past the readable length", &sum, 5, 7, {0, 0}, {}, 5},
+      {"only the constant cells readable", &sum, 2, 7, {0, 0}, {}, 2},
+      {"stores past the readable length", &fill, 2, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 6},
+      {"stores inside the readable length", &fill, 8, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t i = 0; i < 8; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+    std::vector<Value> cells = m.cells;
+    for (const auto& [i, v] : c.cells) cells[i] = Value::small(v);
+    m.readable = m.length = c.readable;
+    EXPECT_EQ(m.run(*c.code, 0), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
+    EXPECT_EQ(m.readable, c.readableAfter);
+  }
+}
+
+TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
+  // A subroutine counts c from 0 while c < 4; at c = 2 it calls "sub",
+  // which puts cell 0 in place of c, and the return point jumps back to
+  // "next", whose frame takes c from 0 to 3 (c + 1 tests no overflow). The
+  // way back reads c from memory: outside that range it exits at "next".
+  // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
+  // 7 Minus; 8 IfNegative -> 11; 9 Jump -> 23; 10 Label; 11 Dup; 12 Push 2;
+  // 13 Minus; 14 IfZero -> 20; 15 Label; 16 Push 1; 17 Plus; 18 Jump -> 5;
+  // 19 Label; 20 Call -> 26; 21 Jump -> 16; 22 Label; 23 Discard;
+  // 24 Return; 25 Label; 26 Discard; 27 Push 0; 28 Retrieve; 29 Return
+  const std::vector<Instr> code = {
+      op(Opcode::Call, 3), op(Opcode::End), op(Opcode::Label), push(0), op(Opcode::Label), op(Opcode::Dup), push(4),
+      op(Opcode::Minus), op(Opcode::IfNegative, 11), op(Opcode::Jump, 23), op(Opcode::Label), op(Opcode::Dup),
+      push(2), op(Opcode::Minus), op(Opcode::IfZero, 20), op(Opcode::Label), push(1), op(Opcode::Plus),
+      op(Opcode::Jump, 5), op(Opcode::Label), op(Opcode::Call, 26), op(Opcode::Jump, 16), op(Opcode::Label),
+      op(Opcode::Discard), op(Opcode::Return), op(Opcode::Label), op(Opcode::Discard), push(0),
+      op(Opcode::Retrieve), op(Opcode::Return)};
+  struct Case {
+    std::int64_t cell;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {3, 1, {}, 0},   // back at 3: c reaches 4 and the subroutine returns
+      {2, 1, {}, 0},   // back at 2: c goes on to 3, then 4
+      {4, 16, {4}, 1},  // above the range: the run loop goes on at "next"
+      {5, 16, {5}, 1},
+      {1000, 16, {1000}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    Machine m;
+    m.cells[0] = Value::small(c.cell);
+    EXPECT_EQ(m.run(code, 0), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+    EXPECT_EQ(m.callDepth, c.calls);
+  }
+}
+
 TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   {
     // Dup; Plus needs one entry and has none: the run loop reports it.
