@@ -229,6 +229,7 @@ void RegionCompiler::emitPrologue(Block& b) {
   cc.bind(b.pastBoth);
   loadWindow(b, exit);
   if (!loopHead(b)) return;
+  checkRanges(b, exit);
   const auto carry = headCarries_.find(b.start);
   if (carry == headCarries_.end()) {
     emitHeapChecks(b, exit);

@@ -149,12 +149,28 @@ void RegionCompiler::findRanges() {
   };
 
   std::map<std::uint32_t, int> changes;
-  for (auto& [start, b] : blocks_) {
-    const auto width = static_cast<std::size_t>(widthAt(b.frame, b.depth));
-    // A head knows nothing; any other block is not reached yet.
-    b.ranges.assign(width, b.head ? kAny : Interval{1, 0});
-    b.allRanges = !b.head;
-  }
+  // What the ways into a loop head bring it, by entry, where they are
+  // being gathered (see below).
+  std::map<std::uint32_t, std::vector<Interval>> seeds;
+  bool seeding = false;
+  // A head knows nothing, but for one that its frame goes back to (its
+  // prologue makes sure of what its frame's ways in leave, or of its seed
+  // when it has one); any other block is not reached yet.
+  auto begin = [&] {
+    changes.clear();
+    for (auto& [at, b] : blocks_) {
+      const auto width = static_cast<std::size_t>(widthAt(b.frame, b.depth));
+      const bool open = b.head && !loopHead(b);
+      b.ranges.assign(width, open ? kAny : Interval{1, 0});
+      b.allRanges = !open;
+      const auto seed = seeds.find(at);
+      if (seed != seeds.end() && seed->second.size() == width) {
+        b.ranges = seed->second;
+        b.allRanges = false;
+      }
+    }
+  };
+  begin();
   // The walk through block `b` from `w`, whose entries lie from `low` up
   // (positions from b's base): the entry its If tests, if any.
   auto walk = [&](const Block& b, Walk& w, std::int32_t& low) {
@@ -231,7 +247,7 @@ void RegionCompiler::findRanges() {
     const std::int32_t top = b.depth + b.delta;
     for (const std::uint32_t n : b.next) {
       Block& t = blocks_.at(n);
-      if (t.head || (sideOnly ? t.frame == b.frame : !internalEdge(b, t))) continue;
+      if (sideOnly ? t.head || t.frame == b.frame : (t.head && !loopHead(t)) || !internalEdge(b, t)) continue;
       // What the way to `n` leaves: the If's test bounds the entry it
       // tested (and every copy of it) on each of its ways.
       std::optional<std::vector<Interval>> out;
@@ -271,6 +287,16 @@ void RegionCompiler::findRanges() {
         }
       }
       if (!out) continue;
+      const auto seed = seeding ? seeds.find(n) : seeds.end();
+      if (seed != seeds.end()) {
+        // Gathered, not joined: the entries that a way brings bounded.
+        for (std::size_t k = 0; k < out->size(); ++k) {
+          const Interval& r = (*out)[k];
+          Interval& into = seed->second[k];
+          if (r != kAny) into = empty(into) ? r : hull(into, r);
+        }
+        continue;
+      }
       std::vector<Interval> both = *out;
       if (!t.allRanges) {
         for (std::size_t k = 0; k < both.size(); ++k) {
@@ -289,28 +315,59 @@ void RegionCompiler::findRanges() {
       }
     }
   };
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    for (const auto& [start, b] : blocks_) {
-      if (b.allRanges) continue;  // not reached yet
-      Walk w;
-      for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
-      // Positions from `low` up are on the walk's stack.
-      std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
-      const std::optional<Item> tested = walk(b, w, low);
-      leave(b, w, low, tested, false, changed);
-      // A Call's return point starts a frame that knows nothing of the
-      // entries below it; mostly they are those the Call left. The return
-      // point's block is walked on from there, and what it leaves the
-      // blocks of other frames that it goes on to is taken too (their side
-      // entries make sure of it, whatever the callee did).
-      const auto point = blocks_.find(b.end);
-      if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
-      std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
-      const std::optional<Item> pointTested = walk(point->second, w, below);
-      leave(point->second, w, below, pointTested, true, changed);
+  // Joins what every block reached leaves the blocks it goes on to, until
+  // nothing changes.
+  auto settle = [&] {
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      for (const auto& [start, b] : blocks_) {
+        if (b.allRanges) continue;  // not reached yet
+        Walk w;
+        for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
+        // Positions from `low` up are on the walk's stack.
+        std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
+        const std::optional<Item> tested = walk(b, w, low);
+        leave(b, w, low, tested, false, changed);
+        // A Call's return point starts a frame that knows nothing of the
+        // entries below it; mostly they are those the Call left. The return
+        // point's block is walked on from there, and what it leaves the
+        // blocks of other frames that it goes on to is taken too (their side
+        // entries make sure of it, whatever the callee did).
+        const auto point = blocks_.find(b.end);
+        if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
+        std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
+        const std::optional<Item> pointTested = walk(point->second, w, below);
+        leave(point->second, w, below, pointTested, true, changed);
+      }
     }
+  };
+  // First with the loop heads taking only what their frames leave them.
+  // A loop head that its frame reaches only by its ways back (the region's
+  // entry, mostly) is then entered knowing nothing, to gather what the
+  // ways into it bring bounded (a counter that its frame sets to a
+  // constant before the loop, below the head's base): each such head
+  // starts from that seed, and everything is found again from there. What
+  // is found holds on every way in from the frame, the prologue makes
+  // sure of it on the others.
+  settle();
+  for (auto& [at, b] : blocks_) {
+    if (!loopHead(b) || !b.allRanges) continue;
+    seeds[at].assign(b.ranges.size(), Interval{1, 0});
+    b.ranges.assign(b.ranges.size(), kAny);
+    b.allRanges = false;
+  }
+  if (!seeds.empty()) {
+    seeding = true;
+    settle();
+    seeding = false;
+    for (auto& [at, seed] : seeds) {
+      for (Interval& r : seed) {
+        if (empty(r)) r = kAny;
+      }
+    }
+    begin();
+    settle();
   }
   // A block that its frame does not reach knows nothing (its side entry has
   // nothing to make sure of).

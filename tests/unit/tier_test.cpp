@@ -1409,6 +1409,50 @@ TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
   }
 }
 
+TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
+  // Rounds of c = 0; while c < 4: load cell c + 2; c += 1, counted down in
+  // cell 0. The region's entry is the loop's head, whose frame sets c to 0
+  // below the head's base before each round: the head takes c from 0 to 4,
+  // which its prologue checks (exiting at the head with the entry it read),
+  // and the loads at c + 2 check cell 5 once.
+  // 0 Label; 1 Push 0; 2 Label; 3 Dup; 4 Push 4; 5 Minus;
+  // 6 IfNegative -> 9; 7 Jump -> 18; 8 Label; 9 Dup; 10 Push 2; 11 Plus;
+  // 12 Retrieve; 13 Discard; 14 Push 1; 15 Plus; 16 Jump -> 3; 17 Label;
+  // 18 Discard; 19 Push 0; 20 Retrieve; 21 Dup; 22 IfZero -> 30; 23 Push 1;
+  // 24 Minus; 25 Push 0; 26 Swap; 27 Store; 28 Jump -> 1; 29 Label;
+  // 30 Discard; 31 End
+  const std::vector<Instr> code = {
+      op(Opcode::Label), push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
+      op(Opcode::IfNegative, 9), op(Opcode::Jump, 18), op(Opcode::Label), op(Opcode::Dup), push(2),
+      op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Discard), push(1), op(Opcode::Plus), op(Opcode::Jump, 3),
+      op(Opcode::Label), op(Opcode::Discard), push(0), op(Opcode::Retrieve), op(Opcode::Dup),
+      op(Opcode::IfZero, 30), push(1), op(Opcode::Minus), push(0), op(Opcode::Swap), op(Opcode::Store),
+      op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::Discard), op(Opcode::End)};
+  struct Case {
+    std::int64_t counter;
+    std::uint64_t readable;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+    std::int64_t rounds;  // cell 0 after
+  };
+  const Case cases[] = {
+      {2, 8, 31, {}, 0},   {0, 8, 31, {}, 0},     {4, 8, 31, {}, 0},     // inside the range: every round runs
+      {5, 8, 3, {5}, 2},   {7, 8, 3, {7}, 2},     {-1, 8, 3, {-1}, 2},   // outside it: the prologue exits
+      {2, 6, 31, {}, 0},   {2, 5, 10, {2, 2}, 2},                        // cell 5 readable or not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.counter << " " << c.readable);
+    Machine m;
+    m.cells[0] = Value::small(2);
+    m.readable = m.length = c.readable;
+    m.push(Value::small(c.counter));
+    EXPECT_EQ(m.run(code, 3), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+    EXPECT_EQ(m.cells[0].bits, Value::small(c.rounds).bits);
+  }
+}
+
 TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   {
     // Dup; Plus needs one entry and has none: the run loop reports it.
