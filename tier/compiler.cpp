@@ -60,16 +60,21 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       return p + 1;
     }
     case Opcode::Plus:
-    case Opcode::Times:
-    case Opcode::Divide:
-    case Opcode::Modulo:
-      emitArith(op, p);
-      return p + 1;
-    case Opcode::Minus:
-      if (fusedCompare(p)) {
+    case Opcode::Minus: {
+      if (op == Opcode::Minus && fusedCompare(p)) {
         ended = emitCompareIf(p, opAt(code_, p + 1) == Opcode::IfZero);
         return p + 2;
       }
+      std::int64_t added = 0;
+      if (const std::uint32_t after = fusedSumAddress(p, added)) {
+        if (emitSumRetrieve(p, op, added)) return after;
+      }
+      emitArith(op, p);
+      return p + 1;
+    }
+    case Opcode::Times:
+    case Opcode::Divide:
+    case Opcode::Modulo:
       emitArith(op, p);
       return p + 1;
     case Opcode::Store:

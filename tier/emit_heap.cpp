@@ -472,6 +472,69 @@ bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
   return true;
 }
 
+std::uint32_t RegionCompiler::fusedSumAddress(std::uint32_t p, std::int64_t& added) const {
+  if (!runsOn(p, 1)) return 0;
+  if (opAt(code_, p + 1) == Opcode::Retrieve) {
+    added = 0;
+    return p + 2;
+  }
+  if (opAt(code_, p + 1) == Opcode::Push && compilable(code_, decoded_, p + 1) && fusedAddress(p + 1, added) &&
+      runsOn(p, 3)) {
+    return p + 4;
+  }
+  return 0;
+}
+
+bool RegionCompiler::emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t added) {
+  // The entry `k` below the top, as popping would find it (one below the
+  // window is read from memory: a register, of any value).
+  auto peek = [&](std::size_t k) {
+    const std::size_t n = vs_.entries.size();
+    if (k < n) return vs_.entries[n - 1 - k];
+    const auto held = static_cast<std::size_t>(vs_.window.size());
+    const std::size_t taken = static_cast<std::size_t>(vs_.consumed) + (k - n) + 1;
+    return taken <= held ? vs_.window[held - taken] : Slot{};
+  };
+  // Two registers (a constant operand has forms of its own), whose sum may
+  // leave the small range, but not far: one of them bounded (a counter).
+  const Slot top = peek(0);
+  const Slot under = peek(1);
+  if (top.isConst || under.isConst) return false;
+  // Both lie in the small range: their sum and difference fit a word.
+  const auto [alo, ahi] = rangeOf(under);
+  const auto [blo, bhi] = rangeOf(top);
+  const std::int64_t lo = op == Opcode::Plus ? alo + blo : alo - bhi;
+  const std::int64_t hi = op == Opcode::Plus ? ahi + bhi : ahi - blo;
+  if (lo >= Value::kSmallMin && hi <= Value::kSmallMax) return false;
+  // A sum past the small range by less than 2^61 leaves a word whose
+  // Integer is at least 2^61 away from 0 (the tagged sum wraps by 2^64); one
+  // further out may wrap onto a cell.
+  constexpr std::int64_t kMargin = std::int64_t{1} << 61;
+  if (lo < Value::kSmallMin - kMargin || hi > Value::kSmallMax + kMargin) return false;
+  const VStack before = vs_;
+  const Label exit = stubWith(before, p);
+  Slot b = pop();
+  Slot a = pop();
+  ensureSmall(a, exit);
+  ensureSmall(b, exit);
+  // The word a + b (or a - b) is the tagged sum when that is small; when it
+  // is not, it has left the word, and its Integer is far from any cell: the
+  // load's check exits, at the Plus or Minus, with both operands on the
+  // stack. The sum is taken as small only by the load.
+  Slot sum;
+  sum.small = true;
+  sum.reg = cc_->newInt64();
+  if (op == Opcode::Plus) {
+    cc_->lea(sum.reg, x86::ptr(a.reg, b.reg));
+  } else {
+    cc_->mov(sum.reg, a.reg);
+    cc_->sub(sum.reg, b.reg);
+  }
+  push(sum);
+  emitRetrieve(p, before, added);
+  return true;
+}
+
 bool RegionCompiler::fusedKeptAddress(std::uint32_t p, std::int64_t& added) const {
   return runsOn(p, 3) && opAt(code_, p + 2) == Opcode::Dup && opAt(code_, p + 3) == Opcode::Retrieve &&
          pushedOffset(p, added);

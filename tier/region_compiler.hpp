@@ -544,6 +544,14 @@ class RegionCompiler {
   // plus k first, every exit at `p`, then the sum formed without a test of
   // overflow (an address below the readable length is small).
   bool fusedKeptAddress(std::uint32_t p, std::int64_t& added) const;
+  // Plus (or Minus) of two registers, then a Retrieve or Push k; Plus (or
+  // Minus); Retrieve: one Retrieve at the sum plus k, the sum tested for
+  // overflow by the load's own check (every exit at `p`). Returns the
+  // position after the Retrieve, or 0; emitSumRetrieve returns false, having
+  // emitted nothing, when an operand is a constant, or the sum cannot leave
+  // the small range or may leave it by 2^61 or more.
+  std::uint32_t fusedSumAddress(std::uint32_t p, std::int64_t& added) const;
+  bool emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t added);
   bool emitKeptRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
   bool knownReadable(const Address& a) const;

@@ -14,8 +14,9 @@
 // programs loop, call and return. Some bytes pick a short run of
 // instructions instead: a load or a store at an address on the stack plus
 // a small offset, a division by a constant, a loop that stores and reads
-// constant cells entered with a large value in one or the heap held. When
-// the first byte is odd, the program is the body of a counted loop (its
+// constant cells entered with a large value in one or the heap held, a loop
+// counting up to a bound with loads at its counter and calls. When the
+// first byte is odd, the program is the body of a counted loop (its
 // counter in heap cell 4096, the count taken from the second byte), so
 // that the body runs in compiled code many times over.
 //
@@ -105,7 +106,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 37) {
+    switch (b % 38) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -262,6 +263,25 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         // retrieval's value, which reads the cell as it was.
         text += "Push " + stored + "\nRetrieve\nOutputNum\nPush " + read + "\nRetrieve\nOutputNum\n";
         if ((k >> 4) % 4 == 3) text += "OutputNum\n";
+        break;
+      }
+      case 36: {
+        // A counter from a constant up to a constant bound, a load at the
+        // counter plus an offset and one at cell 1 plus (or less) the
+        // counter plus 3 on every pass, and a call on some passes
+        // whose return point jumps back into the loop (the callee may
+        // change the counter below its stack).
+        const std::string loop = std::string("k") + std::to_string(next() % 4);
+        const char* const callee = kLabels[next() % 6];
+        const std::uint8_t k = next();
+        const int from = k % 4;
+        text += "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " +
+                std::to_string(from + 1 + (k >> 2) % 8) + "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " +
+                std::to_string((k >> 5) % 8) + "\nInfix Plus\nRetrieve\nDiscard\nDup\nPush 1\nRetrieve\n" +
+                (k & 1 ? "Infix Plus" : "Swap\nInfix Minus") + "\nPush 3\nInfix Plus\nRetrieve\nDiscard\nDup\nPush " +
+                std::to_string(k % 3 + 2) + "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop +
+                "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop +
+                "n\nLabel " + loop + "x\n";
         break;
       }
       default: text += "End\n"; break;

@@ -1453,6 +1453,88 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
   }
 }
 
+TEST(TierHeap, ASumOfTwoEntriesAsAnAddressLeavesTheRangeOnlyThroughAnExit) {
+  // [a b]: b is bounded first (b mod 16, b / 2, or left as it is), then
+  // Plus (or Minus); Push k; Plus; Retrieve; End, or without the Push k;
+  // Plus. The run either loads the cell at the sum plus k and goes on to the
+  // End, or exits at one of the instructions with the stack the run loop
+  // has there; a sum outside the small range never reaches a cell.
+  __extension__ typedef __int128 Wide;
+  const std::int64_t kMax = Value::kSmallMax, kMin = Value::kSmallMin;
+  const std::pair<std::int64_t, std::int64_t> operands[] = {
+      {2, 3},        {5, -3},       {-5, 7},       {0, 7},          {7, 0},          {kMax, 1},     {kMax, 0},
+      {kMin, -1},    {kMin, 1},     {kMin, 0},     {kMax, kMin},    {kMax, kMax},    {kMin, kMin},  {1LL << 61, 1LL << 61},
+      {kMax - 2, -kMax}, {kMin + 3, kMin + 1}, {kMax, -5},    {kMin, 5},     {kMax, 31},      {kMin, -31}};
+  struct Bound {
+    const char* what;
+    std::int64_t divisor;  // 0: none
+    bool modulo;
+  };
+  const Bound bounds[] = {{"b as it is", 0, false}, {"b mod 16", 16, true}, {"b / 2", 2, false}};
+  auto floorDiv = [](Wide x, Wide d) { return x / d - ((x % d != 0 && (x < 0) != (d < 0)) ? 1 : 0); };
+  for (const Bound& bound : bounds) {
+    for (const Opcode o : {Opcode::Plus, Opcode::Minus}) {
+      for (const std::int64_t k : {0, 3, -3, 100}) {
+        for (const auto& [a, b0] : operands) {
+          SCOPED_TRACE(testing::Message() << bound.what << (o == Opcode::Plus ? " plus " : " minus ") << a << " "
+                                          << b0 << " " << k);
+          std::vector<Instr> code;
+          if (bound.divisor != 0) {
+            code = {push(bound.divisor), op(bound.modulo ? Opcode::Modulo : Opcode::Divide)};
+          }
+          const auto sumAt = static_cast<std::uint32_t>(code.size());
+          code.push_back(op(o));
+          if (k != 0) {
+            code.push_back(push(k));
+            code.push_back(op(Opcode::Plus));
+          }
+          code.push_back(op(Opcode::Retrieve));
+          code.push_back(op(Opcode::End));
+          const auto end = static_cast<std::uint32_t>(code.size() - 1);
+          Wide b = b0;
+          if (bound.divisor != 0) {
+            const Wide q = floorDiv(b0, bound.divisor);
+            b = bound.modulo ? Wide{b0} - q * bound.divisor : q;
+          }
+          Machine m;
+          for (std::size_t i = 0; i < m.cells.size(); ++i) {
+            m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
+          }
+          m.push(Value::small(a));
+          m.push(Value::small(b0));
+          const std::uint32_t pc = m.run(code, 0);
+          const Wide sum = o == Opcode::Plus ? Wide{a} + b : Wide{a} - b;
+          const Wide address = sum + k;
+          if (pc == end) {
+            ASSERT_TRUE(address >= 0 && address < static_cast<Wide>(m.readable)) << "loaded past the readable cells";
+            ASSERT_EQ(m.depth, 1u);
+            EXPECT_EQ(m.stack[0].bits, Value::small(40 + static_cast<std::int64_t>(address)).bits);
+            continue;
+          }
+          // An exit: the stack as it is at that instruction.
+          std::vector<Wide> expected;
+          if (pc < sumAt) {
+            expected = {a, b0};
+            if (pc == 1) expected.push_back(bound.divisor);
+          } else if (pc == sumAt) {
+            expected = {a, b};
+          } else if (pc == end - 1) {
+            expected = {address};
+          } else {
+            expected = {sum};
+            if (pc == sumAt + 2) expected.push_back(k);
+          }
+          ASSERT_EQ(m.depth, expected.size()) << "at " << pc;
+          for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_TRUE(expected[i] >= kMin && expected[i] <= kMax) << "went past a large value at " << pc;
+            EXPECT_EQ(m.stack[i].bits, Value::small(static_cast<std::int64_t>(expected[i])).bits) << i << " at " << pc;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   {
     // Dup; Plus needs one entry and has none: the run loop reports it.
