@@ -30,8 +30,9 @@
 // checks leave (`known`), its window's entries in their registers and
 // those of them known small (`small`), the store limit known not to be 0
 // (`limitSet`), the constant cells below the readable length
-// (`readableCells`), and the cells at constant addresses held in registers
-// (`cells`, each below the readable length and small).
+// (`readableCells`), the cells at constant addresses held in registers
+// (`cells`, each below the readable length and small), and the ranges of
+// its window's entries (`ranges`: loop counters, see counter_ranges.cpp).
 // Nothing else crosses a block's start (what else a block knows it has
 // found itself, or took from an If that is its only way in, which a block
 // with a side entry never has). The side entry establishes each of them
@@ -119,8 +120,16 @@
 // A cell at a constant address stays known across a store at a computed
 // address: the store's address is compared with the highest known cell,
 // and out of line the register of the cell it is at takes the value. What
-// an If tested bounds the Integer of a register (a range), and a sum or
-// difference whose operands' ranges keep it small tests no overflow.
+// an If tested bounds the Integer of a register (a range), as does the
+// range of a window entry, and a sum or difference whose operands' ranges
+// keep it small tests no overflow. A load at a base whose range keeps its
+// cells at or above 0 checks only the cell at the top of the range, once
+// (or not at all below a constant cell known readable); a base with no
+// index in a register yet addresses its cell by its tagged word (four
+// times it is the cell's byte offset). A sum of two registers that only a
+// load takes as its address, one of them bounded, tests no overflow: out
+// of the small range it is far from every cell, and the load's check exits
+// at the Plus or Minus.
 #include <asmjit/x86.h>
 
 #include <algorithm>
