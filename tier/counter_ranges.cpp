@@ -239,7 +239,7 @@ void RegionCompiler::findRanges() {
   // its frame; with `sideOnly`, those of other frames, entered through
   // their side entries), joined into what the block has.
   auto leave = [&](const Block& b, const Walk& w, std::int32_t low, std::optional<Item> tested, bool sideOnly,
-                   bool& changed) {
+                   std::set<std::uint32_t>& changed) {
     const Opcode last = opAt(code_, b.end - 1);
     std::uint32_t target = 0;
     const bool branches = (last == Opcode::IfZero || last == Opcode::IfNegative) && targetOf(code_, b.end - 1, target);
@@ -311,35 +311,37 @@ void RegionCompiler::findRanges() {
         }
         t.ranges = both;
         t.allRanges = false;
-        changed = true;
+        changed.insert(n);
       }
     }
   };
   // Joins what every block reached leaves the blocks it goes on to, until
-  // nothing changes.
+  // nothing changes: a block is walked again when what it takes has.
   auto settle = [&] {
-    bool changed = true;
-    while (changed) {
-      changed = false;
-      for (const auto& [start, b] : blocks_) {
-        if (b.allRanges) continue;  // not reached yet
-        Walk w;
-        for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
-        // Positions from `low` up are on the walk's stack.
-        std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
-        const std::optional<Item> tested = walk(b, w, low);
-        leave(b, w, low, tested, false, changed);
-        // A Call's return point starts a frame that knows nothing of the
-        // entries below it; mostly they are those the Call left. The return
-        // point's block is walked on from there, and what it leaves the
-        // blocks of other frames that it goes on to is taken too (their side
-        // entries make sure of it, whatever the callee did).
-        const auto point = blocks_.find(b.end);
-        if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
-        std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
-        const std::optional<Item> pointTested = walk(point->second, w, below);
-        leave(point->second, w, below, pointTested, true, changed);
-      }
+    std::set<std::uint32_t> changed;
+    for (const auto& [start, b] : blocks_) {
+      if (!b.allRanges) changed.insert(start);  // reached
+    }
+    while (!changed.empty()) {
+      const std::uint32_t start = *changed.begin();
+      changed.erase(changed.begin());
+      const Block& b = blocks_.at(start);
+      Walk w;
+      for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
+      // Positions from `low` up are on the walk's stack.
+      std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
+      const std::optional<Item> tested = walk(b, w, low);
+      leave(b, w, low, tested, false, changed);
+      // A Call's return point starts a frame that knows nothing of the
+      // entries below it; mostly they are those the Call left. The return
+      // point's block is walked on from there, and what it leaves the
+      // blocks of other frames that it goes on to is taken too (their side
+      // entries make sure of it, whatever the callee did).
+      const auto point = blocks_.find(b.end);
+      if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
+      std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
+      const std::optional<Item> pointTested = walk(point->second, w, below);
+      leave(point->second, w, below, pointTested, true, changed);
     }
   };
   // First with the loop heads taking only what their frames leave them.
