@@ -15,8 +15,8 @@
 //
 // The ranges grow from nothing (a block not reached yet) by the hull of
 // what every way in leaves; a block whose ranges keep growing is widened to
-// the next constant of the region (or to the whole small range), so that
-// the fixed point is reached in a few rounds.
+// the next constant that an If of the region compares with (or to the
+// whole small range), so that the fixed point is reached in a few rounds.
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
@@ -131,10 +131,12 @@ bool restrict(Walk& w, const Item& e, Interval r) {
 }  // namespace
 
 void RegionCompiler::findRanges() {
-  // The constants the ranges widen to.
-  std::set<std::int64_t> steps{Value::kSmallMin, Value::kSmallMax};
+  // The constants the ranges widen to: 0 and those that an If compares
+  // with (Push k; Minus; If), where a counter's range is cut.
+  std::set<std::int64_t> steps{Value::kSmallMin, -1, 0, 1, Value::kSmallMax};
   for (const std::uint32_t p : order_) {
-    if (opAt(code_, p) != Opcode::Push) continue;
+    if (opAt(code_, p) != Opcode::Push || !inRegion(p + 2) || opAt(code_, p + 1) != Opcode::Minus) continue;
+    if (opAt(code_, p + 2) != Opcode::IfZero && opAt(code_, p + 2) != Opcode::IfNegative) continue;
     const Value v = code_[p].pushValue();
     if ((v.bits & 1) != 0) continue;
     const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
