@@ -404,6 +404,14 @@ void RegionCompiler::emitSideEntry(Block& b) {
   loadWindow(b, exit);
   checkRanges(b, exit);
   emitHeapChecks(b, exit);
+  // The cells just read into their registers meet the bounds the block's
+  // loops take.
+  for (const CellBound& bound : b.cellBounds) {
+    Slot s;
+    s.reg = cellReg(bound.cell);
+    s.small = true;
+    checkCellBound(bound, s, exit);
+  }
   cc.jmp(b.checked);
 }
 
@@ -482,6 +490,7 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     const auto [it, fresh] = facts_.ranges.try_emplace(s.reg.id(), lo, hi);
     if (!fresh) it->second = {std::max(it->second.first, lo), std::min(it->second.second, hi)};
   }
+  applyCellBounds(b);
   std::uint32_t p = start;
   bool ended = false;
   while (p < end && !ended) p = emitInstr(p, ended);

@@ -221,6 +221,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
     default:
       break;
   }
+  if (op == Opcode::Plus || op == Opcode::Minus) deriveReadable(op, out, a, b);
   if (pure) facts_.computed.emplace(key, out);
   push(out);
 }

@@ -66,6 +66,7 @@ void RegionCompiler::findFrames() {
   findCells(true);
   findBounds();
   findRanges();
+  findCellBounds();
 }
 
 // Each frame's dominators from its head, in reverse postorder over the

@@ -308,6 +308,18 @@ struct Stub {
   std::int32_t below = 0;  // sp goes to the real top minus this many entries
 };
 
+// A cell held in a register that a loop never changes, whose Integer plus
+// each offset from `lo` to `hi` is a cell below the readable length (see
+// invariant_cells.cpp).
+struct CellBound {
+  std::int64_t cell = 0;
+  std::int64_t lo = 0, hi = 0;
+};
+// More cells than the flat array can hold: eight bytes each, they fit the
+// address space. A cell's Integer plus an offset that lies below the
+// readable length lies below this.
+inline constexpr std::int64_t kMaxReadable = std::int64_t{1} << 60;
+
 // Positions known to exist (from `lo` up: base + 8 * lo >= stackBase) and
 // to fit (up to `hi`: base + 8 * hi <= stackEnd) at a point of a frame.
 struct Known {
@@ -353,6 +365,9 @@ struct Block {
   // (bottom first; the whole small range: nothing known, not even small).
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
   bool allRanges = false;             // (while they are found: not reached yet)
+  // The held cells of the loops it is in that bound the loops' loads
+  // (every way into a loop makes sure of them).
+  std::vector<CellBound> cellBounds;
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   // The prologue past its first check, and past both: a return point
   // checks room first (a Return knows the room above it but not the
@@ -448,6 +463,16 @@ class RegionCompiler {
   // The ranges of window entries at each block's start (loop counters; see
   // counter_ranges.cpp). A side entry makes sure of them.
   void findRanges();
+  // The bounds of the cells that loops hold and do not change, at the
+  // loops' blocks (see invariant_cells.cpp).
+  void findCellBounds();
+  // Exits unless `value`, the cell's small value, meets `bound`.
+  void checkCellBound(const CellBound& bound, const Slot& value, const Label& exit);
+  // At a block's start: what its cells' bounds give their registers.
+  void applyCellBounds(const Block& b);
+  // After a Plus or Minus of two registers: a base with cells known
+  // readable, added to a bounded one, makes cells of the result so.
+  void deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b);
   x86::Gp cellReg(std::int64_t index);
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;

@@ -207,6 +207,19 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     ensureSmall(s, boxed);
     knownCells_[c] = s;
   }
+  // The bounds of held cells that a target's loops take and this block's
+  // do not give: checked once here, on the way into the loop.
+  for (const std::uint32_t t : targets) {
+    for (const CellBound& bound : blocks_.at(t).cellBounds) {
+      const bool given = std::any_of(current_->cellBounds.begin(), current_->cellBounds.end(), [&](const CellBound& c) {
+        return c.cell == bound.cell && c.lo <= bound.lo && c.hi >= bound.hi;
+      });
+      const auto value = knownCells_.find(bound.cell);
+      if (given || value == knownCells_.end()) continue;
+      if (!boxed.isValid()) boxed = exit();
+      checkCellBound(bound, value->second, boxed);
+    }
+  }
   // Register-held entries that fall below the window go to memory.
   const std::int32_t lowest = std::min(base, vs_.top - held);
   for (std::int32_t q = lowest; q < depth - width; ++q) {

@@ -1,0 +1,235 @@
+// Cells a loop holds in registers and never changes, with the offsets at
+// which the loop loads from them: a load at a held cell's Integer plus a
+// counter (a window entry with a range) plus a constant. Every way into the
+// loop makes sure once that the cell's Integer plus the lowest of those
+// offsets is at or above 0 and plus the highest lies below the readable
+// length (which only grows while compiled code runs, and which no store
+// of the loop can lower); a pass then checks none of those loads' bounds,
+// and the cell's Integer, bounded by that check, makes its sums with the
+// counter free of overflow tests.
+//
+// A loop is the blocks of a frame that reach one of its entry's preds that
+// the entry dominates (its ways back), without going through the entry:
+// only the entry has ways in from the rest of the frame. Loops whose
+// passes store at a computed address or read a character (either may be at
+// the cell) or store at the cell itself take nothing.
+#include "tier/region_compiler.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace quorin::tier {
+
+namespace {
+
+using Interval = std::pair<std::int64_t, std::int64_t>;
+
+// Offsets kept: far inside the small range, and within a displacement.
+constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
+
+bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
+
+// A stack entry as the walk knows it: a held cell's Integer (`cell` >= 0)
+// plus an Integer from `lo` to `hi`, an Integer from `lo` to `hi`
+// (`cell` < 0), or nothing (`known` false).
+struct Term {
+  bool known = false;
+  std::int64_t cell = -1;
+  std::int64_t lo = 0, hi = 0;
+};
+
+Term interval(std::int64_t lo, std::int64_t hi) { return Term{true, -1, lo, hi}; }
+
+}  // namespace
+
+void RegionCompiler::findCellBounds() {
+  for (auto& [start, b] : blocks_) b.cellBounds.clear();
+  for (auto& [start, entry] : blocks_) {
+    if (!entry.loopEntry || entry.head) continue;
+    // The loop's blocks: from its ways back, through preds, to the entry.
+    std::set<std::uint32_t> loop{start};
+    std::vector<std::uint32_t> work;
+    for (const std::uint32_t p : entry.preds) {
+      if (!entersLoop(entry, p) && loop.insert(p).second) work.push_back(p);
+    }
+    bool whole = true;
+    while (!work.empty() && whole) {
+      const Block& b = blocks_.at(work.back());
+      work.pop_back();
+      if (b.head || b.frame != entry.frame) whole = false;
+      for (const std::uint32_t p : b.preds) {
+        if (loop.insert(p).second) work.push_back(p);
+      }
+    }
+    if (!whole) continue;
+    // The cells every block of the loop holds, less those it may change.
+    std::set<std::int64_t> held(entry.cells.begin(), entry.cells.end());
+    for (const std::uint32_t at : loop) {
+      const Block& b = blocks_.at(at);
+      std::set<std::int64_t> both;
+      for (const std::int64_t c : b.cells) {
+        if (held.count(c) != 0) both.insert(c);
+      }
+      held = both;
+      forEachAccess(code_, b.start, b.end, [&](Opcode op, std::optional<std::int64_t> address) {
+        if (op == Opcode::Retrieve) return;
+        if (!address) {
+          held.clear();
+        } else {
+          held.erase(*address);
+        }
+      });
+      for (std::uint32_t p = b.start; p < b.end; ++p) {
+        const Opcode op = opAt(code_, p);
+        if (op == Opcode::Call || op == Opcode::Return || op == Opcode::ReadNum) held.clear();
+      }
+    }
+    if (held.empty()) continue;
+    // The offsets at which each held cell is loaded from, plus a counter.
+    std::map<std::int64_t, Interval> offsets;
+    for (const std::uint32_t at : loop) {
+      const Block& b = blocks_.at(at);
+      std::vector<Term> st;
+      for (const auto& [lo, hi] : b.ranges) {
+        st.push_back(lo == Value::kSmallMin && hi == Value::kSmallMax ? Term{} : interval(lo, hi));
+      }
+      std::map<std::int64_t, Term> stored;  // constant cells stored in the block
+      auto pop = [&] {
+        if (st.empty()) return Term{};
+        const Term t = st.back();
+        st.pop_back();
+        return t;
+      };
+      for (std::uint32_t p = b.start; p < b.end; ++p) {
+        const Opcode op = opAt(code_, p);
+        switch (op) {
+          case Opcode::Push: {
+            const Value v = code_[p].pushValue();
+            const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
+            st.push_back((v.bits & 1) != 0 || !moderate(k) ? Term{} : interval(k, k));
+            break;
+          }
+          case Opcode::Dup: {
+            const Term t = pop();
+            st.push_back(t);
+            st.push_back(t);
+            break;
+          }
+          case Opcode::Swap: {
+            const Term top = pop();
+            const Term under = pop();
+            st.push_back(top);
+            st.push_back(under);
+            break;
+          }
+          case Opcode::Plus:
+          case Opcode::Minus: {
+            const Term r = pop();
+            const Term l = pop();
+            Term out;
+            const bool plus = op == Opcode::Plus;
+            if (l.known && r.known && (l.cell < 0 || r.cell < 0) && (plus || r.cell < 0)) {
+              out.known = true;
+              out.cell = std::max(l.cell, r.cell);
+              out.lo = plus ? l.lo + r.lo : l.lo - r.hi;
+              out.hi = plus ? l.hi + r.hi : l.hi - r.lo;
+              if (!moderate(out.lo) || !moderate(out.hi)) out = Term{};
+            }
+            st.push_back(out);
+            break;
+          }
+          case Opcode::Store: {
+            const Term v = pop();
+            const Term a = pop();
+            if (a.known && a.cell < 0 && a.lo == a.hi) stored[a.lo] = v;
+            break;
+          }
+          case Opcode::Retrieve: {
+            const Term a = pop();
+            Term out;
+            if (a.known && a.cell >= 0) {
+              const auto [it, fresh] = offsets.try_emplace(a.cell, a.lo, a.hi);
+              if (!fresh) it->second = {std::min(it->second.first, a.lo), std::max(it->second.second, a.hi)};
+            } else if (a.known && a.lo == a.hi) {
+              const auto s = stored.find(a.lo);
+              if (s != stored.end()) {
+                out = s->second;
+              } else if (held.count(a.lo) != 0) {
+                out = Term{true, a.lo, 0, 0};
+              }
+            }
+            st.push_back(out);
+            break;
+          }
+          default:
+            for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
+            for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(Term{});
+            break;
+        }
+      }
+    }
+    for (const std::uint32_t at : loop) {
+      Block& b = blocks_.at(at);
+      for (const auto& [cell, range] : offsets) {
+        if (held.count(cell) == 0) continue;
+        b.cellBounds.push_back(CellBound{cell, range.first, range.second});
+      }
+    }
+  }
+}
+
+// The cell's Integer plus `lo` at or above 0, plus `hi` below the
+// readable length (compared without sign: below 0 it is past every bound).
+void RegionCompiler::checkCellBound(const CellBound& bound, const Slot& value, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  x86::Gp v = cc.newInt64();
+  if (value.isConst) {
+    cc.mov(v, value.tagged >> 1);
+  } else {
+    cc.mov(v, value.reg);
+    cc.sar(v, 1);
+  }
+  cc.cmp(v, static_cast<std::int32_t>(-bound.lo));
+  cc.jl(exit);
+  x86::Gp top = cc.newInt64();
+  cc.lea(top, x86::ptr(v, static_cast<std::int32_t>(bound.hi)));
+  cc.cmp(top, field(offsetof(Context, readable)));
+  cc.jae(exit);
+}
+
+void RegionCompiler::applyCellBounds(const Block& b) {
+  for (const CellBound& bound : b.cellBounds) {
+    const auto held = knownCells_.find(bound.cell);
+    if (held == knownCells_.end() || held->second.isConst) continue;
+    Slot& s = held->second;
+    s.lo = std::max(s.lo, -bound.lo);
+    s.hi = std::min(s.hi, kMaxReadable - 1 - bound.hi);
+    const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.lo, bound.hi);
+    if (!fresh) r->second = {std::min(r->second.first, bound.lo), std::max(r->second.second, bound.hi)};
+  }
+}
+
+void RegionCompiler::deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b) {
+  if (a.isConst || b.isConst) return;
+  // The cells of `out` plus o are those of `base` plus o and `other` (or
+  // minus it): readable where every value of `other` keeps them so.
+  auto from = [&](const Slot& base, const Slot& other, bool minus) {
+    const Address at = addressOf(base);
+    const auto r = facts_.readable.find(at.base.id());
+    if (r == facts_.readable.end()) return;
+    const auto [olo, ohi] = rangeOf(other);
+    if (!moderate(olo) || !moderate(ohi)) return;
+    const std::int64_t lo = r->second.first - at.offset + (minus ? ohi : -olo);
+    const std::int64_t hi = r->second.second - at.offset + (minus ? olo : -ohi);
+    if (lo > hi || !moderate(lo) || !moderate(hi)) return;
+    const auto [it, fresh] = facts_.readable.try_emplace(out.reg.id(), lo, hi);
+    if (!fresh) it->second = {std::min(it->second.first, lo), std::max(it->second.second, hi)};
+  };
+  from(a, b, op == Opcode::Minus);
+  if (op == Opcode::Plus) from(b, a, false);
+}
+
+}  // namespace quorin::tier
