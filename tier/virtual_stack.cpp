@@ -209,15 +209,17 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   }
   // The bounds of held cells that a target's loops take and this block's
   // do not give: checked once here, on the way into the loop.
+  std::vector<CellBound> given = current_->cellBounds;
   for (const std::uint32_t t : targets) {
     for (const CellBound& bound : blocks_.at(t).cellBounds) {
-      const bool given = std::any_of(current_->cellBounds.begin(), current_->cellBounds.end(), [&](const CellBound& c) {
+      const bool known = std::any_of(given.begin(), given.end(), [&](const CellBound& c) {
         return c.cell == bound.cell && c.lo <= bound.lo && c.hi >= bound.hi;
       });
       const auto value = knownCells_.find(bound.cell);
-      if (given || value == knownCells_.end()) continue;
+      if (known || value == knownCells_.end()) continue;
       if (!boxed.isValid()) boxed = exit();
       checkCellBound(bound, value->second, boxed);
+      given.push_back(bound);
     }
   }
   // Register-held entries that fall below the window go to memory.
