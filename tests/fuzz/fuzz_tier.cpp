@@ -15,7 +15,8 @@
 // instructions instead: a load or a store at an address on the stack plus
 // a small offset, a division by a constant, a loop that stores and reads
 // constant cells entered with a large value in one or the heap held, a loop
-// counting up to a bound with loads at its counter and calls. When the
+// counting up to a bound with loads at its counter and calls, and one with
+// loads at a cell it reads plus and minus its counter. When the
 // first byte is odd, the program is the body of a counted loop (its
 // counter in heap cell 4096, the count taken from the second byte), so
 // that the body runs in compiled code many times over.
@@ -106,7 +107,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 38) {
+    switch (b % 39) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -280,6 +281,34 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
                 std::to_string((k >> 5) % 8) + "\nInfix Plus\nRetrieve\nDiscard\nDup\nPush 1\nRetrieve\n" +
                 (k & 1 ? "Infix Plus" : "Swap\nInfix Minus") + "\nPush 3\nInfix Plus\nRetrieve\nDiscard\nDup\nPush " +
                 std::to_string(k % 3 + 2) + "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop +
+                "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop +
+                "n\nLabel " + loop + "x\n";
+        break;
+      }
+      case 37: {
+        // A counter from a constant up to a constant bound, loads at a
+        // cell read on every pass plus the counter plus an offset and
+        // minus it plus another; on some seeds a store at that cell or at
+        // the counter plus 8 in the loop, and on some passes a call whose
+        // return point jumps back into the loop (the callee may store the
+        // cell).
+        const std::string loop = std::string("h") + std::to_string(next() % 4);
+        const char* const callee = kLabels[next() % 6];
+        const std::uint8_t k = next();
+        const std::uint8_t m = next();
+        const int from = k % 4;
+        const std::string cell = std::to_string(m % 4);
+        text += "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " +
+                std::to_string(from + 1 + (k >> 2) % 8) + "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + cell +
+                "\nRetrieve\nInfix Plus\nPush " + std::to_string((k >> 5) % 8) +
+                "\nInfix Plus\nRetrieve\nDiscard\nDup\nPush " + cell + "\nRetrieve\nSwap\nInfix Minus\nPush " +
+                std::to_string((m >> 2) % 12) + "\nInfix Plus\nRetrieve\nDiscard\n";
+        switch ((m >> 6) % 4) {
+          case 1: text += "Push " + cell + "\nDup\nRetrieve\nStore\n"; break;
+          case 2: text += "Dup\nPush 8\nInfix Plus\nDup\nStore\n"; break;
+          default: break;
+        }
+        text += "Dup\nPush " + std::to_string(k % 3 + 2) + "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop +
                 "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop +
                 "n\nLabel " + loop + "x\n";
         break;
