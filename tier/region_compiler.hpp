@@ -31,8 +31,10 @@
 // those of them known small (`small`), the store limit known not to be 0
 // (`limitSet`), the constant cells below the readable length
 // (`readableCells`), the cells at constant addresses held in registers
-// (`cells`, each below the readable length and small), and the ranges of
-// its window's entries (`ranges`: loop counters, see counter_ranges.cpp).
+// (`cells`, each below the readable length and small), the ranges of
+// its window's entries (`ranges`: loop counters, see counter_ranges.cpp),
+// and the bounds of the held cells that its loops never change and load
+// from plus a counter (`cellBounds`, see invariant_cells.cpp).
 // Nothing else crosses a block's start (what else a block knows it has
 // found itself, or took from an If that is its only way in, which a block
 // with a side entry never has). The side entry establishes each of them
@@ -54,7 +56,14 @@
 // performs). A loop head's preds before it (an outer loop's way back) do the
 // same for what the head's prologue makes sure of. A store at a constant
 // cell that every pass makes then tests neither the store limit nor the
-// old value nor the readable length.
+// old value nor the readable length. A cell held in a register that no
+// pass stores (nor may a store at a computed address, a ReadChar or a
+// Call change it), loaded from at its Integer plus a counter plus a
+// constant, is bounded once on the way in: its Integer plus the lowest
+// offset at or above 0, plus the highest below the readable length (a way
+// back in from a return point is a side entry, which checks it again). The
+// loads check nothing then, and the cell's Integer, below the most cells
+// there can be, makes its sums with the counter free of overflow tests.
 //
 // Windows. Between the blocks of a frame, the top entries at each depth
 // (as many as the blocks at that depth read from below their start, at
