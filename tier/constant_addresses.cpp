@@ -2,6 +2,8 @@
 // compile time: what the analyses of cells and bounds read a block by.
 #include "tier/region_compiler.hpp"
 
+#include "tier/carry_values.hpp"
+
 #include <optional>
 #include <vector>
 
@@ -17,25 +19,13 @@ void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
     st.pop_back();
     return v;
   };
+  auto push = [&](std::optional<std::int64_t> v) { st.push_back(v); };
   for (std::uint32_t p = start; p < end; ++p) {
     const Opcode op = opAt(code, p);
     switch (op) {
       case Opcode::Push:
         st.push_back(static_cast<std::int64_t>(code[p].pushValue().bits) >> 1);
         break;
-      case Opcode::Dup: {
-        const auto v = pop();
-        st.push_back(v);
-        st.push_back(v);
-        break;
-      }
-      case Opcode::Swap: {
-        const auto top = pop();
-        const auto under = pop();
-        st.push_back(top);
-        st.push_back(under);
-        break;
-      }
       case Opcode::Plus:
       case Opcode::Minus:
       case Opcode::Times:
@@ -58,9 +48,7 @@ void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
         break;
       }
       default:
-        // Anything else takes its operands and leaves nothing known.
-        for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-        for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(std::nullopt);
+        carryValues(op, pop, push, [] { return std::optional<std::int64_t>(); });
         break;
     }
   }

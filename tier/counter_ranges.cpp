@@ -19,6 +19,8 @@
 // whole small range), so that the fixed point is reached in a few rounds.
 #include "tier/region_compiler.hpp"
 
+#include "tier/carry_values.hpp"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -190,19 +192,6 @@ void RegionCompiler::findRanges() {
           w.stack.push_back(w.fresh((v.bits & 1) != 0 ? kAny : Interval{k, k}));
           break;
         }
-        case Opcode::Dup: {
-          const Item e = pop();
-          w.stack.push_back(e);
-          w.stack.push_back(e);
-          break;
-        }
-        case Opcode::Swap: {
-          const Item top = pop();
-          const Item under = pop();
-          w.stack.push_back(top);
-          w.stack.push_back(under);
-          break;
-        }
         case Opcode::Plus:
         case Opcode::Minus: {
           const Item r = pop();
@@ -230,8 +219,7 @@ void RegionCompiler::findRanges() {
           tested = pop();
           break;
         default:
-          for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-          for (std::uint32_t k = 0; k < info(op).leaves; ++k) w.stack.push_back(w.fresh(kAny));
+          carryValues(op, pop, [&](const Item& e) { w.stack.push_back(e); }, [&] { return w.fresh(kAny); });
           break;
       }
     }

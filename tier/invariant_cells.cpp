@@ -15,6 +15,8 @@
 // the cell) or store at the cell itself take nothing.
 #include "tier/region_compiler.hpp"
 
+#include "tier/carry_values.hpp"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -103,6 +105,7 @@ void RegionCompiler::findCellBounds() {
         st.pop_back();
         return t;
       };
+      auto push = [&](const Term& t) { st.push_back(t); };
       for (std::uint32_t p = b.start; p < b.end; ++p) {
         const Opcode op = opAt(code_, p);
         switch (op) {
@@ -110,19 +113,6 @@ void RegionCompiler::findCellBounds() {
             const Value v = code_[p].pushValue();
             const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
             st.push_back((v.bits & 1) != 0 || !moderate(k) ? Term{} : interval(k, k));
-            break;
-          }
-          case Opcode::Dup: {
-            const Term t = pop();
-            st.push_back(t);
-            st.push_back(t);
-            break;
-          }
-          case Opcode::Swap: {
-            const Term top = pop();
-            const Term under = pop();
-            st.push_back(top);
-            st.push_back(under);
             break;
           }
           case Opcode::Plus:
@@ -165,8 +155,7 @@ void RegionCompiler::findCellBounds() {
             break;
           }
           default:
-            for (std::uint32_t k = 0; k < info(op).values; ++k) pop();
-            for (std::uint32_t k = 0; k < info(op).leaves; ++k) st.push_back(Term{});
+            carryValues(op, pop, push, [] { return Term{}; });
             break;
         }
       }
