@@ -170,20 +170,27 @@ void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
       cc.test(r, 1);
       cc.jnz(exit);
     }
-    auto compare = [&](std::int64_t v, InstId jcc) {
-      const std::int64_t tagged = taggedOf(v);
-      if (fitsInt32(tagged)) {
-        cc.cmp(r, static_cast<std::int32_t>(tagged));
-      } else {
-        x86::Gp t = cc.newInt64();
-        cc.mov(t, tagged);
-        cc.cmp(r, t);
-      }
-      cc.emit(jcc, exit);
-    };
-    if (lo > Value::kSmallMin) compare(lo, x86::Inst::kIdJl);
-    if (hi < Value::kSmallMax) compare(hi, x86::Inst::kIdJg);
+    checkRange(r, lo, hi, exit);
   }
+}
+
+// A small Integer's register within [lo, hi] (an end at the small range's
+// edge is not compared), or on to `exit`.
+void RegionCompiler::checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  auto compare = [&](std::int64_t v, InstId jcc) {
+    const std::int64_t tagged = taggedOf(v);
+    if (fitsInt32(tagged)) {
+      cc.cmp(r, static_cast<std::int32_t>(tagged));
+    } else {
+      x86::Gp t = cc.newInt64();
+      cc.mov(t, tagged);
+      cc.cmp(r, t);
+    }
+    cc.emit(jcc, exit);
+  };
+  if (lo > Value::kSmallMin) compare(lo, x86::Inst::kIdJl);
+  if (hi < Value::kSmallMax) compare(hi, x86::Inst::kIdJg);
 }
 
 // What a block's frame takes as known of the heap at its start, made sure
@@ -287,27 +294,11 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
     }
     return x86::Gp();
   };
-  auto compareWith = [&](const x86::Gp& r, std::int64_t v) {
-    if (fitsInt32(v)) {
-      cc.cmp(r, static_cast<std::int32_t>(v));
-    } else {
-      x86::Gp k = cc.newInt64();
-      cc.mov(k, v);
-      cc.cmp(r, k);
-    }
-  };
   for (const auto& [id, range] : carry.facts.ranges) {
     const x86::Gp r = reg(id);
     cc.test(r, 1);
     cc.jnz(exit);
-    if (range.first > Value::kSmallMin) {
-      compareWith(r, taggedOf(range.first));
-      cc.jl(exit);
-    }
-    if (range.second < Value::kSmallMax) {
-      compareWith(r, taggedOf(range.second));
-      cc.jg(exit);
-    }
+    checkRange(r, range.first, range.second, exit);
   }
   // The Integer of each base, tested small first.
   std::unordered_map<std::uint32_t, x86::Gp> integers;

@@ -495,6 +495,7 @@ class RegionCompiler {
   void emitSideEntry(Block& b);
   void loadWindow(const Block& b, const Label& exit);
   void checkRanges(const Block& b, const Label& exit);
+  void checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit);
   std::int64_t emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable = -1);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
