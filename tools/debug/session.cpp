@@ -1,6 +1,8 @@
 #include "session.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +105,29 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// Waits until `fd` has input, or until an interrupt: false when one has
+// arrived, before the wait began too (the interrupt is blocked while the flag
+// is looked at and taken back only inside ppoll, so that a key pressed just
+// as the prompt is written is not left waiting for the next input).
+bool awaitInput(int fd, volatile int& interruptFlag) {
+  sigset_t interrupt;
+  sigset_t before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  ::sigprocmask(SIG_BLOCK, &interrupt, &before);
+  bool input = true;
+  for (;;) {
+    if (interruptFlag) {
+      input = false;
+      break;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::ppoll(&p, 1, nullptr, &before) >= 0 || errno != EINTR) break;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  return input;
+}
+
 }  // namespace
 
 CommandSource::Read CommandSource::readLine(std::string& line, volatile int& interruptFlag) {
@@ -113,6 +138,11 @@ CommandSource::Read CommandSource::readLine(std::string& line, volatile int& int
       buffer_.erase(0, nl + 1);
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return Read::Line;
+    }
+    if (!awaitInput(fd_, interruptFlag)) {
+      interruptFlag = 0;
+      buffer_.clear();
+      return Read::Interrupted;
     }
     char block[512];
     const ssize_t n = ::read(fd_, block, sizeof block);
