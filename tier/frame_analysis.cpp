@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace quorin::tier {
 
@@ -154,6 +155,21 @@ void RegionCompiler::findLoopEntries() {
       }
       b.loopEntry = !b.head && back && !entries.empty();
       b.entries = b.loopEntry ? entries : std::vector<std::uint32_t>{};
+      b.body.clear();
+      if (!b.loopEntry) continue;
+      std::set<std::uint32_t> body{rpo[k]};
+      std::vector<std::uint32_t> work;
+      for (const std::uint32_t p : b.preds) {
+        if (!entersLoop(b, p) && body.insert(p).second) work.push_back(p);
+      }
+      while (!work.empty()) {
+        const std::uint32_t at = work.back();
+        work.pop_back();
+        for (const std::uint32_t p : blocks_.at(at).preds) {
+          if (body.insert(p).second) work.push_back(p);
+        }
+      }
+      b.body.assign(body.begin(), body.end());
     }
   }
 }
@@ -219,6 +235,10 @@ void RegionCompiler::findCells(bool verified) {
           // found without it, then added to what it knows itself.
           std::vector<std::int64_t> in = known;
           bool inLimit = limit;
+          // What a loop's passes leave when its entry knows nothing goes
+          // round the loop only: no way out of it starts there once the
+          // ways in make sure of what the passes leave.
+          if (copy == 1 && b.loopEntry && !std::binary_search(b.body.begin(), b.body.end(), n)) continue;
           if (entersLoop(t, start)) {
             // A loop head keeps what its passes know.
             if (!verified || t.head) continue;

@@ -51,21 +51,12 @@ void RegionCompiler::findCellBounds() {
   for (auto& [start, b] : blocks_) b.cellBounds.clear();
   for (auto& [start, entry] : blocks_) {
     if (!entry.loopEntry || entry.head) continue;
-    // The loop's blocks: from its ways back, through preds, to the entry.
-    std::set<std::uint32_t> loop{start};
-    std::vector<std::uint32_t> work;
-    for (const std::uint32_t p : entry.preds) {
-      if (!entersLoop(entry, p) && loop.insert(p).second) work.push_back(p);
-    }
-    bool whole = true;
-    while (!work.empty() && whole) {
-      const Block& b = blocks_.at(work.back());
-      work.pop_back();
-      if (b.head || b.frame != entry.frame) whole = false;
-      for (const std::uint32_t p : b.preds) {
-        if (loop.insert(p).second) work.push_back(p);
-      }
-    }
+    const std::vector<std::uint32_t>& loop = entry.body;
+    const std::uint32_t frame = entry.frame;
+    const bool whole = std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
+      const Block& b = blocks_.at(at);
+      return b.head || b.frame != frame;
+    });
     if (!whole) continue;
     // The cells every block of the loop holds, less those it may change.
     std::set<std::int64_t> held(entry.cells.begin(), entry.cells.end());

@@ -368,6 +368,9 @@ struct Block {
   // head's prologue does.
   bool loopEntry = false;
   std::vector<std::uint32_t> entries;
+  // A loop entry's loop, ascending: the blocks from its ways back, through
+  // their preds, to itself.
+  std::vector<std::uint32_t> body;
   std::vector<std::int64_t> passCells;
   bool passLimit = false;
   // The Integers that each of its window's entries holds on every way in

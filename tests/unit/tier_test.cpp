@@ -2292,6 +2292,65 @@ TEST(TierFrames, ALoopHeadThatAnOuterLoopComesBackToKeepsWhatItsPassesKnow) {
   }
 }
 
+// An outer loop's head that an inner loop's exit goes back to keeps the
+// cells that both ways back hold (the inner loop stores at a computed
+// address above them): its prologue makes sure of cell 0, and a boxed cell
+// 0 exits there, before anything runs.
+TEST(TierFrames, AnOuterHeadKeepsTheCellsAnInnerLoopsExitHolds) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Value boxed = Value{0x2001};
+  // H: cell 0 += 1; at 4 the end; cell 1 = cell 0; then I: while cell 1 <=
+  // 7, cell (cell 1 + 8) = cell 0 and cell 1 += cell 0; then H again.
+  // 0: Label; 1: Push 0; 2: Push 0; 3: Retrieve; 4: Push 1; 5: Plus;
+  // 6: Store; 7: Push 0; 8: Retrieve; 9: Push 4; 10: Minus; 11: IfZero -> 38;
+  // 12: Push 1; 13: Push 0; 14: Retrieve; 15: Store; 16: Label; 17: Push 7;
+  // 18: Push 1; 19: Retrieve; 20: Minus; 21: IfNegative -> 1; 22: Push 1;
+  // 23: Retrieve; 24: Push 8; 25: Plus; 26: Push 0; 27: Retrieve; 28: Store;
+  // 29: Push 1; 30: Push 1; 31: Retrieve; 32: Push 0; 33: Retrieve;
+  // 34: Plus; 35: Store; 36: Jump -> 17; 37: Label; 38: End
+  const std::vector<Instr> code = {
+      op(Opcode::Label),    push(0),           push(0),          op(Opcode::Retrieve), push(1),
+      op(Opcode::Plus),     op(Opcode::Store), push(0),          op(Opcode::Retrieve), push(4),
+      op(Opcode::Minus),    op(Opcode::IfZero, 38), push(1),     push(0),              op(Opcode::Retrieve),
+      op(Opcode::Store),    op(Opcode::Label), push(7),          push(1),              op(Opcode::Retrieve),
+      op(Opcode::Minus),    op(Opcode::IfNegative, 1), push(1),  op(Opcode::Retrieve), push(8),
+      op(Opcode::Plus),     push(0),           op(Opcode::Retrieve), op(Opcode::Store), push(1),
+      push(1),              op(Opcode::Retrieve), push(0),       op(Opcode::Retrieve), op(Opcode::Plus),
+      op(Opcode::Store),    op(Opcode::Jump, 17), op(Opcode::Label), op(Opcode::End)};
+  ASSERT_EQ(code.size(), 39u);
+  struct Case {
+    const char* what;
+    bool boxed;          // cell 0 boxed at the start
+    std::uint32_t pc;
+  };
+  const Case cases[] = {
+      {"the whole run", false, 38},
+      {"cell 0 boxed", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.cells[0] = c.boxed ? boxed : s(0);
+    std::vector<Value> expected = m.cells;
+    std::uint64_t readable = m.readable;
+    if (!c.boxed) {
+      // The program, run plainly.
+      for (std::int64_t h = 1; h != 4; ++h) {
+        for (std::int64_t i = h; i <= 7; i += h) {
+          expected[static_cast<std::size_t>(i + 8)] = s(h);
+          readable = std::max<std::uint64_t>(readable, static_cast<std::uint64_t>(i + 9));
+        }
+        expected[1] = s(h + (7 / h + 1) * h - h);
+      }
+      expected[0] = s(4);
+    }
+    EXPECT_EQ(m.run(code, 1), c.pc);
+    EXPECT_EQ(m.depth, 0u);
+    EXPECT_EQ(m.readable, readable);
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.cells[i].bits, expected[i].bits) << i;
+  }
+}
+
 // A loop head that its frame enters only from an If takes over what the
 // If's block knew (here the cell read at the entry plus 4); entered from
 // outside, its prologue reads that again, or exits at the head when it
