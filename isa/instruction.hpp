@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,31 @@ constexpr bool fusedTableIsSound() {
   return true;
 }
 static_assert(fusedTableIsSound(), "isa/fused.def: a row is malformed or repeats another");
+
+// The table's rows by the language instruction they end with, each
+// instruction's in table order: rows ending with opcode k are
+// kRowsByLast.rows[start[k]] up to rows[start[k + 1]]. The decoder tries
+// only the rows that the instruction it has just decoded can end.
+static_assert(std::size(fused_table::kRows) < 256, "rows are numbered in bytes");
+struct FusedRowsByLast {
+  std::uint8_t start[kLanguageOpcodes + 1];
+  std::uint8_t rows[std::size(fused_table::kRows)];
+};
+
+constexpr FusedRowsByLast indexFusedRows() {
+  FusedRowsByLast index{};
+  std::uint8_t next = 0;
+  for (int k = 0; k < kLanguageOpcodes; ++k) {
+    index.start[k] = next;
+    for (std::uint8_t r = 0; r < std::size(kFusedRows); ++r) {
+      if (static_cast<int>(kFusedRows[r].parts[kFusedRows[r].length - 1]) == k) index.rows[next++] = r;
+    }
+  }
+  index.start[kLanguageOpcodes] = next;
+  return index;
+}
+inline constexpr FusedRowsByLast kFusedRowsByLast = indexFusedRows();
+static_assert(kFusedRowsByLast.start[kLanguageOpcodes] == std::size(kFusedRows), "every row ends with a language instruction");
 
 struct OpcodeInfo {
   std::string_view text;    // textual form without the argument

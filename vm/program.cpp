@@ -41,9 +41,11 @@ void Program::fuse(std::uint32_t position) {
   // (that one ended before this instruction), so it takes the position.
   // Any choice is sound: a form performs exactly the instructions it
   // covers, and every position keeps an opcode that performs it.
-  const Opcode last = code_[position].op;
-  for (const FusedRow& row : kFusedRows) {
-    if (row.parts[row.length - 1] != last || row.length > position + 1) continue;
+  if (!isLanguageOp(code_[position].op)) return;
+  const auto last = static_cast<std::size_t>(code_[position].op);
+  for (std::uint8_t k = kFusedRowsByLast.start[last]; k < kFusedRowsByLast.start[last + 1]; ++k) {
+    const FusedRow& row = kFusedRows[kFusedRowsByLast.rows[k]];
+    if (row.length > position + 1) continue;
     const std::uint32_t start = position + 1 - row.length;
     if (coversRow(row, start)) code_[start].op = row.op;
   }
