@@ -5,12 +5,12 @@
 // first `Label` of each label; a search that misses decodes further.
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "front/decoder.hpp"
 #include "front/tokeniser.hpp"
 #include "isa/instruction.hpp"
 #include "isa/labels.hpp"
+#include "vm/instruction_array.hpp"
 
 namespace quorin {
 
@@ -56,7 +56,7 @@ class Program {
   std::unique_ptr<Tokeniser> tokens_;
   LabelTable labels_;
   Decoder decoder_;
-  std::vector<Instr> code_;
+  InstructionArray code_;
   Tail tail_ = Tail::Open;
   Fault tailFault_ = Fault::ParseNum;
 };
