@@ -467,6 +467,11 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     const bool limitSet = facts_.storeLimitSet;
     facts_ = carry->second.facts;
     facts_.storeLimitSet = facts_.storeLimitSet || limitSet;
+    // The constant cells that every way in finds readable stay so.
+    if (b.readableCells > 0) {
+      const auto [r, fresh] = facts_.readable.try_emplace(0, 0, b.readableCells - 1);
+      if (!fresh) r->second = {0, std::max(r->second.second, b.readableCells - 1)};
+    }
     if (carry->second.head) headCarries_.emplace(start, carry->second);
     carries_.erase(carry);
   }

@@ -65,9 +65,9 @@ void RegionCompiler::findFrames() {
   findSmall(true);
   findCells(false);
   findCells(true);
-  findBounds();
   findRanges();
   findCellBounds();
+  findBounds();
 }
 
 // Each frame's dominators from its head, in reverse postorder over the

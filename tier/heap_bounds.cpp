@@ -57,7 +57,7 @@ void RegionCompiler::findBounds() {
   // other head knows nothing.
   std::map<std::uint32_t, Bounds> heads;
   for (auto& [start, b] : blocks_) {
-    if (loopHead(b) || b.loopEntry) heads[start] = Bounds{};
+    if (loopHead(b) || b.loopEntry) heads[start] = Bounds{b.passReadable};
   }
   // The heads' facts grow with every round (each block's are monotone in
   // them); a bound on the rounds is only a safeguard, past which no head
@@ -108,7 +108,9 @@ void RegionCompiler::findBounds() {
         const Bounds out = boundsAfter(code_, from, Bounds{from.readableCells});
         back = back ? meet(*back, out) : out;
       }
-      const Bounds now = back.value_or(Bounds{});
+      // And what the loop's loads at a counter reach (its ways in make
+      // sure of it too).
+      const Bounds now{std::max(back.value_or(Bounds{}).readable, h.passReadable)};
       if (now != known) {
         known = now;
         learnt = true;
@@ -116,7 +118,7 @@ void RegionCompiler::findBounds() {
     }
     if (!learnt) break;
     if (round + 1 == kMaxBoundRounds) {
-      for (auto& entry : heads) entry.second = Bounds{};
+      for (auto& [start, known] : heads) known = Bounds{blocks_.at(start).passReadable};
     }
   }
   // A block that nothing reaches knows nothing.

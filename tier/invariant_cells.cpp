@@ -47,17 +47,42 @@ Term interval(std::int64_t lo, std::int64_t hi) { return Term{true, -1, lo, hi};
 
 }  // namespace
 
+bool RegionCompiler::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
+  const Block& entry = blocks_.at(start);
+  // A loop's entry has its blocks found already; a loop head's are found
+  // the same way.
+  if (entry.loopEntry) {
+    loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
+  } else {
+    loop = {start};
+    std::vector<std::uint32_t> work;
+    for (const std::uint32_t p : entry.preds) {
+      if (!entersLoop(entry, p) && loop.insert(p).second) work.push_back(p);
+    }
+    while (!work.empty()) {
+      const std::uint32_t at = work.back();
+      work.pop_back();
+      for (const std::uint32_t p : blocks_.at(at).preds) {
+        if (loop.insert(p).second) work.push_back(p);
+      }
+    }
+  }
+  return std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
+    const Block& b = blocks_.at(at);
+    return (b.head && at != start) || b.frame != entry.frame;
+  });
+}
+
 void RegionCompiler::findCellBounds() {
-  for (auto& [start, b] : blocks_) b.cellBounds.clear();
+  for (auto& [start, b] : blocks_) {
+    b.cellBounds.clear();
+    b.passReadable = 0;
+  }
   for (auto& [start, entry] : blocks_) {
-    if (!entry.loopEntry || entry.head) continue;
-    const std::vector<std::uint32_t>& loop = entry.body;
-    const std::uint32_t frame = entry.frame;
-    const bool whole = std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
-      const Block& b = blocks_.at(at);
-      return b.head || b.frame != frame;
-    });
-    if (!whole) continue;
+    if (!(entry.loopEntry && !entry.head) && !loopHead(entry)) continue;
+    // The loop's blocks: from its ways back, through preds, to the entry.
+    std::set<std::uint32_t> loop;
+    if (!loopBlocks(start, loop)) continue;
     // The cells every block of the loop holds, less those it may change.
     std::set<std::int64_t> held(entry.cells.begin(), entry.cells.end());
     for (const std::uint32_t at : loop) {
@@ -80,16 +105,17 @@ void RegionCompiler::findCellBounds() {
         if (op == Opcode::Call || op == Opcode::Return || op == Opcode::ReadNum) held.clear();
       }
     }
-    if (held.empty()) continue;
-    // The offsets at which each held cell is loaded from, plus a counter.
+    // The offsets at which each held cell is loaded from, plus a counter;
+    // the highest cells loaded from and stored at a counter plus a constant.
     std::map<std::int64_t, Interval> offsets;
+    std::int64_t loaded = 0, stored = 0;
     for (const std::uint32_t at : loop) {
       const Block& b = blocks_.at(at);
       std::vector<Term> st;
       for (const auto& [lo, hi] : b.ranges) {
         st.push_back(lo == Value::kSmallMin && hi == Value::kSmallMax ? Term{} : interval(lo, hi));
       }
-      std::map<std::int64_t, Term> stored;  // constant cells stored in the block
+      std::map<std::int64_t, Term> kept;  // constant cells stored in the block
       auto pop = [&] {
         if (st.empty()) return Term{};
         const Term t = st.back();
@@ -97,6 +123,11 @@ void RegionCompiler::findCellBounds() {
         return t;
       };
       auto push = [&](const Term& t) { st.push_back(t); };
+      // A counter plus a constant: cells from `lo` to `hi`, at or above 0
+      // and addressed by displacement.
+      auto counted = [](const Term& a) {
+        return a.known && a.cell < 0 && a.lo < a.hi && a.lo >= 0 && a.hi < kMaxCellOffset;
+      };
       for (std::uint32_t p = b.start; p < b.end; ++p) {
         const Opcode op = opAt(code_, p);
         switch (op) {
@@ -122,10 +153,17 @@ void RegionCompiler::findCellBounds() {
             st.push_back(out);
             break;
           }
-          case Opcode::Store: {
-            const Term v = pop();
+          case Opcode::Store:
+          case Opcode::ReadChar: {
+            const Term v = op == Opcode::Store ? pop() : Term{};
             const Term a = pop();
-            if (a.known && a.cell < 0 && a.lo == a.hi) stored[a.lo] = v;
+            if (a.known && a.cell < 0 && a.lo == a.hi) {
+              kept[a.lo] = v;
+            } else {
+              // It may be at any of them.
+              kept.clear();
+            }
+            if (op == Opcode::Store && counted(a)) stored = std::max(stored, a.hi + 1);
             break;
           }
           case Opcode::Retrieve: {
@@ -135,12 +173,14 @@ void RegionCompiler::findCellBounds() {
               const auto [it, fresh] = offsets.try_emplace(a.cell, a.lo, a.hi);
               if (!fresh) it->second = {std::min(it->second.first, a.lo), std::max(it->second.second, a.hi)};
             } else if (a.known && a.lo == a.hi) {
-              const auto s = stored.find(a.lo);
-              if (s != stored.end()) {
+              const auto s = kept.find(a.lo);
+              if (s != kept.end()) {
                 out = s->second;
               } else if (held.count(a.lo) != 0) {
                 out = Term{true, a.lo, 0, 0};
               }
+            } else if (counted(a)) {
+              loaded = std::max(loaded, a.hi + 1);
             }
             st.push_back(out);
             break;
@@ -151,6 +191,10 @@ void RegionCompiler::findCellBounds() {
         }
       }
     }
+    // A store one cell past the loads (a shift along the array) is made
+    // sure of with them; one further out may be what grows the heap.
+    if (loaded > 0) entry.passReadable = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
+    if (entry.head) continue;
     for (const std::uint32_t at : loop) {
       Block& b = blocks_.at(at);
       for (const auto& [cell, range] : offsets) {

@@ -148,6 +148,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -380,6 +381,12 @@ struct Block {
   // The held cells of the loops it is in that bound the loops' loads
   // (every way into a loop makes sure of them).
   std::vector<CellBound> cellBounds;
+  // At a loop's entry or a loop head: the cells below this are those that
+  // the loop's loads at a counter plus a constant reach, from the lowest
+  // at or above 0 to the top of the counter's range (and its stores up to
+  // one cell past them). Every way into the loop makes sure that they lie
+  // below the readable length, so that no pass checks them.
+  std::int64_t passReadable = 0;
   Label label, checked, prologue;     // its start, past its checks, its way in from outside
   // The prologue past its first check, and past both: a return point
   // checks room first (a Return knows the room above it but not the
@@ -476,8 +483,13 @@ class RegionCompiler {
   // counter_ranges.cpp). A side entry makes sure of them.
   void findRanges();
   // The bounds of the cells that loops hold and do not change, at the
-  // loops' blocks (see invariant_cells.cpp).
+  // loops' blocks, and the cells that their loads at a counter plus a
+  // constant reach, at their entries (see invariant_cells.cpp).
   void findCellBounds();
+  // The blocks of the loop that the loop's entry or loop head at `start`
+  // begins: those that reach one of its ways back without going through
+  // it. False when one of them is a head of its own.
+  bool loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const;
   // Exits unless `value`, the cell's small value, meets `bound`.
   void checkCellBound(const CellBound& bound, const Slot& value, const Label& exit);
   // At a block's start: what its cells' bounds give their registers.

@@ -1318,9 +1318,9 @@ TEST(TierHeap, BoundsFoundOnEveryWayInHoldAcrossBlocks) {
 
 TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
   // [] c = 0; while c != 4: cell 1 += cell c + 2; c += 1. The loop's block
-  // knows c from 0 to 3: its load at c + 2 checks cell 5 once, for every
-  // pass, and exits at the load on the first pass when cell 5 is not
-  // readable. 0 Push 0; 1 Label; 2 Dup; 3 Push 4; 4 Minus; 5 IfZero -> 20;
+  // knows c from 0 to 3: the way into the loop checks cell 5, the top of
+  // its load at c + 2, once for every pass, and exits there (at the loop's
+  // test, c on the stack, nothing done yet) when cell 5 is not readable. 0 Push 0; 1 Label; 2 Dup; 3 Push 4; 4 Minus; 5 IfZero -> 20;
   // 6 Dup; 7 Push 2; 8 Plus; 9 Retrieve; 10 Push 1; 11 Retrieve; 12 Plus;
   // 13 Push 1; 14 Swap; 15 Store; 16 Push 1; 17 Plus; 18 Jump -> 2;
   // 19 Label; 20 End
@@ -1348,8 +1348,8 @@ TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
   };
   const Case cases[] = {
       {"every cell of the range readable", &sum, 6, 20, {4}, {{1, 41 + 42 + 43 + 44 + 45}}, 6},
-      {"the range's top cell past the readable length", &sum, 5, 7, {0, 0}, {}, 5},
-      {"only the constant cells readable", &sum, 2, 7, {0, 0}, {}, 2},
+      {"the range's top cell past the readable length", &sum, 5, 2, {0}, {}, 5},
+      {"only the constant cells readable", &sum, 2, 2, {0}, {}, 2},
       {"stores past the readable length", &fill, 2, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 6},
       {"stores inside the readable length", &fill, 8, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 8},
   };
@@ -1414,7 +1414,8 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
   // cell 0. The region's entry is the loop's head, whose frame sets c to 0
   // below the head's base before each round: the head takes c from 0 to 4,
   // which its prologue checks (exiting at the head with the entry it read),
-  // and the loads at c + 2 check cell 5 once.
+  // and cell 5, the top of the loads at c + 2, which it checks once for
+  // every pass.
   // 0 Label; 1 Push 0; 2 Label; 3 Dup; 4 Push 4; 5 Minus;
   // 6 IfNegative -> 9; 7 Jump -> 18; 8 Label; 9 Dup; 10 Push 2; 11 Plus;
   // 12 Retrieve; 13 Discard; 14 Push 1; 15 Plus; 16 Jump -> 3; 17 Label;
@@ -1438,7 +1439,7 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
   const Case cases[] = {
       {2, 8, 31, {}, 0},   {0, 8, 31, {}, 0},     {4, 8, 31, {}, 0},     // inside the range: every round runs
       {5, 8, 3, {5}, 2},   {7, 8, 3, {7}, 2},     {-1, 8, 3, {-1}, 2},   // outside it: the prologue exits
-      {2, 6, 31, {}, 0},   {2, 5, 10, {2, 2}, 2},                        // cell 5 readable or not
+      {2, 6, 31, {}, 0},   {2, 5, 3, {2}, 2},                            // cell 5 readable or not
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.counter << " " << c.readable);
