@@ -22,6 +22,7 @@
 #include "tier/carry_values.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -130,6 +131,97 @@ bool restrict(Walk& w, const Item& e, Interval r) {
   return !empty(root);
 }
 
+using Seeds = std::map<std::uint32_t, std::vector<Interval>>;
+
+// The most times the seeds' refinement walks the region.
+constexpr int kMaxRefineWalks = 48;
+
+// An Integer far from every constant that `steps` holds (and from the
+// small range's edges): a probe that no If's test cuts.
+std::int64_t probeValue(const std::set<std::int64_t>& steps) {
+  constexpr std::int64_t kClear = std::int64_t{1} << 24;
+  for (std::int64_t v = std::int64_t{1} << 40;; v += std::int64_t{1} << 41) {
+    const auto near = steps.lower_bound(v - kClear);
+    if (near == steps.end() || *near > v + kClear) return v;
+  }
+}
+
+// What a loop head that the run loop enters (a region's entry in the middle
+// of its loop) takes on its way in for the entries that the gathering of
+// its ways back left unbounded, found from what the ways back bring it
+// (`walk(from)`: every head starting from `from`):
+//  - an entry that every pass sets again from the others (an inner loop's
+//    counter, set from the outer one's) takes what the ways back bring it
+//    when it starts from nothing, grown until it holds;
+//  - a counter that only moves one way (a probe far from every constant
+//    comes back at itself or beyond, on one side only) takes the nearest
+//    bound on the side it moves to that holds on every pass, which only an
+//    If that stops the loop there can make so (one that its first value
+//    is on the other side of: a counter counting up to a constant).
+// Every head's prologue makes sure of what it takes, and exits at the head
+// when the run loop's entries do not meet it.
+void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, const std::set<std::int64_t>& steps) {
+  int walks = 0;
+  auto within = [](const Interval& in, const Interval& of) {
+    return !empty(in) && in.first >= of.first && in.second <= of.second;
+  };
+  const std::int64_t v = probeValue(steps);
+  for (auto& [head, seed] : seeds) {
+    for (std::size_t k = 0; k < seed.size(); ++k) {
+      auto open = [&] { return seed[k].first == Value::kSmallMin || seed[k].second == Value::kSmallMax; };
+      if (!open()) continue;
+      const Interval was = seed[k];
+      // Set again by every pass: from nothing, what the passes bring.
+      Interval grown{1, 0};
+      for (int round = 0; round < 4 && walks < kMaxRefineWalks; ++round) {
+        Seeds from = seeds;
+        from[head][k] = grown;
+        ++walks;
+        const Interval back = walk(from).at(head)[k];
+        if (empty(back) || back == kAny) break;
+        if (within(back, grown)) {
+          seed[k] = grown;
+          break;
+        }
+        grown = empty(grown) ? back : hull(grown, back);
+      }
+      if (!open() || walks >= kMaxRefineWalks) {
+        if (seed[k] != was) k = static_cast<std::size_t>(-1);
+        continue;
+      }
+      // Moving one way: the probe comes back on one side of itself.
+      Seeds probe = seeds;
+      probe[head][k] = {v, v};
+      ++walks;
+      const Interval back = walk(probe).at(head)[k];
+      if (empty(back) || back == kAny) continue;
+      const bool up = back.first == v && back.second > v && seed[k].second == Value::kSmallMax;
+      const bool down = back.second == v && back.first < v && seed[k].first == Value::kSmallMin;
+      if (!up && !down) {
+        if (seed[k] != was) k = static_cast<std::size_t>(-1);
+        continue;
+      }
+      // The nearest bound that holds: an If stops the counter there.
+      std::vector<std::int64_t> bounds(steps.begin(), steps.end());
+      if (down) std::reverse(bounds.begin(), bounds.end());
+      for (const std::int64_t b : bounds) {
+        if (b == Value::kSmallMin || b == Value::kSmallMax || walks >= kMaxRefineWalks) continue;
+        Seeds from = seeds;
+        if (up ? b < seed[k].first : b > seed[k].second) continue;
+        const Interval guess = up ? Interval{seed[k].first, b} : Interval{b, seed[k].second};
+        from[head][k] = guess;
+        ++walks;
+        if (within(walk(from).at(head)[k], guess)) {
+          seed[k] = guess;
+          break;
+        }
+      }
+      // What this one takes may bound what the others are set from.
+      if (seed[k] != was) k = static_cast<std::size_t>(-1);
+    }
+  }
+}
+
 }  // namespace
 
 void RegionCompiler::findRanges() {
@@ -146,16 +238,26 @@ void RegionCompiler::findRanges() {
       if (s >= Value::kSmallMin && s <= Value::kSmallMax) steps.insert(s);
     }
   }
-  auto widen = [&](const Interval& r) {
-    auto lo = steps.upper_bound(r.first);
-    auto hi = steps.lower_bound(r.second);
-    return Interval{*std::prev(lo), hi == steps.end() ? Value::kSmallMax : *hi};
+  // Each end of `r` that has moved out from `was` goes on to the next
+  // constant (an end that stays is kept: a counter that only counts up
+  // keeps its lowest value).
+  auto widen = [&](const Interval& was, const Interval& r) {
+    if (empty(r) || empty(was)) return r;
+    Interval out = r;
+    if (r.first < was.first) out.first = *std::prev(steps.upper_bound(r.first));
+    if (r.second > was.second) {
+      const auto hi = steps.lower_bound(r.second);
+      out.second = hi == steps.end() ? Value::kSmallMax : *hi;
+    }
+    return out;
   };
 
   std::map<std::uint32_t, int> changes;
   // What the ways into a loop head bring it, by entry, where they are
   // being gathered (see below).
   std::map<std::uint32_t, std::vector<Interval>> seeds;
+  // And everything they bring, bounded or not.
+  std::map<std::uint32_t, std::vector<Interval>> brought;
   bool seeding = false;
   // A head knows nothing, but for one that its frame goes back to (its
   // prologue makes sure of what its frame's ways in leave, or of its seed
@@ -232,7 +334,10 @@ void RegionCompiler::findRanges() {
                    std::set<std::uint32_t>& changed) {
     const Opcode last = opAt(code_, b.end - 1);
     std::uint32_t target = 0;
-    const bool branches = (last == Opcode::IfZero || last == Opcode::IfNegative) && targetOf(code_, b.end - 1, target);
+    // An If whose target is still to be found runs on only when its test
+    // fails (when it holds, the run loop takes the If): that way is cut too.
+    const bool tests = last == Opcode::IfZero || last == Opcode::IfNegative;
+    const bool branches = tests && targetOf(code_, b.end - 1, target);
     // The real top at the block's end, from its base.
     const std::int32_t top = b.depth + b.delta;
     for (const std::uint32_t n : b.next) {
@@ -245,7 +350,9 @@ void RegionCompiler::findRanges() {
         const bool taken = way == 0;
         if (branches ? (taken ? n != target : n != b.end) : taken) continue;
         Walk v = w;
-        if (branches && tested.has_value()) {
+        // A tested entry that has no value yet (a head's entry while its
+        // value is found from nothing) leaves both ways open.
+        if (tests && tested.has_value() && !empty(v.of(*tested))) {
           bool passes = true;
           if (last == Opcode::IfZero) {
             if (taken) {
@@ -268,10 +375,15 @@ void RegionCompiler::findRanges() {
           const std::int32_t q = first + static_cast<std::int32_t>(k);
           if (q >= low && q - low < static_cast<std::int32_t>(v.stack.size())) {
             into[k] = v.of(v.stack[static_cast<std::size_t>(q - low)]);
+            // An entry with no value yet (a probe's head) has none here.
+            if (empty(into[k])) into[k] = Interval{1, 0};
           }
         }
         if (out) {
-          for (std::size_t k = 0; k < into.size(); ++k) (*out)[k] = hull((*out)[k], into[k]);
+          for (std::size_t k = 0; k < into.size(); ++k) {
+            Interval& both = (*out)[k];
+            both = empty(both) ? into[k] : empty(into[k]) ? both : hull(both, into[k]);
+          }
         } else {
           out = into;
         }
@@ -280,10 +392,13 @@ void RegionCompiler::findRanges() {
       const auto seed = seeding ? seeds.find(n) : seeds.end();
       if (seed != seeds.end()) {
         // Gathered, not joined: the entries that a way brings bounded.
+        std::vector<Interval>& all = brought[n];
+        all.resize(out->size(), Interval{1, 0});
         for (std::size_t k = 0; k < out->size(); ++k) {
           const Interval& r = (*out)[k];
           Interval& into = seed->second[k];
           if (r != kAny) into = empty(into) ? r : hull(into, r);
+          if (!empty(r)) all[k] = empty(all[k]) ? r : hull(all[k], r);
         }
         continue;
       }
@@ -296,7 +411,7 @@ void RegionCompiler::findRanges() {
       if (t.allRanges || both != t.ranges) {
         if (!t.allRanges && ++changes[n] > kWidenAfter) {
           for (std::size_t k = 0; k < both.size(); ++k) {
-            if (both[k] != t.ranges[k]) both[k] = widen(both[k]);
+            if (both[k] != t.ranges[k]) both[k] = widen(t.ranges[k], both[k]);
           }
         }
         t.ranges = both;
@@ -358,6 +473,24 @@ void RegionCompiler::findRanges() {
         if (empty(r)) r = kAny;
       }
     }
+    // Refined apart from `seeds`, which each walk sets for begin().
+    Seeds refined = seeds;
+    refineSeeds(refined, [&](const Seeds& from) {
+      // Every head starts from `from`; what its ways back bring it.
+      const Seeds kept = seeds;
+      seeds = from;
+      begin();
+      for (auto& [at, seed] : seeds) seed.assign(seed.size(), Interval{1, 0});
+      brought.clear();
+      seeding = true;
+      settle();
+      seeding = false;
+      auto out = brought;
+      for (const auto& [at, seed] : seeds) out[at].resize(seed.size(), Interval{1, 0});
+      seeds = kept;
+      return out;
+    }, steps);
+    seeds = refined;
     begin();
     settle();
   }
