@@ -16,7 +16,9 @@
 // a small offset, a division by a constant, a loop that stores and reads
 // constant cells entered with a large value in one or the heap held, a loop
 // counting up to a bound with loads at its counter and calls, and one with
-// loads at a cell it reads plus and minus its counter. When the
+// loads at a cell it reads plus and minus its counter, and a counter that
+// the run loop brings into its loop with an inner loop shifting cells near
+// the heap's end. When the
 // first byte is odd, the program is the body of a counted loop (its
 // counter in heap cell 4096, the count taken from the second byte), so
 // that the body runs in compiled code many times over.
@@ -107,7 +109,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 39) {
+    switch (b % 40) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -311,6 +313,31 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         text += "Dup\nPush " + std::to_string(k % 3 + 2) + "\nInfix Modulo\nIf Zero " + loop + "c\nLabel " + loop +
                 "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "c\nCall " + callee + "\nJump " + loop +
                 "n\nLabel " + loop + "x\n";
+        break;
+      }
+      case 38: {
+        // A counter up to a constant bound whose loop the run loop enters
+        // (no frame of the region sets it), a load at the counter plus an
+        // offset, an inner loop counting down from it that shifts cells
+        // one up (a load at the inner counter plus an offset and a store
+        // one cell past it), and on some seeds a store at the counter
+        // plus another offset that grows the heap; the heap first made as
+        // long as to a cell near the loops' highest.
+        const std::string loop = std::string("s") + std::to_string(next() % 4);
+        const std::uint8_t k = next();
+        const std::uint8_t m = next();
+        const int from = static_cast<int>(k % 4) - 1;
+        const int bound = from + 1 + (k >> 2) % 8;
+        const int load = (m % 8) + 1, shift = (m >> 3) % 4 + 1, grow = (m >> 5) % 4 + 1;
+        text += "Push " + std::to_string(bound + load + (k >> 5) % 4 - 2) + "\nPush 0\nStore\nPush " +
+                std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " + std::to_string(bound) +
+                "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + std::to_string(load) +
+                "\nInfix Plus\nRetrieve\nDiscard\nDup\nPush 1\nInfix Minus\nLabel " + loop + "i\nDup\nIf Negative " +
+                loop + "p\nDup\nDup\nPush " + std::to_string(shift) + "\nInfix Plus\nRetrieve\nSwap\nPush " +
+                std::to_string(shift + 1) + "\nInfix Plus\nSwap\nStore\nPush 1\nInfix Minus\nJump " + loop +
+                "i\nLabel " + loop + "p\nDiscard\n";
+        if (k & 128) text += "Dup\nPush " + std::to_string(load + grow) + "\nInfix Plus\nDup\nStore\n";
+        text += "Push 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "x\nDiscard\n";
         break;
       }
       default: text += "End\n"; break;

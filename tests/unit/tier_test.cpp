@@ -1368,6 +1368,71 @@ TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
   }
 }
 
+TEST(TierFrames, AnInsertionSortEnteredInItsShiftTakesItsCountersRangesFromItsTests) {
+  // Insertion sort of cells 8 .. 11, i and j on the stack and the value
+  // being placed in cell 2, entered at its shift (a[j+1] = a[j]; j -= 1)
+  // from the run loop: no block of the region sets i, which only counts up
+  // to 4 (its If), nor j, which every outer pass sets to i - 1. The head
+  // takes i up to 3 and j from 0 to 2, which its prologue checks with
+  // cell 11, the top of the loads at j + 8 and of the stores at j + 9 (and
+  // exits at the head, nothing done, when one fails); the passes check
+  // none of them.
+  // 0 Label; 1 Dup; 2 Push 4; 3 Minus; 4 IfZero -> 51; 5 Dup; 6 Push 2;
+  // 7 Swap; 8 Push 8; 9 Plus; 10 Retrieve; 11 Store; 12 Dup; 13 Push 1;
+  // 14 Minus; 15 Label; 16 Dup; 17 IfNegative -> 28; 18 Dup; 19 Push 8;
+  // 20 Plus; 21 Retrieve; 22 Push 2; 23 Retrieve; 24 Swap; 25 Minus;
+  // 26 IfNegative -> 37; 27 Label; 28 Push 9; 29 Plus; 30 Push 2;
+  // 31 Retrieve; 32 Store; 33 Push 1; 34 Plus; 35 Jump -> 1; 36 Label;
+  // 37 Dup; 38 Dup; 39 Push 8; 40 Plus; 41 Retrieve; 42 Swap; 43 Push 9;
+  // 44 Plus; 45 Swap; 46 Store; 47 Push 1; 48 Minus; 49 Jump -> 16;
+  // 50 Label; 51 End
+  const std::vector<Instr> code = {
+      op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus), op(Opcode::IfZero, 51), op(Opcode::Dup),
+      push(2), op(Opcode::Swap), push(8), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Store),
+      op(Opcode::Dup), push(1), op(Opcode::Minus), op(Opcode::Label), op(Opcode::Dup), op(Opcode::IfNegative, 28),
+      op(Opcode::Dup), push(8), op(Opcode::Plus), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve),
+      op(Opcode::Swap), op(Opcode::Minus), op(Opcode::IfNegative, 37), op(Opcode::Label), push(9),
+      op(Opcode::Plus), push(2), op(Opcode::Retrieve), op(Opcode::Store), push(1), op(Opcode::Plus),
+      op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::Dup), op(Opcode::Dup), push(8), op(Opcode::Plus),
+      op(Opcode::Retrieve), op(Opcode::Swap), push(9), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store),
+      push(1), op(Opcode::Minus), op(Opcode::Jump, 16), op(Opcode::Label), op(Opcode::End)};
+  struct Case {
+    const char* what;
+    std::int64_t i, j;
+    std::uint64_t readable;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+    std::vector<std::int64_t> array;  // cells 8 .. 11 after
+  };
+  // Cells 8 .. 11 hold 5 9 7 1, cell 2 holds 7 (a[2], being placed).
+  const std::vector<std::int64_t> before = {5, 9, 7, 1};
+  const Case cases[] = {
+      {"inside the ranges: sorted to the end", 2, 1, 12, 51, {4}, {1, 5, 7, 9}},
+      {"the heap one cell longer", 2, 1, 13, 51, {4}, {1, 5, 7, 9}},
+      {"i at its bound", 4, 1, 12, 37, {4, 1}, before},
+      {"i past it", 9, 1, 12, 37, {9, 1}, before},
+      {"j past i's top less one", 2, 3, 12, 37, {2, 3}, before},
+      {"j below 0", 2, -1, 12, 37, {2, -1}, before},
+      {"the top cell past the readable length", 2, 1, 11, 37, {2, 1}, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t k = 0; k < before.size(); ++k) m.cells[8 + k] = Value::small(before[k]);
+    m.cells[2] = Value::small(7);
+    m.readable = m.length = c.readable;
+    m.push(Value::small(c.i));
+    m.push(Value::small(c.j));
+    EXPECT_EQ(m.run(code, 37), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t k = 0; k < c.after.size(); ++k) EXPECT_EQ(m.stack[k].bits, Value::small(c.after[k]).bits) << k;
+    for (std::size_t k = 0; k < c.array.size(); ++k) {
+      EXPECT_EQ(m.cells[8 + k].bits, Value::small(c.array[k]).bits) << "cell " << 8 + k;
+    }
+    EXPECT_EQ(m.readable, c.readable);
+  }
+}
+
 TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
   // A subroutine counts c from 0 while c < 4; at c = 2 it calls "sub",
   // which puts cell 0 in place of c, and the return point jumps back to
