@@ -160,63 +160,77 @@ std::int64_t probeValue(const std::set<std::int64_t>& steps) {
 //    is on the other side of: a counter counting up to a constant).
 // Every head's prologue makes sure of what it takes, and exits at the head
 // when the run loop's entries do not meet it.
-void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, const std::set<std::int64_t>& steps) {
-  int walks = 0;
+// One entry's refinement (see refineSeeds), in at most `walks` up to
+// kMaxRefineWalks walks.
+void refineEntry(Seeds& seeds, std::uint32_t head, std::size_t k, const std::function<Seeds(const Seeds&)>& walk,
+                 const std::set<std::int64_t>& steps, std::int64_t v, int& walks) {
+  Interval& seed = seeds.at(head)[k];
   auto within = [](const Interval& in, const Interval& of) {
     return !empty(in) && in.first >= of.first && in.second <= of.second;
   };
+  // Set again by every pass: from nothing, what the passes bring.
+  Interval grown{1, 0};
+  for (int round = 0; round < 4 && walks < kMaxRefineWalks; ++round) {
+    Seeds from = seeds;
+    from[head][k] = grown;
+    ++walks;
+    const Interval back = walk(from).at(head)[k];
+    if (empty(back) || back == kAny) break;
+    if (within(back, grown)) {
+      seed = grown;
+      break;
+    }
+    grown = empty(grown) ? back : hull(grown, back);
+  }
+  if (walks >= kMaxRefineWalks) return;
+  // Moving one way: the probe comes back on one side of itself.
+  const bool high = seed.second == Value::kSmallMax, low = seed.first == Value::kSmallMin;
+  if (!high && !low) return;
+  Seeds probe = seeds;
+  probe[head][k] = {v, v};
+  ++walks;
+  const Interval back = walk(probe).at(head)[k];
+  if (empty(back) || back == kAny) return;
+  const bool up = back.first == v && back.second > v && high;
+  const bool down = back.second == v && back.first < v && low;
+  if (!up && !down) return;
+  // The nearest bound that holds: an If stops the counter there.
+  std::vector<std::int64_t> bounds(steps.begin(), steps.end());
+  if (down) std::reverse(bounds.begin(), bounds.end());
+  for (const std::int64_t b : bounds) {
+    if (b == Value::kSmallMin || b == Value::kSmallMax || (up ? b < seed.first : b > seed.second)) continue;
+    if (walks >= kMaxRefineWalks) return;
+    Seeds from = seeds;
+    const Interval guess = up ? Interval{seed.first, b} : Interval{b, seed.second};
+    from[head][k] = guess;
+    ++walks;
+    if (within(walk(from).at(head)[k], guess)) {
+      seed = guess;
+      return;
+    }
+  }
+}
+
+void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, const std::set<std::int64_t>& steps) {
+  int walks = 0;
   const std::int64_t v = probeValue(steps);
-  for (auto& [head, seed] : seeds) {
+  // Each entry is tried again only once another has taken more since.
+  int taken = 0;
+  std::map<std::pair<std::uint32_t, std::size_t>, int> tried;
+  for (auto& entry : seeds) {
+    const std::uint32_t head = entry.first;
+    std::vector<Interval>& seed = entry.second;
     for (std::size_t k = 0; k < seed.size(); ++k) {
       auto open = [&] { return seed[k].first == Value::kSmallMin || seed[k].second == Value::kSmallMax; };
       if (!open()) continue;
+      const auto last = tried.find({head, k});
+      if (last != tried.end() && last->second == taken) continue;
       const Interval was = seed[k];
-      // Set again by every pass: from nothing, what the passes bring.
-      Interval grown{1, 0};
-      for (int round = 0; round < 4 && walks < kMaxRefineWalks; ++round) {
-        Seeds from = seeds;
-        from[head][k] = grown;
-        ++walks;
-        const Interval back = walk(from).at(head)[k];
-        if (empty(back) || back == kAny) break;
-        if (within(back, grown)) {
-          seed[k] = grown;
-          break;
-        }
-        grown = empty(grown) ? back : hull(grown, back);
-      }
-      if (!open() || walks >= kMaxRefineWalks) {
-        if (seed[k] != was) k = static_cast<std::size_t>(-1);
-        continue;
-      }
-      // Moving one way: the probe comes back on one side of itself.
-      Seeds probe = seeds;
-      probe[head][k] = {v, v};
-      ++walks;
-      const Interval back = walk(probe).at(head)[k];
-      if (empty(back) || back == kAny) continue;
-      const bool up = back.first == v && back.second > v && seed[k].second == Value::kSmallMax;
-      const bool down = back.second == v && back.first < v && seed[k].first == Value::kSmallMin;
-      if (!up && !down) {
-        if (seed[k] != was) k = static_cast<std::size_t>(-1);
-        continue;
-      }
-      // The nearest bound that holds: an If stops the counter there.
-      std::vector<std::int64_t> bounds(steps.begin(), steps.end());
-      if (down) std::reverse(bounds.begin(), bounds.end());
-      for (const std::int64_t b : bounds) {
-        if (b == Value::kSmallMin || b == Value::kSmallMax || walks >= kMaxRefineWalks) continue;
-        Seeds from = seeds;
-        if (up ? b < seed[k].first : b > seed[k].second) continue;
-        const Interval guess = up ? Interval{seed[k].first, b} : Interval{b, seed[k].second};
-        from[head][k] = guess;
-        ++walks;
-        if (within(walk(from).at(head)[k], guess)) {
-          seed[k] = guess;
-          break;
-        }
-      }
-      // What this one takes may bound what the others are set from.
+      refineEntry(seeds, head, k, walk, steps, v, walks);
+      // What this one takes may bound what the others are set from: they
+      // are tried again (this one, with nothing else changed, is not).
+      if (seed[k] != was) ++taken;
+      tried[{head, k}] = taken;
       if (seed[k] != was) k = static_cast<std::size_t>(-1);
     }
   }
