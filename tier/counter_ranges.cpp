@@ -13,6 +13,14 @@
 // the entries below its stack are read again and checked again. A head
 // takes no range (its prologue reads entries that nothing here has seen).
 //
+// A loop head that the run loop enters in the middle of its loop (the
+// region's entry, which no block of its frame sets) takes for each entry
+// that is not bounded what holds on every pass: what the passes bring an
+// entry that each of them sets again from the others, or, for a counter
+// that only counts up (or down), the nearest bound that an If of the loop
+// keeps it on this side of. Its prologue makes sure of it, and exits at the
+// head when the run loop's entries are outside.
+//
 // The ranges grow from nothing (a block not reached yet) by the hull of
 // what every way in leaves; a block whose ranges keep growing is widened to
 // the next constant that an If of the region compares with (or to the

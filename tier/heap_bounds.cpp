@@ -17,6 +17,9 @@
 // then knows at most what all its ways in leave (its prologue by its
 // check). A loop's entry inside a frame (Block::loopEntry) is found the
 // same way: the ways into the loop make sure of what its passes leave.
+// Both also take the cells that the loop's loads at a counter reach
+// (Block::passReadable): what a way in makes sure of holds on every pass,
+// as the readable length only grows.
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>

@@ -8,6 +8,13 @@
 // and the cell's Integer, bounded by that check, makes its sums with the
 // counter free of overflow tests.
 //
+// The same walk finds the loads at a counter plus a constant whose cells
+// lie from 0 up: the highest of them, and the loop's stores at a counter
+// plus a constant when they are at most one cell past it (a shift along
+// an array; a store further out may be what grows the heap, which the way
+// in would then find too short), is what the loop's entry takes as
+// readable (Block::passReadable): every way in makes sure of it.
+//
 // A loop is the blocks of a frame that reach one of its entry's preds that
 // the entry dominates (its ways back), without going through the entry:
 // only the entry has ways in from the rest of the frame. Loops whose

@@ -64,6 +64,11 @@
 // back in from a return point is a side entry, which checks it again). The
 // loads check nothing then, and the cell's Integer, below the most cells
 // there can be, makes its sums with the counter free of overflow tests.
+// Likewise the loads at a counter plus a constant: the top of the
+// counter's range plus the highest offset is a constant cell that the
+// ways into the loop make sure lies below the readable length (with the
+// loop's stores at most one cell past it), so that those loads check no
+// bound and those stores neither the store limit nor the readable length.
 //
 // Windows. Between the blocks of a frame, the top entries at each depth
 // (as many as the blocks at that depth read from below their start, at
