@@ -86,6 +86,16 @@ x86::Mem RegionCompiler::cellOf(const Address& a) {
   return cellAt(index);
 }
 
+// What the address's own slot bounds (a cell's value that a block took
+// with its range, a result of bounded operands) bounds its base, when the
+// address is its base: the checks below read the base's range.
+void RegionCompiler::noteBounds(const Slot& a, const Address& at) {
+  if (a.isConst || at.constant || at.base.id() != a.reg.id()) return;
+  if (a.lo == Value::kSmallMin && a.hi == Value::kSmallMax) return;
+  const auto [r, fresh] = facts_.ranges.try_emplace(a.reg.id(), a.lo, a.hi);
+  if (!fresh) r->second = {std::max(r->second.first, a.lo), std::min(r->second.second, a.hi)};
+}
+
 // A cell at a computed address whose base's Integer lies in a range that
 // keeps the cell at or above 0 and at or below a constant cell known to lie
 // below the readable length needs no check of its own. With `check`, a
@@ -148,6 +158,7 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
   if (!a.isConst) ensureSmall(a, exit);
   Address at = addressOf(a);
   at.offset += added;
+  noteBounds(a, at);
   bool readable = false;
   const x86::Mem cell = storedCell(at, exit, readable);
   if (v.isConst && fitsInt32(v.tagged)) {
@@ -346,6 +357,14 @@ void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v) {
     hit.push_back(c);
   }
   if (hit.empty()) return;
+  // A cell it may be at holds either value from here on.
+  const auto [vlo, vhi] = rangeOf(v);
+  for (const auto& c : hit) {
+    Slot& s = knownCells_.at(c.first);
+    s.lo = std::min(s.lo, vlo);
+    s.hi = std::max(s.hi, vhi);
+    s.lowZero = 0;
+  }
   Fixup f;
   f.label = cc_->newLabel();
   f.back = cc_->newLabel();
@@ -568,6 +587,7 @@ void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t a
   if (!a.isConst) ensureSmall(a, exit);
   Address at = addressOf(a);
   at.offset += added;
+  noteBounds(a, at);
   if (at.constant && at.offset < 0) {
     cc.jmp(exit);
     push(a);

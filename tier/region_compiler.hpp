@@ -618,6 +618,7 @@ class RegionCompiler {
   bool emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t added);
   bool emitKeptRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
+  void noteBounds(const Slot& a, const Address& at);
   bool knownReadable(const Address& a) const;
   // The highest constant cell known below the readable length (-1: none).
   std::int64_t readableTop() const;
