@@ -94,7 +94,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
     case Opcode::Jump: {
       std::uint32_t target = 0;
       if (targetOf(code_, p, target)) {
-        goTo(target, nextEmitted_);
+        goTo(target, nextPlaced_);
       } else {
         cc.jmp(stubHere(p));
       }
@@ -406,7 +406,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
   cc.jmp(b.checked);
 }
 
-void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
+void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   Block& b = blocks_.at(start);
   current_ = &b;
@@ -429,13 +429,13 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextEmitted) {
       window[k].home = b.depth - static_cast<std::int32_t>(window.size() - k);
     }
   }
-  emitBody(b, window, nextEmitted);
+  emitBody(b, window, nextPlaced);
 }
 
 // A block's instructions, from its checks on, entered with `window`.
-void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted) {
+void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
-  nextEmitted_ = nextEmitted;
+  nextPlaced_ = nextPlaced;
   const std::uint32_t start = b.start;
   const std::uint32_t end = b.end;
   // The step budget is taken on every pass, also by jumps past the checks.
@@ -492,13 +492,14 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   while (p < end && !ended) p = emitInstr(p, ended);
   if (ended) return;
   // The block runs on into the next position.
-  goTo(p, nextEmitted);
+  goTo(p, nextPlaced);
 }
 
 // Blocks are emitted in the order of their positions, except that a block
 // that only an If further up branches to (or a head of the If's frame that
 // the frame goes back to), and that does not run on into the next position,
-// is emitted right after the If's block: the If's test is
+// is emitted right after the If's block, which leaves it what it knows;
+// unless layoutOrder moves it, it is placed there too, and the If's test is
 // turned around to run on into it (in a loop whose back edge it holds, a
 // pass then takes one branch only).
 std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
@@ -521,6 +522,66 @@ std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
       const Opcode tail = opAt(code_, t->second.end - 1);
       if (tail != Opcode::Jump && tail != Opcode::Return && tail != Opcode::Call) break;
       start = target;
+    }
+  }
+  return order;
+}
+
+// Where the blocks are placed in the code, from the order they are
+// emitted in (which decides what an If leaves the block it runs on or
+// branches to, and stays as it is). Two moves, so that a loop's common way
+// runs on rather than branches:
+//  - a block that the emission order puts right after an If that branches
+//    to it, and that ends in a Return or a Call, goes to the end: a
+//    search's base case or its way down is taken less often than the loop
+//    it leaves, whose way on then runs on from the test;
+//    The blocks that transfers jump over go there too;
+//  - a block that ends in an If and runs on into the block placed after it
+//    (a loop's test), which a block placed after it jumps back to (the
+//    loop's last block), goes right after that block: a pass then takes
+//    one branch, the test's way back to the top.
+std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::uint32_t>& emitted) const {
+  auto lastOp = [&](std::uint32_t start) { return opAt(code_, blocks_.at(start).end - 1); };
+  auto endsInIf = [&](std::uint32_t start) {
+    const Opcode op = lastOp(start);
+    return op == Opcode::IfZero || op == Opcode::IfNegative;
+  };
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> cold;
+  for (std::size_t k = 0; k < emitted.size(); ++k) {
+    const std::uint32_t start = emitted[k];
+    std::uint32_t target = 0;
+    const bool branchedTo = k > 0 && endsInIf(emitted[k - 1]) &&
+                            targetOf(code_, blocks_.at(emitted[k - 1]).end - 1, target) && target == start &&
+                            blocks_.at(emitted[k - 1]).end != start;
+    const Opcode op = lastOp(start);
+    // A block that every transfer inside its frame jumps over is placed
+    // out of the way too.
+    if ((branchedTo && (op == Opcode::Return || op == Opcode::Call)) || hop(start) != start) {
+      cold.push_back(start);
+    } else {
+      order.push_back(start);
+    }
+  }
+  order.insert(order.end(), cold.begin(), cold.end());
+  std::unordered_set<std::uint32_t> moved;
+  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
+    const std::uint32_t test = order[k];
+    const Block& t = blocks_.at(test);
+    if (moved.count(test) != 0 || !endsInIf(test) || order[k + 1] != t.end) continue;
+    if (!internalEdge(t, blocks_.at(t.end))) continue;
+    for (std::size_t j = k + 2; j < order.size(); ++j) {
+      const Block& last = blocks_.at(order[j]);
+      std::uint32_t target = 0;
+      if (lastOp(order[j]) != Opcode::Jump || !targetOf(code_, last.end - 1, target)) continue;
+      if (!blocks_.count(target) || hop(target) != test || !internalEdge(last, t)) continue;
+      const std::uint32_t latch = order[j];
+      order.erase(order.begin() + static_cast<std::ptrdiff_t>(k));
+      const auto at = std::find(order.begin(), order.end(), latch);
+      order.insert(at + 1, test);
+      moved.insert(test);
+      --k;
+      break;
     }
   }
   return order;
@@ -590,9 +651,27 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     if (first.depth != 0) cc.lea(sp_, x86::ptr(sp_, -8 * first.depth));
     cc.jmp(first.sideEntry);
   }
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    emitBlock(starts[k], k + 1 < starts.size() ? starts[k + 1] : UINT32_MAX);
+  // Each block's code goes to its place: an empty mark for each, in the
+  // layout's order, and each block emitted after its own.
+  const std::vector<std::uint32_t> layout = layoutOrder(starts);
+  placeIndex_.clear();
+  std::unordered_map<std::uint32_t, BaseNode*> marks;
+  for (std::size_t k = 0; k < layout.size(); ++k) {
+    placeIndex_[layout[k]] = k;
+    cc.bind(cc.newLabel());
+    marks[layout[k]] = cc.cursor();
   }
+  // What comes after the blocks (prologues of loop heads, side entries,
+  // exits) goes after a mark of its own.
+  cc.bind(cc.newLabel());
+  BaseNode* const rest = cc.cursor();
+  for (const std::uint32_t start : starts) {
+    cc.setCursor(marks.at(start));
+    const std::size_t k = placeIndex_.at(start);
+    emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
+  }
+  cc.setCursor(rest);
+  nextPlaced_ = UINT32_MAX;
   for (auto& [start, b] : blocks_) {
     if (!loopHead(b)) continue;
     current_ = &b;

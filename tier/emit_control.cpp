@@ -17,11 +17,15 @@ bool RegionCompiler::internalTo(std::uint32_t target) const {
 }
 
 // A block that is only a resolved Jump to a block of the same frame at the
-// same depth is jumped over.
+// same depth is jumped over, and so is one of Labels only that runs on into
+// such a block (but where steps are counted: it takes its own).
 std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
   for (int hops = 0; hops < 8; ++hops) {
     const Block& j = blocks_.at(target);
-    if (opAt(code_, target) != Opcode::Jump || j.next.empty()) break;
+    if (j.next.empty()) break;
+    bool labels = !countSteps_ && j.next.front() == j.end;
+    for (std::uint32_t q = j.start; q < j.end && labels; ++q) labels = opAt(code_, q) == Opcode::Label;
+    if (opAt(code_, target) != Opcode::Jump && !labels) break;
     if (!internalEdge(j, blocks_.at(j.next.front()))) break;
     target = j.next.front();
   }
@@ -64,13 +68,13 @@ Label RegionCompiler::entryFrom(std::uint32_t target, std::int32_t top) const {
 }
 
 bool RegionCompiler::startsNext(const Label& to) const {
-  if (nextEmitted_ == UINT32_MAX) return false;
-  const Block& next = blocks_.at(nextEmitted_);
+  if (nextPlaced_ == UINT32_MAX) return false;
+  const Block& next = blocks_.at(nextPlaced_);
   if (next.head && !loopHead(next)) return next.prologue.id() == to.id();
   return next.label.id() == to.id() || (!next.checks && next.checked.id() == to.id());
 }
 
-void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextEmitted) {
+void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   if (!inRegion(pc)) {
     cc.jmp(stubHere(pc));
@@ -86,7 +90,7 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextEmitted) {
     to = entryFrom(pc, vs_.realTop());
     writeBack(true, rebaseBelow(pc));
   }
-  if (nextEmitted != UINT32_MAX && startsNext(to)) return;
+  if (nextPlaced != UINT32_MAX && startsNext(to)) return;
   cc.jmp(to);
 }
 
@@ -105,8 +109,8 @@ Label RegionCompiler::branchLabel(std::uint32_t pc) {
 
 // The branch of an If (taken on `jcc` to `taken`, else `otherwise`) and its
 // way on to `fallthrough`. When the way on stays in the frame and goes back
-// to a block emitted before (a loop's back edge) while the branch does not,
-// or the branch goes to the block emitted next, the test is turned around:
+// to a block placed before (a loop's back edge) while the branch does not,
+// or the branch goes to the block placed next, the test is turned around:
 // the back edge is the conditional branch and the loop's exit the jump.
 // Returns whether the block ends here.
 bool RegionCompiler::branchOrInvert(InstId jcc, InstId otherwise, const Label& taken, bool takenBack,
@@ -114,7 +118,7 @@ bool RegionCompiler::branchOrInvert(InstId jcc, InstId otherwise, const Label& t
   if (inRegion(fallthrough) && internalTo(fallthrough)) {
     const Label on = edgeLabel(fallthrough);
     const bool takenNext = startsNext(taken);
-    const bool onBack = hop(fallthrough) <= current_->start;
+    const bool onBack = placedBefore(hop(fallthrough), current_->start);
     if (takenNext || (onBack && !takenBack)) {
       cc_->emit(otherwise, on);
       if (!takenNext) cc_->jmp(taken);
@@ -125,9 +129,9 @@ bool RegionCompiler::branchOrInvert(InstId jcc, InstId otherwise, const Label& t
   return false;
 }
 
-// Whether a branch to `target` goes back to a block emitted before.
+// Whether a branch to `target` goes back to a block placed before.
 bool RegionCompiler::backTo(std::uint32_t target) const {
-  return inRegion(target) && internalTo(target) && hop(target) <= current_->start;
+  return inRegion(target) && internalTo(target) && placedBefore(hop(target), current_->start);
 }
 
 // Both ways on from an If have the same depth: when either stays in the

@@ -509,8 +509,11 @@ class RegionCompiler {
   bool fusedCompare(std::uint32_t p) const;
 
   std::vector<std::uint32_t> emissionOrder() const;
-  void emitBlock(std::uint32_t start, std::uint32_t nextEmitted);
-  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextEmitted);
+  std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
+  // Whether `a` is placed before `b` in the code (or is `b`).
+  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return placeIndex_.at(a) <= placeIndex_.at(b); }
+  void emitBlock(std::uint32_t start, std::uint32_t nextPlaced);
+  void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextPlaced);
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
   void loadWindow(const Block& b, const Label& exit);
@@ -565,11 +568,11 @@ class RegionCompiler {
   // How far below the real top sp goes on the way into `target`: its depth
   // when it is entered through its side entry, else 0.
   std::int32_t rebaseBelow(std::uint32_t target) const;
-  // Whether `to` is where the block emitted next starts.
+  // Whether `to` is where the block placed next starts.
   bool startsNext(const Label& to) const;
   void prepareEdge(std::uint32_t target, std::vector<Slot*> keep = {});
   // Goes on to `pc` (in the region or not) from the current state.
-  void goTo(std::uint32_t pc, std::uint32_t nextEmitted = UINT32_MAX);
+  void goTo(std::uint32_t pc, std::uint32_t nextPlaced = UINT32_MAX);
   // Where a conditional branch to `pc` goes from the current state, which
   // is shaped already when `pc` is a block of the current frame at this
   // depth.
@@ -688,7 +691,8 @@ class RegionCompiler {
   std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> windowRegs_;
   std::map<std::int64_t, x86::Gp> cellRegs_;
   Block* current_ = nullptr;  // the block being emitted
-  std::uint32_t nextEmitted_ = UINT32_MAX;  // the block emitted after it
+  std::uint32_t nextPlaced_ = UINT32_MAX;  // the block placed after it in the code
+  std::unordered_map<std::uint32_t, std::size_t> placeIndex_;  // each block's place in the code
   // The cells at constant addresses whose small values the block has read
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
