@@ -682,6 +682,7 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     if (entry.second.side) emitSideEntry(entry.second);
   }
   emitFixups();
+  emitUndos();
   emitStubs();
   cc.endFunc();
   if (cc.finalize() != kErrorOk || errors.failed) return {};

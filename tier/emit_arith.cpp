@@ -140,11 +140,17 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   }
   Slot out;
   out.small = true;
-  out.reg = cc_->newInt64();
   // Operands whose bounds keep every result small need no overflow test.
   Bounds range{};
   const bool bounded = boundedResult(op, boundsOf(rangeOf(a)), boundsOf(rangeOf(b)), range);
   if (bounded) bound(out, range);
+  if (op == Opcode::Plus || op == Opcode::Minus) {
+    if (emitSumInPlace(op, a, b, bounded, exit, out)) {
+      push(out);
+      return;
+    }
+  }
+  out.reg = cc_->newInt64();
   switch (op) {
     case Opcode::Plus:
       if (b.isConst && fitsInt32(b.tagged)) {
@@ -224,6 +230,124 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   if (op == Opcode::Plus || op == Opcode::Minus) deriveReadable(op, out, a, b);
   if (pure) facts_.computed.emplace(key, out);
   push(out);
+}
+
+// Whether nothing the block holds or knows reads register `r` but facts of
+// its own value (its range, the cells at it, what was computed from it): an
+// instruction that takes it may then write its result over it.
+bool RegionCompiler::freeAfter(const x86::Gp& r) const {
+  const std::uint32_t id = r.id();
+  auto slot = [id](const Slot& s) { return !s.isConst && s.reg.id() == id; };
+  const auto held = static_cast<std::int32_t>(vs_.window.size());
+  for (std::int32_t k = 0; k < held - std::min(vs_.consumed, held); ++k) {
+    if (slot(vs_.window[static_cast<std::size_t>(k)])) return false;
+  }
+  for (const Slot& s : vs_.entries) {
+    if (slot(s)) return false;
+  }
+  for (const auto& [c, s] : knownCells_) {
+    if (slot(s)) return false;
+  }
+  for (const auto& [c, s] : facts_.values) {
+    if (slot(s)) return false;
+  }
+  // A register that others are derived from is their address's base; a
+  // doubled base stands for it.
+  for (const auto& [d, x] : facts_.derived) {
+    if (x.root.id() == id) return false;
+  }
+  for (const auto& [d, x] : facts_.doubled) {
+    if (d == id || x.id() == id) return false;
+  }
+  return true;
+}
+
+// Forgets everything the block knows of register `r`'s value, which is
+// about to be written.
+void RegionCompiler::forgetRegister(const x86::Gp& r) {
+  const std::uint32_t id = r.id();
+  auto slot = [id](const Slot& s) { return !s.isConst && s.reg.id() == id; };
+  std::erase_if(facts_.values, [&](const auto& e) { return e.first.first == id; });
+  facts_.readable.erase(id);
+  facts_.derived.erase(id);
+  std::erase_if(facts_.indexes, [&](const auto& e) { return e.first.first == id || e.second.id() == id; });
+  std::erase_if(facts_.computed, [&](const auto& e) {
+    return e.first.left.first == id || e.first.right.first == id || slot(e.second);
+  });
+  std::erase_if(facts_.quotients, [&](const auto& e) { return e.first.first == id || e.second.id() == id; });
+  facts_.ranges.erase(id);
+}
+
+// Plus or Minus into the register of an operand that nothing reads after
+// it: no copy first. Where the overflow is tested, its exit undoes the
+// operation (in a word it wraps, and the inverse restores the operand
+// exactly) before it writes the state back. Not where an operand's address
+// facts would give the result readable cells (see deriveReadable), which
+// a new register keeps.
+bool RegionCompiler::emitSumInPlace(Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit,
+                                    Slot& out) {
+  x86::Compiler& cc = *cc_;
+  const bool minus = op == Opcode::Minus;
+  auto imm = [&](const Slot& s) { return s.isConst && fitsInt32(s.tagged) && fitsInt32(-s.tagged); };
+  auto takes = [&](const Slot& s, const Slot& other) {
+    if (s.isConst || !freeAfter(s.reg)) return false;
+    if (other.isConst) return imm(other);
+    return other.reg.id() != s.reg.id() && facts_.readable.count(addressOf(s).base.id()) == 0 &&
+           facts_.readable.count(addressOf(other).base.id()) == 0;
+  };
+  const bool left = takes(a, b);
+  if (!left && (minus || !takes(b, a))) return false;
+  const Slot& into = left ? a : b;
+  const Slot& other = left ? b : a;
+  // What the operand was derived from, the result is too.
+  const auto prior = facts_.derived.find(into.reg.id());
+  const std::optional<BlockFacts::Derived> root =
+      prior != facts_.derived.end() ? std::optional<BlockFacts::Derived>(prior->second) : std::nullopt;
+  forgetRegister(into.reg);
+  out.reg = into.reg;
+  Undo undo;
+  undo.reg = into.reg;
+  undo.operand = other;
+  undo.exit = exit;
+  if (other.isConst) {
+    const std::int64_t k = minus ? -other.tagged : other.tagged;
+    if (bounded) {
+      cc.lea(out.reg, x86::ptr(out.reg, static_cast<std::int32_t>(k)));
+    } else {
+      cc.add(out.reg, static_cast<std::int32_t>(k));
+    }
+    undo.operand.tagged = -k;
+    undo.subtract = false;
+    if (root && root->offset + (k >> 1) > -kMaxOffset && root->offset + (k >> 1) < kMaxOffset) {
+      facts_.derived[out.reg.id()] = BlockFacts::Derived{root->root, root->offset + (k >> 1)};
+    }
+  } else if (minus) {
+    cc.sub(out.reg, other.reg);
+    undo.subtract = false;
+  } else {
+    cc.add(out.reg, other.reg);
+    undo.subtract = true;
+  }
+  if (!bounded) {
+    undo.label = cc.newLabel();
+    cc.jo(undo.label);
+    undos_.push_back(undo);
+  }
+  return true;
+}
+
+void RegionCompiler::emitUndos() {
+  for (const Undo& u : undos_) {
+    cc_->bind(u.label);
+    if (u.operand.isConst) {
+      cc_->add(u.reg, static_cast<std::int32_t>(u.operand.tagged));
+    } else if (u.subtract) {
+      cc_->sub(u.reg, u.operand.reg);
+    } else {
+      cc_->add(u.reg, u.operand.reg);
+    }
+    cc_->jmp(u.exit);
+  }
 }
 
 // out = in + tagged (a constant's tagged word): one lea when the sum is

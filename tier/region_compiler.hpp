@@ -641,6 +641,19 @@ class RegionCompiler {
   // Records that `out` is `in` plus the Integer `k`.
   void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
   void addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded);
+  bool freeAfter(const x86::Gp& r) const;
+  void forgetRegister(const x86::Gp& r);
+  bool emitSumInPlace(Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit, Slot& out);
+  // Out of line, before an exit: an operation done in place undone (the
+  // register takes `operand` added, or subtracted), then the exit.
+  struct Undo {
+    Label label, exit;
+    x86::Gp reg;
+    Slot operand;
+    bool subtract = false;
+  };
+  std::vector<Undo> undos_;
+  void emitUndos();
   // floor(Integer of a / d) for a small `a` and d >= 3 not a power of two.
   x86::Gp quotientOf(const Slot& a, std::int64_t d);
   bool fusedMaskIf(std::uint32_t p) const;
