@@ -298,6 +298,80 @@ Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
   }
 }
 
+// A sum or difference may take the register of an operand that nothing
+// else reads; an overflow then undoes it before the exit. Every other copy
+// of the operand keeps its value: an entry a Dup made, a cell's value, a
+// base that an address was derived from, the same register as both
+// operands. Each program runs from [x y] (or [i], an address) with cells 1
+// and 2 holding x and y; results, exits and cells are the run loop's.
+TEST(TierArithmetic, ASumInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
+  struct Program {
+    const char* what;
+    std::vector<Instr> code;
+    bool address;  // from [i] rather than [x y]
+  };
+  const Program programs[] = {
+      {"two entries summed", {op(Opcode::Plus), op(Opcode::End)}, false},
+      {"two entries subtracted", {op(Opcode::Minus), op(Opcode::End)}, false},
+      {"a sum with a constant, and another",
+       {push(3), op(Opcode::Plus), op(Opcode::Plus), push(-5), op(Opcode::Plus), op(Opcode::End)}, false},
+      {"a difference of a constant on the right and of one on the left",
+       {push(9), op(Opcode::Minus), push(-4), op(Opcode::Swap), op(Opcode::Minus), op(Opcode::End)}, false},
+      {"an entry that a Dup copied, plus a constant",
+       {op(Opcode::Swap), op(Opcode::Dup), push(3), op(Opcode::Plus), op(Opcode::End)}, false},
+      {"an entry that a Dup copied, less a constant",
+       {op(Opcode::Swap), op(Opcode::Dup), push(5), op(Opcode::Minus), op(Opcode::Swap), op(Opcode::End)}, false},
+      {"an entry that a Dup copied, less another",
+       {op(Opcode::Swap), op(Opcode::Dup), push(1), op(Opcode::Retrieve), op(Opcode::Minus), op(Opcode::End)}, false},
+      {"the same register on both sides", {op(Opcode::Dup), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Dup),
+                                           op(Opcode::Minus), op(Opcode::End)}, false},
+      {"cells' values summed, then one read again",
+       {push(1), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve), op(Opcode::Plus), push(1),
+        op(Opcode::Retrieve), op(Opcode::End)}, false},
+      {"a sum stored into a cell its operand was read from",
+       {push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus), push(1), op(Opcode::Swap), op(Opcode::Store),
+        push(1), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)}, false},
+      {"a cell's value at an address plus a constant, then the cell read again",
+       {op(Opcode::Dup), op(Opcode::Retrieve), push(9), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Retrieve),
+        op(Opcode::End)}, true},
+      {"an address derived from an entry, the entry then added to",
+       {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Swap), push(2), op(Opcode::Plus), op(Opcode::Swap),
+        op(Opcode::Retrieve), op(Opcode::End)}, true},
+      {"an address made twice from one entry",
+       {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap), push(1),
+        op(Opcode::Minus), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)}, true},
+  };
+  std::vector<std::int64_t> values = edgeValues();
+  values.resize(40);
+  const std::int64_t others[] = {0, 1, -1, 7, Value::kSmallMax, Value::kSmallMin, -(std::int64_t{1} << 40)};
+  int checked = 0;
+  for (const Program& program : programs) {
+    for (const std::int64_t x : values) {
+      for (const std::int64_t y : others) {
+        const std::int64_t i = (x % 6 + 6) % 6 + 1;  // an address from 1 to 6
+        if (program.address && y != others[0]) continue;
+        SCOPED_TRACE(std::string(program.what) + " from " + std::to_string(program.address ? i : x) + " " +
+                     std::to_string(y));
+        Machine m;
+        for (std::size_t k = 0; k < 8; ++k) m.cells[k] = Value::small(others[k % 7] - static_cast<std::int64_t>(k));
+        m.cells[1] = Value::small(x);
+        m.cells[2] = Value::small(y);
+        std::vector<Value> start = program.address ? std::vector<Value>{Value::small(i)}
+                                                   : std::vector<Value>{Value::small(x), Value::small(y)};
+        for (const Value v : start) m.push(v);
+        std::vector<Value> cells = m.cells;
+        const Reference want = referenceRun(program.code, start, UINT32_MAX, &cells);
+        ASSERT_EQ(m.run(program.code), want.pc);
+        ASSERT_EQ(m.depth, want.stack.size());
+        for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
+        for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(m.cells[k].bits, cells[k].bits) << "cell " << k;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000);
+}
+
 // Results bounded by the instructions that computed them (remainders and
 // quotients by constants, and sums, differences and products of those)
 // take no overflow test where no result can leave the small range, and
