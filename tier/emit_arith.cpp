@@ -502,7 +502,14 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
       push(out);
       return;
     }
-    cc.mov(out.reg, a.reg);
+    if (freeAfter(a.reg)) {
+      // Nothing else reads the operand: the shift or mask is made in its
+      // register (neither can leave the fast path).
+      forgetRegister(a.reg);
+      out.reg = a.reg;
+    } else {
+      cc.mov(out.reg, a.reg);
+    }
     if (divide) {
       // floor(x / 2^s) is the arithmetic shift; tagged, the bit shifted
       // into the tag position is cleared, unless it is known to be 0 (a

@@ -298,13 +298,14 @@ Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
   }
 }
 
-// A sum or difference may take the register of an operand that nothing
-// else reads; an overflow then undoes it before the exit. Every other copy
-// of the operand keeps its value: an entry a Dup made, a cell's value, a
-// base that an address was derived from, the same register as both
-// operands. Each program runs from [x y] (or [i], an address) with cells 1
-// and 2 holding x and y; results, exits and cells are the run loop's.
-TEST(TierArithmetic, ASumInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
+// A sum or difference, or a quotient or remainder by a power of two, may
+// take the register of an operand that nothing else reads; an overflow
+// then undoes the sum before the exit. Every other copy of the operand
+// keeps its value: an entry a Dup made, a cell's value, a base that an
+// address was derived from, the same register as both operands. Each
+// program runs from [x y] (or [i], an address) with cells 1 and 2 holding
+// x and y; results, exits and cells are the run loop's.
+TEST(TierArithmetic, AResultInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
   struct Program {
     const char* what;
     std::vector<Instr> code;
@@ -337,6 +338,12 @@ TEST(TierArithmetic, ASumInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
       {"an address derived from an entry, the entry then added to",
        {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Swap), push(2), op(Opcode::Plus), op(Opcode::Swap),
         op(Opcode::Retrieve), op(Opcode::End)}, true},
+      {"quotients and remainders by powers of two, of entries and of copies",
+       {push(8), op(Opcode::Divide), op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Modulo), op(Opcode::Swap),
+        push(2), op(Opcode::Divide), op(Opcode::End)}, false},
+      {"a cell's value halved, then read again",
+       {push(1), op(Opcode::Retrieve), push(2), op(Opcode::Divide), push(1), op(Opcode::Retrieve), push(16),
+        op(Opcode::Modulo), op(Opcode::Plus), op(Opcode::End)}, false},
       {"an address made twice from one entry",
        {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap), push(1),
         op(Opcode::Minus), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)}, true},
