@@ -232,7 +232,7 @@ std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, s
 // head, where nothing has been done yet, when one is not so.
 void RegionCompiler::emitPrologue(Block& b) {
   x86::Compiler& cc = *cc_;
-  cc.bind(b.prologue);
+  if (firstLabel(b) != b.prologue) cc.bind(b.prologue);
   const Known k = prologueKnown(b);
   const Label exit = canonicalExit(b.start);
   emitStackCheck(b.roomFirst ? 0 : k.lo, b.roomFirst ? k.hi : 0, exit);
@@ -417,7 +417,7 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
     emitPrologue(b);
     if (b.checks) cc.jmp(b.checked);
   }
-  cc.bind(b.label);
+  if (firstLabel(b) != b.label) cc.bind(b.label);
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
   cc.bind(b.checked);
@@ -541,50 +541,72 @@ std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
 //    loop's last block), goes right after that block: a pass then takes
 //    one branch, the test's way back to the top.
 std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::uint32_t>& emitted) const {
-  auto lastOp = [&](std::uint32_t start) { return opAt(code_, blocks_.at(start).end - 1); };
-  auto endsInIf = [&](std::uint32_t start) {
-    const Opcode op = lastOp(start);
-    return op == Opcode::IfZero || op == Opcode::IfNegative;
-  };
-  std::vector<std::uint32_t> order;
-  std::vector<std::uint32_t> cold;
-  for (std::size_t k = 0; k < emitted.size(); ++k) {
-    const std::uint32_t start = emitted[k];
+  const std::size_t n = emitted.size();
+  // Each block's last instruction, and the block that transfers inside its
+  // frame go to instead of it, by its index in the emission order.
+  std::vector<const Block*> block(n);
+  std::vector<Opcode> last(n);
+  std::vector<std::uint32_t> hops(n);
+  std::unordered_map<std::uint32_t, std::size_t> indexOf;
+  indexOf.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    block[k] = &blocks_.at(emitted[k]);
+    last[k] = opAt(code_, block[k]->end - 1);
+    hops[k] = hop(emitted[k]);
+    indexOf.emplace(emitted[k], k);
+  }
+  auto endsInIf = [&](std::size_t k) { return last[k] == Opcode::IfZero || last[k] == Opcode::IfNegative; };
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> cold;
+  order.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
     std::uint32_t target = 0;
-    const bool branchedTo = k > 0 && endsInIf(emitted[k - 1]) &&
-                            targetOf(code_, blocks_.at(emitted[k - 1]).end - 1, target) && target == start &&
-                            blocks_.at(emitted[k - 1]).end != start;
-    const Opcode op = lastOp(start);
+    const bool branchedTo = k > 0 && endsInIf(k - 1) && targetOf(code_, block[k - 1]->end - 1, target) &&
+                            target == emitted[k] && block[k - 1]->end != emitted[k];
     // A block that every transfer inside its frame jumps over is placed
     // out of the way too.
-    if ((branchedTo && (op == Opcode::Return || op == Opcode::Call)) || hop(start) != start) {
-      cold.push_back(start);
+    if ((branchedTo && (last[k] == Opcode::Return || last[k] == Opcode::Call)) || hops[k] != emitted[k]) {
+      cold.push_back(k);
     } else {
-      order.push_back(start);
+      order.push_back(k);
     }
   }
   order.insert(order.end(), cold.begin(), cold.end());
-  std::unordered_set<std::uint32_t> moved;
-  for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-    const std::uint32_t test = order[k];
-    const Block& t = blocks_.at(test);
-    if (moved.count(test) != 0 || !endsInIf(test) || order[k + 1] != t.end) continue;
-    if (!internalEdge(t, blocks_.at(t.end))) continue;
-    for (std::size_t j = k + 2; j < order.size(); ++j) {
-      const Block& last = blocks_.at(order[j]);
-      std::uint32_t target = 0;
-      if (lastOp(order[j]) != Opcode::Jump || !targetOf(code_, last.end - 1, target)) continue;
-      if (!blocks_.count(target) || hop(target) != test || !internalEdge(last, t)) continue;
-      const std::uint32_t latch = order[j];
-      order.erase(order.begin() + static_cast<std::ptrdiff_t>(k));
-      const auto at = std::find(order.begin(), order.end(), latch);
-      order.insert(at + 1, test);
-      moved.insert(test);
-      --k;
-      break;
-    }
+  std::vector<std::size_t> place(n);
+  for (std::size_t i = 0; i < n; ++i) place[order[i]] = i;
+  // The loop tests, each with the first block placed after the block it
+  // runs on into that jumps back to it (one that transfers jump over emits
+  // no jump).
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<std::size_t> latch(n, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = order[i];
+    std::uint32_t target = 0;
+    if (last[k] != Opcode::Jump || hops[k] != emitted[k] || !targetOf(code_, block[k]->end - 1, target)) continue;
+    const auto to = indexOf.find(target);
+    if (to == indexOf.end()) continue;
+    const auto test = indexOf.find(hops[to->second]);
+    if (test == indexOf.end()) continue;
+    const std::size_t h = test->second;
+    const Block& t = *block[h];
+    if (latch[h] != kNone || !endsInIf(h) || i <= place[h] + 1 || !internalEdge(*block[k], t)) continue;
+    if (emitted[order[place[h] + 1]] != t.end || !internalEdge(t, *block[indexOf.at(t.end)])) continue;
+    latch[h] = k;
   }
-  return order;
+  std::vector<std::vector<std::size_t>> after(n);
+  for (std::size_t h = 0; h < n; ++h) {
+    if (latch[h] != kNone) after[latch[h]].push_back(h);
+  }
+  std::vector<std::uint32_t> out;
+  out.reserve(n);
+  std::function<void(std::size_t)> put = [&](std::size_t k) {
+    out.push_back(emitted[k]);
+    for (const std::size_t h : after[k]) put(h);
+  };
+  for (const std::size_t k : order) {
+    if (latch[k] == kNone) put(k);
+  }
+  return out;
 }
 
 Compiled RegionCompiler::run(CodeMemory& memory) {
@@ -654,20 +676,21 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   // Each block's code goes to its place: an empty mark for each, in the
   // layout's order, and each block emitted after its own.
   const std::vector<std::uint32_t> layout = layoutOrder(starts);
-  placeIndex_.clear();
-  std::unordered_map<std::uint32_t, BaseNode*> marks;
+  // Each block's code goes after its first label, bound in the layout's
+  // order first.
   for (std::size_t k = 0; k < layout.size(); ++k) {
-    placeIndex_[layout[k]] = k;
-    cc.bind(cc.newLabel());
-    marks[layout[k]] = cc.cursor();
+    Block& b = blocks_.at(layout[k]);
+    b.place = k;
+    cc.bind(firstLabel(b));
+    b.mark = cc.cursor();
   }
   // What comes after the blocks (prologues of loop heads, side entries,
-  // exits) goes after a mark of its own.
+  // exits) goes after a label of its own.
   cc.bind(cc.newLabel());
   BaseNode* const rest = cc.cursor();
   for (const std::uint32_t start : starts) {
-    cc.setCursor(marks.at(start));
-    const std::size_t k = placeIndex_.at(start);
+    cc.setCursor(blocks_.at(start).mark);
+    const std::size_t k = blocks_.at(start).place;
     emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
   }
   cc.setCursor(rest);

@@ -23,9 +23,10 @@ std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
   for (int hops = 0; hops < 8; ++hops) {
     const Block& j = blocks_.at(target);
     if (j.next.empty()) break;
-    bool labels = !countSteps_ && j.next.front() == j.end;
+    const Opcode first = opAt(code_, target);
+    bool labels = first == Opcode::Label && !countSteps_ && j.next.front() == j.end;
     for (std::uint32_t q = j.start; q < j.end && labels; ++q) labels = opAt(code_, q) == Opcode::Label;
-    if (opAt(code_, target) != Opcode::Jump && !labels) break;
+    if (first != Opcode::Jump && !labels) break;
     if (!internalEdge(j, blocks_.at(j.next.front()))) break;
     target = j.next.front();
   }

@@ -404,6 +404,8 @@ struct Block {
   Label startExit;                    // the exit at its start (made when first asked for)
   bool hasStartExit = false;
   bool checks = false;                // some way in does not know its needs are met
+  std::size_t place = 0;              // its place in the code (see layoutOrder)
+  BaseNode* mark = nullptr;           // its first label's node: its code goes after it
 };
 
 // The Integers from `lo` to `hi` that an If's test leaves a register (by
@@ -511,7 +513,10 @@ class RegionCompiler {
   std::vector<std::uint32_t> emissionOrder() const;
   std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
   // Whether `a` is placed before `b` in the code (or is `b`).
-  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return placeIndex_.at(a) <= placeIndex_.at(b); }
+  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return blocks_.at(a).place <= blocks_.at(b).place; }
+  // Where a block's code starts: a head's prologue that runs on into it,
+  // else the block's start (bound where the layout places the block).
+  static Label firstLabel(const Block& b) { return b.head && !loopHead(b) ? b.prologue : b.label; }
   void emitBlock(std::uint32_t start, std::uint32_t nextPlaced);
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextPlaced);
   void emitPrologue(Block& b);
@@ -705,7 +710,6 @@ class RegionCompiler {
   std::map<std::int64_t, x86::Gp> cellRegs_;
   Block* current_ = nullptr;  // the block being emitted
   std::uint32_t nextPlaced_ = UINT32_MAX;  // the block placed after it in the code
-  std::unordered_map<std::uint32_t, std::size_t> placeIndex_;  // each block's place in the code
   // The cells at constant addresses whose small values the block has read
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
