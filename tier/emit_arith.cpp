@@ -145,7 +145,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   const bool bounded = boundedResult(op, boundsOf(rangeOf(a)), boundsOf(rangeOf(b)), range);
   if (bounded) bound(out, range);
   if (op == Opcode::Plus || op == Opcode::Minus) {
-    if (emitSumInPlace(op, a, b, bounded, exit, out)) {
+    if (emitSumInPlace(p, op, a, b, bounded, exit, out)) {
       push(out);
       return;
     }
@@ -235,7 +235,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
 // Whether nothing the block holds or knows reads register `r` but facts of
 // its own value (its range, the cells at it, what was computed from it): an
 // instruction that takes it may then write its result over it.
-bool RegionCompiler::freeAfter(const x86::Gp& r) const {
+bool RegionCompiler::freeAfter(const x86::Gp& r, std::optional<std::int64_t> stored) const {
   const std::uint32_t id = r.id();
   auto slot = [id](const Slot& s) { return !s.isConst && s.reg.id() == id; };
   const auto held = static_cast<std::int32_t>(vs_.window.size());
@@ -246,7 +246,7 @@ bool RegionCompiler::freeAfter(const x86::Gp& r) const {
     if (slot(s)) return false;
   }
   for (const auto& [c, s] : knownCells_) {
-    if (slot(s)) return false;
+    if (slot(s) && c != stored) return false;
   }
   for (const auto& [c, s] : facts_.values) {
     if (slot(s)) return false;
@@ -284,13 +284,20 @@ void RegionCompiler::forgetRegister(const x86::Gp& r) {
 // exactly) before it writes the state back. Not where an operand's address
 // facts would give the result readable cells (see deriveReadable), which
 // a new register keeps.
-bool RegionCompiler::emitSumInPlace(Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit,
-                                    Slot& out) {
+bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, const Slot& b, bool bounded,
+                                    const Label& exit, Slot& out) {
   x86::Compiler& cc = *cc_;
   const bool minus = op == Opcode::Minus;
   auto imm = [&](const Slot& s) { return s.isConst && fitsInt32(s.tagged) && fitsInt32(-s.tagged); };
+  // A Store right after it, at a constant cell below the result, makes the
+  // result that cell's value in place of the one it holds: a register that
+  // holds only that (a cell added to and stored back) is free.
+  std::optional<std::int64_t> stored;
+  if (runsOn(p, 1) && opAt(code_, p + 1) == Opcode::Store && !vs_.entries.empty() && vs_.entries.back().isConst) {
+    stored = vs_.entries.back().tagged >> 1;
+  }
   auto takes = [&](const Slot& s, const Slot& other) {
-    if (s.isConst || !freeAfter(s.reg)) return false;
+    if (s.isConst || !freeAfter(s.reg, stored)) return false;
     if (other.isConst) return imm(other);
     return other.reg.id() != s.reg.id() && facts_.readable.count(addressOf(s).base.id()) == 0 &&
            facts_.readable.count(addressOf(other).base.id()) == 0;

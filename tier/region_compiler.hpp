@@ -646,9 +646,13 @@ class RegionCompiler {
   // Records that `out` is `in` plus the Integer `k`.
   void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
   void addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded);
-  bool freeAfter(const x86::Gp& r) const;
+  // Whether register `r` is free but for facts of its own value (see
+  // emit_arith.cpp); `stored`: a constant cell whose value it may hold,
+  // about to be stored over.
+  bool freeAfter(const x86::Gp& r, std::optional<std::int64_t> stored = std::nullopt) const;
   void forgetRegister(const x86::Gp& r);
-  bool emitSumInPlace(Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit, Slot& out);
+  bool emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit,
+                      Slot& out);
   // Out of line, before an exit: an operation done in place undone (the
   // register takes `operand` added, or subtracted), then the exit.
   struct Undo {
