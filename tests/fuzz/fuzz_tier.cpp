@@ -16,9 +16,10 @@
 // a small offset, a division by a constant, a loop that stores and reads
 // constant cells entered with a large value in one or the heap held, a loop
 // counting up to a bound with loads at its counter and calls, and one with
-// loads at a cell it reads plus and minus its counter, and a counter that
+// loads at a cell it reads plus and minus its counter, a counter that
 // the run loop brings into its loop with an inner loop shifting cells near
-// the heap's end. When the
+// the heap's end, and a constant cell stepped by a constant and stored
+// back. When the
 // first byte is odd, the program is the body of a counted loop (its
 // counter in heap cell 4096, the count taken from the second byte), so
 // that the body runs in compiled code many times over.
@@ -109,7 +110,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 40) {
+    switch (b % 41) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -338,6 +339,18 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
                 "i\nLabel " + loop + "p\nDiscard\n";
         if (k & 128) text += "Dup\nPush " + std::to_string(load + grow) + "\nInfix Plus\nDup\nStore\n";
         text += "Push 1\nInfix Plus\nJump " + loop + "\nLabel " + loop + "x\nDiscard\n";
+        break;
+      }
+      case 39: {
+        // A constant cell stepped by a constant and stored back at once
+        // (the sum made in the cell's own register), by a step that may
+        // take it out of the small range, then read again.
+        const char* const steps[] = {"1", "-1", "7", "2305843009213693952", "-2305843009213693952",
+                                     "4611686018427387903"};
+        const std::string cell = std::to_string(next() % 4);
+        const std::uint8_t k = next();
+        text += "Push " + cell + "\nPush " + cell + "\nRetrieve\nPush " + steps[k % 6] + "\n" +
+                (k & 64 ? "Infix Minus" : "Infix Plus") + "\nStore\nPush " + cell + "\nRetrieve\n";
         break;
       }
       default: text += "End\n"; break;
