@@ -110,6 +110,14 @@
 //  - at an instruction inside a block, before it has done anything: its
 //    operands are still on the virtual stack, which the exit writes back.
 //
+// Blocks are emitted in one order (which decides what an If leaves the
+// block it runs on or branches to) and placed in another (layoutOrder): a
+// loop's common way runs on and its test sits after the block that jumps
+// back to it. A Plus, Minus, or quotient or remainder by a power of two
+// writes its result over an operand's register that nothing else reads (an
+// exit that tests overflow undoes the sum first), so the result needs no
+// copy and often no move into the window or cell register it goes to.
+//
 // Values in registers are tagged words (Integer shifted left by one, so
 // that the low bit is 0 for a small value); a register whose low bit may be
 // 1 holds an entry read from memory that has not been tested yet.
