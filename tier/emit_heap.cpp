@@ -167,7 +167,8 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
     cc_->mov(cell, regOf(v));
   }
   v.small = true;
-  afterStore(at, v, readable);
+  const auto [lo, hi] = rangeOf(a);
+  afterStore(at, v, readable, lo + added, hi + added);
 }
 
 // Push k; Plus (or Minus), then up to six instructions that only push (a
@@ -249,8 +250,9 @@ x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& r
 
 // A store at or past the readable length makes it the new readable and
 // logical length. The cell now holds `v`; a store elsewhere from the same
-// base is at another cell, any other may be at any cell.
-void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable) {
+// base is at another cell, any other may be at any cell but those outside
+// `lo` to `hi`, the range of the cell stored.
+void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable, std::int64_t lo, std::int64_t hi) {
   x86::Compiler& cc = *cc_;
   if (!readable) {
     // Everything the update needs is computed before its branch.
@@ -285,7 +287,7 @@ void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable) 
     knownCells_[a.offset] = v;
     return;
   }
-  keepCellsAcross(a, v);
+  keepCellsAcross(a, v, lo, hi);
   const std::uint32_t base = a.cell().first;
   for (auto it = facts_.values.begin(); it != facts_.values.end();) {
     it = it->first.first != base ? facts_.values.erase(it) : std::next(it);
@@ -325,16 +327,24 @@ bool RegionCompiler::heldElsewhere(const x86::Gp& r, std::int64_t cell) const {
 }
 
 // A store at a computed address may be at a constant cell whose value is
-// known. The hot path compares the address once with the highest known
-// cell (not at all when what is known of the address keeps it above them
-// or below them); out of line, the register of the cell it is at takes the
+// known. A cell that the store's address cannot be (its range, `lo` to
+// `hi`, lies above or below it) keeps its value and its register as they
+// are. For the others, the hot path compares the address once with the
+// highest of them; out of line, the register of the cell it is at takes the
 // stored value. A cell known as a constant, or whose register something
 // else in the block reads (the address itself too), is forgotten instead
 // (read again when needed).
-void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v) {
+void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi) {
+  // The Integer of the base lies in [lo, hi] less the offset too.
+  const auto [blo, bhi] = rangeOf(Slot{false, 0, a.base, true});
+  lo = std::max(lo, blo + a.offset);
+  hi = std::min(hi, bhi + a.offset);
   std::vector<std::pair<std::int64_t, x86::Gp>> cells;
   for (auto it = knownCells_.begin(); it != knownCells_.end();) {
-    if (it->second.isConst || it->second.reg.id() == a.base.id() || heldElsewhere(it->second.reg, it->first)) {
+    if (it->first < lo || it->first > hi) {
+      ++it;
+    } else if (it->second.isConst || it->second.reg.id() == a.base.id() ||
+               heldElsewhere(it->second.reg, it->first)) {
       it = knownCells_.erase(it);
     } else {
       // Its register may change: no stack position is known to hold it.
@@ -343,13 +353,9 @@ void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v) {
       ++it;
     }
   }
-  // The Integer of the base lies in [lo, hi]; the cell is that plus the
-  // offset.
-  const auto [lo, hi] = rangeOf(Slot{false, 0, a.base, true});
   std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<std::pair<std::int64_t, x86::Gp>> hit;
   for (const auto& c : cells) {
-    if (c.first - a.offset < lo || c.first - a.offset > hi) continue;
     if (!fitsInt32(taggedOf(c.first - a.offset))) {
       knownCells_.erase(c.first);
       continue;
@@ -432,7 +438,8 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   cc.add(v.reg, v.reg);
   cc.inc(input_);
   cc.mov(cell, v.reg);
-  afterStore(at, v, readable);
+  const auto [lo, hi] = rangeOf(a);
+  afterStore(at, v, readable, lo, hi);
 }
 
 bool RegionCompiler::pushedOffset(std::uint32_t p, std::int64_t& added) const {

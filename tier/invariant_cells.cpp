@@ -2,11 +2,13 @@
 // which the loop loads from them: a load at a held cell's Integer plus a
 // counter (a window entry with a range) plus a constant. Every way into the
 // loop makes sure once that the cell's Integer plus the lowest of those
-// offsets is at or above 0 and plus the highest lies below the readable
-// length (which only grows while compiled code runs, and which no store
-// of the loop can lower); a pass then checks none of those loads' bounds,
-// and the cell's Integer, bounded by that check, makes its sums with the
-// counter free of overflow tests.
+// offsets lies past the low constant cells that the loop holds in
+// registers (at or above 0 when it holds none of them) and plus the
+// highest lies below the readable length (which only grows while compiled
+// code runs, and which no store of the loop can lower); a pass then checks
+// none of those loads' bounds, the cell's Integer, bounded by that check,
+// makes its sums with the counter free of overflow tests, and a store at
+// such a sum leaves the held cells as they are.
 //
 // The same walk finds the loads at a counter plus a constant whose cells
 // lie from 0 up: the highest of them, and the loop's stores at a counter
@@ -38,6 +40,11 @@ using Interval = std::pair<std::int64_t, std::int64_t>;
 
 // Offsets kept: far inside the small range, and within a displacement.
 constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
+
+// The constant cells at the heap's start, where a program keeps its
+// variables: the cells a loop loads from at a held cell plus a counter
+// (its arrays) are taken to lie past those of them that the loop holds.
+constexpr std::int64_t kLowCells = 64;
 
 bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
 
@@ -202,17 +209,24 @@ void RegionCompiler::findCellBounds() {
     // sure of with them; one further out may be what grows the heap.
     if (loaded > 0) entry.passReadable = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
     if (entry.head) continue;
+    // The loads' cells are made sure of lying past the low constant cells
+    // that the loop holds in registers: a store at the same sums, after
+    // the loop or in a block it branches to, then keeps those cells known.
+    std::int64_t floor = 0;
+    for (const std::int64_t c : entry.cells) {
+      if (c < kLowCells) floor = std::max(floor, c + 1);
+    }
     for (const std::uint32_t at : loop) {
       Block& b = blocks_.at(at);
       for (const auto& [cell, range] : offsets) {
         if (held.count(cell) == 0) continue;
-        b.cellBounds.push_back(CellBound{cell, range.first, range.second});
+        b.cellBounds.push_back(CellBound{cell, range.first, range.second, floor});
       }
     }
   }
 }
 
-// The cell's Integer plus `lo` at or above 0, plus `hi` below the
+// The cell's Integer plus `lo` at or above the floor, plus `hi` below the
 // readable length (compared without sign: below 0 it is past every bound).
 void RegionCompiler::checkCellBound(const CellBound& bound, const Slot& value, const Label& exit) {
   x86::Compiler& cc = *cc_;
@@ -223,7 +237,7 @@ void RegionCompiler::checkCellBound(const CellBound& bound, const Slot& value, c
     cc.mov(v, value.reg);
     cc.sar(v, 1);
   }
-  cc.cmp(v, static_cast<std::int32_t>(-bound.lo));
+  cc.cmp(v, static_cast<std::int32_t>(bound.floor - bound.lo));
   cc.jl(exit);
   x86::Gp top = cc.newInt64();
   cc.lea(top, x86::ptr(v, static_cast<std::int32_t>(bound.hi)));
@@ -236,7 +250,7 @@ void RegionCompiler::applyCellBounds(const Block& b) {
     const auto held = knownCells_.find(bound.cell);
     if (held == knownCells_.end() || held->second.isConst) continue;
     Slot& s = held->second;
-    s.lo = std::max(s.lo, -bound.lo);
+    s.lo = std::max(s.lo, bound.floor - bound.lo);
     s.hi = std::min(s.hi, kMaxReadable - 1 - bound.hi);
     const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.lo, bound.hi);
     if (!fresh) r->second = {std::min(r->second.first, bound.lo), std::max(r->second.second, bound.hi)};

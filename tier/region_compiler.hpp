@@ -60,10 +60,13 @@
 // pass stores (nor may a store at a computed address, a ReadChar or a
 // Call change it), loaded from at its Integer plus a counter plus a
 // constant, is bounded once on the way in: its Integer plus the lowest
-// offset at or above 0, plus the highest below the readable length (a way
+// offset past the low constant cells that the loop holds (at or above 0
+// when it holds none), plus the highest below the readable length (a way
 // back in from a return point is a side entry, which checks it again). The
-// loads check nothing then, and the cell's Integer, below the most cells
-// there can be, makes its sums with the counter free of overflow tests.
+// loads check nothing then, the cell's Integer, below the most cells
+// there can be, makes its sums with the counter free of overflow tests,
+// and a store at such a sum (in a block the loop branches to) keeps the
+// held cells known.
 // Likewise the loads at a counter plus a constant: the top of the
 // counter's range plus the highest offset is a constant cell that the
 // ways into the loop make sure lies below the readable length (with the
@@ -140,8 +143,10 @@
 // loop head's prologue makes sure of what its frame's ways back know).
 //
 // A cell at a constant address stays known across a store at a computed
-// address: the store's address is compared with the highest known cell,
-// and out of line the register of the cell it is at takes the value. What
+// address: as it is when the range of the address (its base's, or a
+// counter's plus an offset) keeps the store off it; otherwise the store's
+// address is compared with the highest known cell it may be, and out of
+// line the register of the cell it is at takes the value. What
 // an If tested bounds the Integer of a register (a range), as does the
 // range of a window entry, and a sum or difference whose operands' ranges
 // keep it small tests no overflow. A load at a base whose range keeps its
@@ -332,11 +337,13 @@ struct Stub {
 };
 
 // A cell held in a register that a loop never changes, whose Integer plus
-// each offset from `lo` to `hi` is a cell below the readable length (see
+// each offset from `lo` to `hi` is a cell below the readable length and at
+// or above `floor`, past the constant cells that the loop holds (see
 // invariant_cells.cpp).
 struct CellBound {
   std::int64_t cell = 0;
   std::int64_t lo = 0, hi = 0;
+  std::int64_t floor = 0;
 };
 // More cells than the flat array can hold: eight bytes each, they fit the
 // address space. A cell's Integer plus an offset that lies below the
@@ -650,7 +657,7 @@ class RegionCompiler {
   // cell holding a small value have passed (or exited to `exit`);
   // `readable` says whether it was known to lie below the readable length.
   x86::Mem storedCell(const Address& a, const Label& exit, bool& readable);
-  void afterStore(const Address& a, const Slot& v, bool readable);
+  void afterStore(const Address& a, const Slot& v, bool readable, std::int64_t lo, std::int64_t hi);
   // Records that `out` is `in` plus the Integer `k`.
   void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
   void addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded);
@@ -765,7 +772,7 @@ class RegionCompiler {
     std::vector<std::pair<std::int64_t, x86::Gp>> cells;
   };
   std::vector<Fixup> fixups_;
-  void keepCellsAcross(const Address& a, const Slot& v);
+  void keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi);
   void emitFixups();
   std::unordered_map<std::uint32_t, Carry> carries_;
   std::vector<Stub> stubs_;

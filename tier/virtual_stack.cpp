@@ -213,7 +213,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   for (const std::uint32_t t : targets) {
     for (const CellBound& bound : blocks_.at(t).cellBounds) {
       const bool known = std::any_of(given.begin(), given.end(), [&](const CellBound& c) {
-        return c.cell == bound.cell && c.lo <= bound.lo && c.hi >= bound.hi;
+        return c.cell == bound.cell && c.lo <= bound.lo && c.hi >= bound.hi && c.floor >= bound.floor;
       });
       const auto value = knownCells_.find(bound.cell);
       if (known || value == knownCells_.end()) continue;

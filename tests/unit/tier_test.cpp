@@ -745,6 +745,49 @@ TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
   }
 }
 
+// Cell 1 read (its value stays on the stack too) and 5 stored at cell 2,
+// then 7 stored at n + k for an n that the If leaves at or above 0, then
+// both read again. A cell below the store's range keeps what is known of
+// it, however the block holds it (a constant, a register that the stack
+// also holds); one that the range reaches is read again, or takes the
+// stored value.
+TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  // 0: Dup; 1: IfNegative -> 17; 2: Push 1; 3: Retrieve; 4: Push 2; 5: Push 5;
+  // 6: Store; 7: Swap; 8: Push k; 9: Plus; 10: Push 7; 11: Store; 12: Push 1;
+  // 13: Retrieve; 14: Push 2; 15: Retrieve; 16: End; 17: End
+  auto program = [](std::int64_t k) {
+    return std::vector<Instr>{op(Opcode::Dup),      op(Opcode::IfNegative, 17), push(1), op(Opcode::Retrieve),
+                              push(2),              push(5),                    op(Opcode::Store), op(Opcode::Swap),
+                              push(k),              op(Opcode::Plus),           push(7), op(Opcode::Store),
+                              push(1),              op(Opcode::Retrieve),       push(2), op(Opcode::Retrieve),
+                              op(Opcode::End),      op(Opcode::End)};
+  };
+  struct Case {
+    std::int64_t k, n;
+    std::int64_t stored;  // the cell that holds 7 afterwards
+  };
+  const Case cases[] = {{3, 0, 3}, {3, 4, 7}, {2, 0, 2}, {2, 1, 3}, {1, 0, 1}, {1, 1, 2}, {1, 2, 3}, {4, 0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "k " << c.k << " n " << c.n);
+    Machine m;
+    m.cells[1] = s(10);
+    m.cells[2] = s(20);
+    m.push(s(c.n));
+    const std::vector<Instr> code = program(c.k);
+    EXPECT_EQ(m.run(code), 16u);
+    std::vector<std::int64_t> ref(9, 0);
+    ref[1] = 10;
+    ref[2] = 5;
+    ref[static_cast<std::size_t>(c.stored)] = 7;
+    ASSERT_EQ(m.depth, 3u);
+    EXPECT_EQ(m.stack[0].bits, s(10).bits);
+    EXPECT_EQ(m.stack[1].bits, s(ref[1]).bits);
+    EXPECT_EQ(m.stack[2].bits, s(ref[2]).bits);
+    for (std::size_t i = 0; i < ref.size(); ++i) EXPECT_EQ(m.cells[i].bits, s(ref[i]).bits) << "cell " << i;
+  }
+}
+
 // What an If's block knew goes on only into a block that the If is the only
 // way into; a block also reached from elsewhere, where the cell read before
 // the If holds another value, reads it again.
@@ -1639,9 +1682,12 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
       std::int64_t r;
       std::uint64_t readable;
     };
-    // At each end of the bound, and one past it.
+    // At each end of the bound, and one past it. The loop holds cells 0
+    // to 2 in registers: its loads are made sure of lying past them (r + 2
+    // at or above 3), and one that would reach them leaves the loop to the
+    // run loop from its start.
     const Case cases[] = {{0, 8},  {1, 8},   {2, 8},  {-2, 8}, {-3, 8}, {-1, 8}, {9, 16},
-                          {10, 16}, {-2, 16}, {-3, 16}, {7, 8},  {-100, 16}};
+                          {10, 16}, {-2, 16}, {-3, 16}, {7, 8},  {-100, 16}, {3, 16}};
     const std::vector<Instr> code = loop(2);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "r " << c.r << " readable " << c.readable);
@@ -1658,7 +1704,7 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
       for (std::int64_t k = 0; k < 4 && inside; ++k) {
         ref[1] = k;
         const std::int64_t a = c.r + k + 2, b = c.r - k + 6;
-        inside = a >= 0 && a < readable && b >= 0 && b < readable;
+        inside = a >= 0 && a < readable && b >= 0 && b < readable && c.r + 2 >= 3;
         if (inside) ref[2] = ref[static_cast<std::size_t>(a)] + ref[static_cast<std::size_t>(b)] + ref[2];
       }
       const std::vector<Value> before = m.cells;
@@ -1712,8 +1758,9 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
     // A subroutine: c = 0; while c != 4: cell 1 = c; cell 2 += cell(r + c +
     // 2); at c = 1 "sub" puts cell 3 in cell 0, and its return point jumps
     // back into the loop, whose way back in checks the new r for every c
-    // (r + 2 >= 0, r + 5 below the readable length 8) and exits there with
-    // c when it does not hold.
+    // (r + 2 past cells 0 to 2, which the loop holds, and r + 5 below the
+    // readable length 8) and exits there with c when it does not hold. r
+    // starts at 1.
     // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
     // 7 Minus; 8 IfZero -> 45; 9 Dup; 10 Push 1; 11 Swap; 12 Store; 13 Push 0;
     // 14 Retrieve; 15 Push 1; 16 Retrieve; 17 Plus; 18 Push 2; 19 Plus;
@@ -1733,15 +1780,15 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
         op(Opcode::Label), op(Opcode::Call, 39), op(Opcode::Jump, 32), op(Opcode::Label), push(0),
         push(3),           op(Opcode::Retrieve), op(Opcode::Store),    op(Opcode::Return), op(Opcode::Label),
         op(Opcode::Discard), op(Opcode::Return)};
-    for (const std::int64_t r : {0, 2, 3, -2, -3, 1000}) {
+    for (const std::int64_t r : {0, 1, 2, 3, -2, -3, 1000}) {
       SCOPED_TRACE(r);
       Machine m;
       for (std::size_t i = 0; i < m.cells.size(); ++i) m.cells[i] = Value::small(static_cast<std::int64_t>(i));
-      m.cells[0] = Value::small(0);
+      m.cells[0] = Value::small(1);
       m.cells[3] = Value::small(r);
       std::vector<std::int64_t> ref(m.cells.size());
       for (std::size_t i = 0; i < ref.size(); ++i) ref[i] = static_cast<std::int64_t>(m.cells[i].bits) >> 1;
-      const bool inside = r + 2 >= 0 && r + 5 < static_cast<std::int64_t>(m.readable);
+      const bool inside = r + 2 >= 3 && r + 5 < static_cast<std::int64_t>(m.readable);
       for (std::int64_t k = 0; k < 4; ++k) {
         if (k == 2 && !inside) break;
         ref[1] = k;
