@@ -406,6 +406,133 @@ void RegionCompiler::emitSideEntry(Block& b) {
   cc.jmp(b.checked);
 }
 
+// The side entry's work, done from the current state: its window's
+// entries, the cells its frame holds and what it takes of the heap come
+// from registers where the current block has them and know what they
+// hold (only what it does not know is checked), from memory where not.
+// Everything is written back first and sp placed at the target's base, so
+// that a check that fails exits as the side entry's would, at the target's
+// start.
+void RegionCompiler::enterFrom(std::uint32_t target) {
+  x86::Compiler& cc = *cc_;
+  const Block& t = blocks_.at(target);
+  const std::int32_t top = vs_.realTop();
+  const std::int32_t shift = top - t.depth;  // the target's base, from sp
+  const std::int32_t width = widthAt(t.frame, t.depth);
+  const auto held = static_cast<std::int32_t>(vs_.window.size());
+  const std::int32_t base = vs_.top - vs_.consumed;
+  // What the current block holds of the target's window (bottom first) and
+  // of the target's cells, with their ranges; none: in memory.
+  std::vector<std::optional<Slot>> window(static_cast<std::size_t>(width));
+  for (std::int32_t k = 0; k < width; ++k) {
+    const std::int32_t q = shift + t.depth - width + k;
+    Slot s;
+    if (q >= base) {
+      s = vs_.entries[static_cast<std::size_t>(q - base)];
+    } else if (q >= vs_.top - held && q < vs_.top - vs_.consumed) {
+      s = vs_.window[static_cast<std::size_t>(q - (vs_.top - held))];
+    } else {
+      continue;
+    }
+    const auto [lo, hi] = s.small ? rangeOf(s) : std::make_pair(Value::kSmallMin, Value::kSmallMax);
+    s.lo = lo;
+    s.hi = hi;
+    window[static_cast<std::size_t>(k)] = s;
+  }
+  std::vector<std::optional<Slot>> cells;
+  for (const std::int64_t c : t.cells) {
+    const auto known = knownCells_.find(c);
+    cells.push_back(known == knownCells_.end() ? std::optional<Slot>{} : std::optional<Slot>{known->second});
+  }
+  const bool limitSet = facts_.storeLimitSet;
+  const std::int64_t readable = readableTop();
+  const Known known = current_->known;
+  writeBack(true, t.depth);
+  VStack state;
+  state.top = t.depth;
+  const Label exit = stubWith(state, target);
+  // The stack's bounds that the current block's do not cover.
+  if (t.known.lo + shift < known.lo && t.known.lo < t.depth) {
+    x86::Gp r = cc.newIntPtr();
+    cc.lea(r, stackAt(t.known.lo));
+    cc.cmp(r, field(offsetof(Context, stackBase)));
+    cc.jb(exit);
+  }
+  if (t.known.hi + shift > known.hi && t.known.hi > t.depth) {
+    x86::Gp r = cc.newIntPtr();
+    cc.lea(r, stackAt(t.known.hi));
+    cc.cmp(r, field(offsetof(Context, stackEnd)));
+    cc.ja(exit);
+  }
+  // A source register that is also a target (a cell's own register holding
+  // another's value) is copied away first.
+  std::unordered_set<std::uint32_t> targets;
+  for (std::int32_t k = 0; k < width; ++k) targets.insert(windowReg(t.frame, t.depth - width + k).id());
+  for (const std::int64_t c : t.cells) targets.insert(cellReg(c).id());
+  auto away = [&](std::optional<Slot>& s, const x86::Gp& to) {
+    if (!s || s->isConst || s->reg.id() == to.id() || targets.count(s->reg.id()) == 0) return;
+    x86::Gp copy = cc.newInt64();
+    cc.mov(copy, s->reg);
+    s->reg = copy;
+  };
+  for (std::int32_t k = 0; k < width; ++k) away(window[static_cast<std::size_t>(k)], windowReg(t.frame, t.depth - width + k));
+  for (std::size_t i = 0; i < cells.size(); ++i) away(cells[i], cellReg(t.cells[i]));
+  auto place = [&](const x86::Gp& to, const Slot& s) {
+    if (s.isConst) {
+      cc.mov(to, s.tagged);
+    } else if (s.reg.id() != to.id()) {
+      cc.mov(to, s.reg);
+    }
+  };
+  for (std::int32_t k = 0; k < width; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const x86::Gp r = windowReg(t.frame, t.depth - width + k);
+    const auto [lo, hi] = i < t.ranges.size() ? t.ranges[i] : std::make_pair(Value::kSmallMin, Value::kSmallMax);
+    const bool ranged = lo != Value::kSmallMin || hi != Value::kSmallMax;
+    bool small = false;
+    if (window[i]) {
+      place(r, *window[i]);
+      small = window[i]->small;
+    } else {
+      cc.mov(r, stackAt(t.depth - width + k));
+    }
+    if ((t.small[i] || ranged) && !small) {
+      cc.test(r, 1);
+      cc.jnz(exit);
+    }
+    if (ranged && !(small && window[i]->lo >= lo && window[i]->hi <= hi)) checkRange(r, lo, hi, exit);
+  }
+  if (t.limitSet && !limitSet) {
+    cc.cmp(field(offsetof(Context, storeLimit)), 0);
+    cc.je(exit);
+  }
+  std::int64_t need = t.readableCells - 1;
+  for (const std::int64_t c : t.cells) need = std::max(need, c);
+  if (need > readable) {
+    Address last;
+    last.constant = true;
+    last.offset = need;
+    checkBelow(last, offsetof(Context, readable), exit);
+  }
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const x86::Gp r = cellReg(t.cells[i]);
+    if (cells[i]) {
+      place(r, *cells[i]);
+      continue;
+    }
+    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * t.cells[i])));
+    cc.test(r, 1);
+    cc.jnz(exit);
+  }
+  for (const CellBound& bound : t.cellBounds) {
+    Slot s;
+    s.reg = cellReg(bound.cell);
+    s.small = true;
+    checkCellBound(bound, s, exit);
+  }
+  cc.jmp(t.checked);
+}
+
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   Block& b = blocks_.at(start);

@@ -87,6 +87,9 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {
     const VStack state = vs_;
     shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
     to = edgeLabel(pc);
+  } else if (!blocks_.at(pc).head) {
+    enterFrom(pc);
+    return;
   } else {
     to = entryFrom(pc, vs_.realTop());
     writeBack(true, rebaseBelow(pc));

@@ -536,6 +536,11 @@ class RegionCompiler {
   void emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextPlaced);
   void emitPrologue(Block& b);
   void emitSideEntry(Block& b);
+  // The way from the current block into `target`, a block of another frame
+  // (or depth) entered through its side entry: what the side entry would
+  // read from memory and check is taken from the current state where it
+  // is known, then on into the target past its checks.
+  void enterFrom(std::uint32_t target);
   void loadWindow(const Block& b, const Label& exit);
   void checkRanges(const Block& b, const Label& exit);
   void checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit);
