@@ -1605,6 +1605,49 @@ TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
   }
 }
 
+TEST(TierFrames, AReturnPointGoesIntoTheLoopWithTheCellsItKnows) {
+  // A subroutine: c = 0; while c != 4: cell 2 += cell 1; at c = 1 "sub"
+  // stores 100 at cell 1, and the return point stores c + k there and
+  // jumps back into the loop at "next", which holds cell 1 in a register:
+  // the way in from the return point's frame takes the value stored, from
+  // the register that holds it.
+  // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
+  // 7 Minus; 8 IfZero -> 34; 9 Push 2; 10 Push 2; 11 Retrieve; 12 Push 1;
+  // 13 Retrieve; 14 Plus; 15 Store; 16 Dup; 17 Push 1; 18 Minus;
+  // 19 IfZero -> 25; 20 Label; 21 Push 1; 22 Plus; 23 Jump -> 5; 24 Label;
+  // 25 Call -> 37; 26 Dup; 27 Push k; 28 Plus; 29 Push 1; 30 Swap; 31 Store;
+  // 32 Jump -> 21; 33 Label; 34 Discard; 35 Return; 36 Label; 37 Push 1;
+  // 38 Push 100; 39 Store; 40 Return
+  auto program = [](std::int64_t k) {
+    return std::vector<Instr>{
+        op(Opcode::Call, 3), op(Opcode::End),    op(Opcode::Label),    push(0),              op(Opcode::Label),
+        op(Opcode::Dup),   push(4),              op(Opcode::Minus),    op(Opcode::IfZero, 34), push(2),
+        push(2),           op(Opcode::Retrieve), push(1),              op(Opcode::Retrieve), op(Opcode::Plus),
+        op(Opcode::Store), op(Opcode::Dup),      push(1),              op(Opcode::Minus),    op(Opcode::IfZero, 25),
+        op(Opcode::Label), push(1),              op(Opcode::Plus),     op(Opcode::Jump, 5),  op(Opcode::Label),
+        op(Opcode::Call, 37), op(Opcode::Dup),   push(k),              op(Opcode::Plus),     push(1),
+        op(Opcode::Swap),  op(Opcode::Store),    op(Opcode::Jump, 21), op(Opcode::Label),    op(Opcode::Discard),
+        op(Opcode::Return), op(Opcode::Label),   push(1),              push(100),            op(Opcode::Store),
+        op(Opcode::Return)};
+  };
+  struct Case {
+    std::int64_t first, k;  // cell 1 at the start, and what the return point adds to c
+  };
+  const Case cases[] = {{3, 5}, {3, -1}, {0, 0}, {-7, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell 1 " << c.first << " k " << c.k);
+    Machine m;
+    m.cells[1] = Value::small(c.first);
+    // Passes 0 and 1 add the first value, passes 2 and 3 the stored one.
+    const std::int64_t stored = 1 + c.k;
+    EXPECT_EQ(m.run(program(c.k), 0), 1u);
+    EXPECT_EQ(m.depth, 0u);
+    EXPECT_EQ(m.callDepth, 0u);
+    EXPECT_EQ(m.cells[1].bits, Value::small(stored).bits);
+    EXPECT_EQ(m.cells[2].bits, Value::small(2 * c.first + 2 * stored).bits);
+  }
+}
+
 TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
   // Rounds of c = 0; while c < 4: load cell c + 2; c += 1, counted down in
   // cell 0. The region's entry is the loop's head, whose frame sets c to 0
