@@ -18,8 +18,10 @@
 // counting up to a bound with loads at its counter and calls, and one with
 // loads at a cell it reads plus and minus its counter, a counter that
 // the run loop brings into its loop with an inner loop shifting cells near
-// the heap's end, and a constant cell stepped by a constant and stored
-// back. When the
+// the heap's end, a constant cell stepped by a constant and stored back,
+// and a loop whose loads at a cell plus its counter lead to a store at such
+// a sum, cells 0 to 3 read again, and a call whose return point jumps back
+// in. When the
 // first byte is odd, the program is the body of a counted loop (its
 // counter in heap cell 4096, the count taken from the second byte), so
 // that the body runs in compiled code many times over.
@@ -110,7 +112,7 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
   auto next = [&]() -> std::uint8_t { return i < n ? d[i++] : 0; };
   while (i < n) {
     const std::uint8_t b = next();
-    switch (b % 41) {
+    switch (b % 42) {
       case 0: case 1: case 2: case 3:
         text += "Push " + std::to_string(static_cast<int>(static_cast<std::int8_t>(next()))) + "\n";
         break;
@@ -351,6 +353,29 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         const std::uint8_t k = next();
         text += "Push " + cell + "\nPush " + cell + "\nRetrieve\nPush " + steps[k % 6] + "\n" +
                 (k & 64 ? "Infix Minus" : "Infix Plus") + "\nStore\nPush " + cell + "\nRetrieve\n";
+        break;
+      }
+      case 40: {
+        // A counter from a constant up to a constant bound, a load at a
+        // cell read on every pass plus the counter plus an offset, and
+        // where it holds 0 a block that stores at that cell plus the
+        // counter plus another offset (cells 0 to 3 on some values), reads
+        // cells 0 to 3 and prints their sum, then calls a label whose
+        // return point jumps back into the loop.
+        const std::string loop = std::string("p") + std::to_string(next() % 4);
+        const char* const callee = kLabels[next() % 6];
+        const std::uint8_t k = next();
+        const std::uint8_t m = next();
+        const int from = k % 4;
+        const std::string cell = std::to_string(m % 4);
+        text += "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " +
+                std::to_string(from + 1 + (k >> 2) % 8) + "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + cell +
+                "\nRetrieve\nInfix Plus\nPush " + std::to_string((k >> 5) % 8) + "\nInfix Plus\nRetrieve\nIf Zero " +
+                loop + "s\nLabel " + loop + "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop +
+                "s\nDup\nPush " + cell + "\nRetrieve\nInfix Plus\nPush " + std::to_string(static_cast<int>((m >> 2) % 12) - 4) +
+                "\nInfix Plus\nPush " + std::to_string(m >> 6) +
+                "\nStore\nPush 0\nRetrieve\nPush 1\nRetrieve\nPush 2\nRetrieve\nPush 3\nRetrieve\nInfix Plus\n"
+                "Infix Plus\nInfix Plus\nOutputNum\nCall " + callee + "\nJump " + loop + "n\nLabel " + loop + "x\n";
         break;
       }
       default: text += "End\n"; break;
