@@ -332,45 +332,48 @@ bool RegionCompiler::heldElsewhere(const x86::Gp& r, std::int64_t cell) const {
 // are. For the others, the hot path compares the address once with the
 // highest of them; out of line, the register of the cell it is at takes the
 // stored value. A cell known as a constant, or whose register something
-// else in the block reads (the address itself too), is forgotten instead
-// (read again when needed).
+// else in the block reads (the address itself too), takes a register of
+// its own first, a copy of its value.
 void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi) {
   // The Integer of the base lies in [lo, hi] less the offset too.
   const auto [blo, bhi] = rangeOf(Slot{false, 0, a.base, true});
   lo = std::max(lo, blo + a.offset);
   hi = std::min(hi, bhi + a.offset);
-  std::vector<std::pair<std::int64_t, x86::Gp>> cells;
+  const auto [vlo, vhi] = rangeOf(v);
+  std::vector<std::pair<std::int64_t, x86::Gp>> hit;
   for (auto it = knownCells_.begin(); it != knownCells_.end();) {
+    Slot& s = it->second;
     if (it->first < lo || it->first > hi) {
       ++it;
-    } else if (it->second.isConst || it->second.reg.id() == a.base.id() ||
-               heldElsewhere(it->second.reg, it->first)) {
-      it = knownCells_.erase(it);
-    } else {
-      // Its register may change: no stack position is known to hold it.
-      it->second.home = kNoHome;
-      cells.emplace_back(it->first, it->second.reg);
-      ++it;
-    }
-  }
-  std::sort(cells.begin(), cells.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  std::vector<std::pair<std::int64_t, x86::Gp>> hit;
-  for (const auto& c : cells) {
-    if (!fitsInt32(taggedOf(c.first - a.offset))) {
-      knownCells_.erase(c.first);
       continue;
     }
-    hit.push_back(c);
+    if (!fitsInt32(taggedOf(it->first - a.offset))) {
+      it = knownCells_.erase(it);
+      continue;
+    }
+    const auto [clo, chi] = rangeOf(s);
+    if (s.isConst || s.reg.id() == a.base.id() || heldElsewhere(s.reg, it->first)) {
+      const x86::Gp own = cc_->newInt64();
+      if (s.isConst) {
+        cc_->mov(own, s.tagged);
+      } else {
+        cc_->mov(own, s.reg);
+      }
+      s = Slot{};
+      s.reg = own;
+      s.small = true;
+    }
+    // It holds its value or the stored one: no stack position is known to
+    // hold it.
+    s.home = kNoHome;
+    s.lo = std::min(clo, vlo);
+    s.hi = std::max(chi, vhi);
+    s.lowZero = std::min(s.lowZero, v.isConst ? 0u : v.lowZero);
+    hit.emplace_back(it->first, s.reg);
+    ++it;
   }
+  std::sort(hit.begin(), hit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   if (hit.empty()) return;
-  // A cell it may be at holds either value from here on.
-  const auto [vlo, vhi] = rangeOf(v);
-  for (const auto& c : hit) {
-    Slot& s = knownCells_.at(c.first);
-    s.lo = std::min(s.lo, vlo);
-    s.hi = std::max(s.hi, vhi);
-    s.lowZero = 0;
-  }
   Fixup f;
   f.label = cc_->newLabel();
   f.back = cc_->newLabel();

@@ -146,7 +146,10 @@
 // address: as it is when the range of the address (its base's, or a
 // counter's plus an offset) keeps the store off it; otherwise the store's
 // address is compared with the highest known cell it may be, and out of
-// line the register of the cell it is at takes the value. What
+// line the register of the cell it is at takes the value (a cell known as
+// a constant, or in a register that the block also reads as something
+// else, is copied into a register of its own first), and what is known of
+// the cell's value is what holds of both. What
 // an If tested bounds the Integer of a register (a range), as does the
 // range of a window entry, and a sum or difference whose operands' ranges
 // keep it small tests no overflow. A load at a base whose range keeps its

@@ -749,8 +749,8 @@ TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
 // then 7 stored at n + k for an n that the If leaves at or above 0, then
 // both read again. A cell below the store's range keeps what is known of
 // it, however the block holds it (a constant, a register that the stack
-// also holds); one that the range reaches is read again, or takes the
-// stored value.
+// also holds); one that the range reaches takes the stored value when the
+// store is at it, and keeps its own otherwise.
 TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
   auto s = [](std::int64_t v) { return Value::small(v); };
   // 0: Dup; 1: IfNegative -> 17; 2: Push 1; 3: Retrieve; 4: Push 2; 5: Push 5;
@@ -785,6 +785,48 @@ TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
     EXPECT_EQ(m.stack[1].bits, s(ref[1]).bits);
     EXPECT_EQ(m.stack[2].bits, s(ref[2]).bits);
     for (std::size_t i = 0; i < ref.size(); ++i) EXPECT_EQ(m.cells[i].bits, s(ref[i]).bits) << "cell " << i;
+  }
+}
+
+// c counts from 0 while c != 3, stored at cell 1 on every pass; at c = 1
+// the If's branch (which knows cell 1 as c, from 0 to 2) stores the largest
+// small Integer at n, an address from below the stack, then adds 1 to cell
+// 1. At n = 1 the cell takes the stored value, and with it no range: the
+// sum leaves the small range, and the run goes back to the run loop at the
+// Plus.
+TEST(TierHeap, AKnownCellAComputedStoreMayBeAtTakesTheStoredValuesRange) {
+  // 0 Push 0; 1 Label; 2 Dup; 3 Push 3; 4 Minus; 5 IfZero -> 30; 6 Dup;
+  // 7 Push 1; 8 Swap; 9 Store; 10 Dup; 11 Push 1; 12 Minus; 13 IfZero -> 19;
+  // 14 Label; 15 Push 1; 16 Plus; 17 Jump -> 2; 18 Label; 19 Swap; 20 Dup;
+  // 21 Push max; 22 Store; 23 Swap; 24 Push 1; 25 Retrieve; 26 Push 1;
+  // 27 Plus; 28 End; 29 Label; 30 End
+  const std::vector<Instr> code = {
+      push(0),           op(Opcode::Label),    op(Opcode::Dup),      push(3),              op(Opcode::Minus),
+      op(Opcode::IfZero, 30), op(Opcode::Dup), push(1),              op(Opcode::Swap),     op(Opcode::Store),
+      op(Opcode::Dup),   push(1),              op(Opcode::Minus),    op(Opcode::IfZero, 19), op(Opcode::Label),
+      push(1),           op(Opcode::Plus),     op(Opcode::Jump, 2),  op(Opcode::Label),    op(Opcode::Swap),
+      op(Opcode::Dup),   push(Value::kSmallMax), op(Opcode::Store),  op(Opcode::Swap),     push(1),
+      op(Opcode::Retrieve), push(1),           op(Opcode::Plus),     op(Opcode::End),      op(Opcode::Label),
+      op(Opcode::End)};
+  const std::int64_t kMax = Value::kSmallMax;
+  struct Case {
+    std::int64_t n;
+    std::uint32_t pc;
+    std::vector<std::int64_t> after;
+  };
+  const Case cases[] = {
+      {1, 27, {1, 1, kMax, 1}},  // at cell 1: the Plus is the run loop's
+      {2, 28, {2, 1, 2}},
+      {5, 28, {5, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    Machine m;
+    m.push(Value::small(c.n));
+    EXPECT_EQ(m.run(code, 0), c.pc);
+    ASSERT_EQ(m.depth, c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
+    EXPECT_EQ(m.cells[static_cast<std::size_t>(c.n)].bits, Value::small(kMax).bits);
   }
 }
 
