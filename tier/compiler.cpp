@@ -397,12 +397,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
   emitHeapChecks(b, exit);
   // The cells just read into their registers meet the bounds the block's
   // loops take.
-  for (const CellBound& bound : b.cellBounds) {
-    Slot s;
-    s.reg = cellReg(bound.cell);
-    s.small = true;
-    checkCellBound(bound, s, exit);
-  }
+  checkCellBounds(b, exit);
   cc.jmp(b.checked);
 }
 
@@ -524,12 +519,7 @@ void RegionCompiler::enterFrom(std::uint32_t target) {
     cc.test(r, 1);
     cc.jnz(exit);
   }
-  for (const CellBound& bound : t.cellBounds) {
-    Slot s;
-    s.reg = cellReg(bound.cell);
-    s.small = true;
-    checkCellBound(bound, s, exit);
-  }
+  checkCellBounds(t, exit);
   cc.jmp(t.checked);
 }
 

@@ -155,23 +155,27 @@ void RegionCompiler::findLoopEntries() {
       }
       b.loopEntry = !b.head && back && !entries.empty();
       b.entries = b.loopEntry ? entries : std::vector<std::uint32_t>{};
-      b.body.clear();
-      if (!b.loopEntry) continue;
-      std::set<std::uint32_t> body{rpo[k]};
-      std::vector<std::uint32_t> work;
-      for (const std::uint32_t p : b.preds) {
-        if (!entersLoop(b, p) && body.insert(p).second) work.push_back(p);
-      }
-      while (!work.empty()) {
-        const std::uint32_t at = work.back();
-        work.pop_back();
-        for (const std::uint32_t p : blocks_.at(at).preds) {
-          if (body.insert(p).second) work.push_back(p);
-        }
-      }
-      b.body.assign(body.begin(), body.end());
+      b.body = b.loopEntry ? loopBody(rpo[k]) : std::vector<std::uint32_t>{};
+    }
+    h.body = loopBody(head);
+  }
+}
+
+std::vector<std::uint32_t> RegionCompiler::loopBody(std::uint32_t start) const {
+  const Block& entry = blocks_.at(start);
+  std::set<std::uint32_t> body{start};
+  std::vector<std::uint32_t> work;
+  for (const std::uint32_t p : entry.preds) {
+    if (!entersLoop(entry, p) && body.insert(p).second) work.push_back(p);
+  }
+  while (!work.empty()) {
+    const std::uint32_t at = work.back();
+    work.pop_back();
+    for (const std::uint32_t p : blocks_.at(at).preds) {
+      if (body.insert(p).second) work.push_back(p);
     }
   }
+  return std::vector<std::uint32_t>(body.begin(), body.end());
 }
 
 namespace {

@@ -63,24 +63,7 @@ Term interval(std::int64_t lo, std::int64_t hi) { return Term{true, -1, lo, hi};
 
 bool RegionCompiler::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
   const Block& entry = blocks_.at(start);
-  // A loop's entry has its blocks found already; a loop head's are found
-  // the same way.
-  if (entry.loopEntry) {
-    loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
-  } else {
-    loop = {start};
-    std::vector<std::uint32_t> work;
-    for (const std::uint32_t p : entry.preds) {
-      if (!entersLoop(entry, p) && loop.insert(p).second) work.push_back(p);
-    }
-    while (!work.empty()) {
-      const std::uint32_t at = work.back();
-      work.pop_back();
-      for (const std::uint32_t p : blocks_.at(at).preds) {
-        if (loop.insert(p).second) work.push_back(p);
-      }
-    }
-  }
+  loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
   return std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
     const Block& b = blocks_.at(at);
     return (b.head && at != start) || b.frame != entry.frame;
@@ -223,6 +206,15 @@ void RegionCompiler::findCellBounds() {
         b.cellBounds.push_back(CellBound{cell, range.first, range.second, floor});
       }
     }
+  }
+}
+
+void RegionCompiler::checkCellBounds(const Block& b, const Label& exit) {
+  for (const CellBound& bound : b.cellBounds) {
+    Slot s;
+    s.reg = cellReg(bound.cell);
+    s.small = true;
+    checkCellBound(bound, s, exit);
   }
 }
 

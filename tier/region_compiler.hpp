@@ -392,8 +392,8 @@ struct Block {
   // head's prologue does.
   bool loopEntry = false;
   std::vector<std::uint32_t> entries;
-  // A loop entry's loop, ascending: the blocks from its ways back, through
-  // their preds, to itself.
+  // A loop entry's or a head's loop, ascending: the blocks from its ways
+  // back, through their preds, to itself.
   std::vector<std::uint32_t> body;
   std::vector<std::int64_t> passCells;
   bool passLimit = false;
@@ -487,6 +487,9 @@ class RegionCompiler {
   // Which blocks enter a loop inside their frame (see Block::loopEntry),
   // by the dominators of each frame's blocks from its head.
   void findLoopEntries();
+  // The blocks from the ways back to `start` (its preds not among its
+  // entries), through their preds, to it, ascending.
+  std::vector<std::uint32_t> loopBody(std::uint32_t start) const;
   // Whether the way from `from` into `to` makes sure of what the passes of
   // the loop that `to` enters know (`to` a loop's entry or a loop head).
   static bool entersLoop(const Block& to, std::uint32_t from) {
@@ -517,6 +520,9 @@ class RegionCompiler {
   bool loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const;
   // Exits unless `value`, the cell's small value, meets `bound`.
   void checkCellBound(const CellBound& bound, const Slot& value, const Label& exit);
+  // Exits unless the cells in their registers meet the bounds that `b`'s
+  // loops take.
+  void checkCellBounds(const Block& b, const Label& exit);
   // At a block's start: what its cells' bounds give their registers.
   void applyCellBounds(const Block& b);
   // After a Plus or Minus of two registers: a base with cells known
