@@ -24,7 +24,7 @@ void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
     const Opcode op = opAt(code, p);
     switch (op) {
       case Opcode::Push:
-        st.push_back(static_cast<std::int64_t>(code[p].pushValue().bits) >> 1);
+        st.push_back(code[p].pushValue().smallValue());
         break;
       case Opcode::Plus:
       case Opcode::Minus:

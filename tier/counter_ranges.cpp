@@ -254,8 +254,8 @@ void RegionCompiler::findRanges() {
     if (opAt(code_, p) != Opcode::Push || !inRegion(p + 2) || opAt(code_, p + 1) != Opcode::Minus) continue;
     if (opAt(code_, p + 2) != Opcode::IfZero && opAt(code_, p + 2) != Opcode::IfNegative) continue;
     const Value v = code_[p].pushValue();
-    if ((v.bits & 1) != 0) continue;
-    const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
+    if (!v.isSmall()) continue;
+    const std::int64_t k = v.smallValue();
     for (const std::int64_t s : {k - 1, k, k + 1}) {
       if (s >= Value::kSmallMin && s <= Value::kSmallMax) steps.insert(s);
     }
@@ -312,8 +312,8 @@ void RegionCompiler::findRanges() {
       switch (op) {
         case Opcode::Push: {
           const Value v = code_[p].pushValue();
-          const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
-          w.stack.push_back(w.fresh((v.bits & 1) != 0 ? kAny : Interval{k, k}));
+          const std::int64_t k = v.smallValue();
+          w.stack.push_back(w.fresh(!v.isSmall() ? kAny : Interval{k, k}));
           break;
         }
         case Opcode::Plus:

@@ -653,7 +653,7 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
 bool RegionCompiler::fusedMaskIf(std::uint32_t p) const {
   if (!runsOn(p, 2)) return false;
   if (opAt(code_, p + 1) != Opcode::Modulo || opAt(code_, p + 2) != Opcode::IfZero) return false;
-  const std::int64_t m = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  const std::int64_t m = code_[p].pushValue().smallValue();
   return m >= 2 && m <= (std::int64_t{1} << 30) && isPowerOfTwo(static_cast<std::uint64_t>(m));
 }
 
@@ -661,7 +661,7 @@ bool RegionCompiler::emitMaskIf(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot a = pop();
-  const std::int64_t m = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  const std::int64_t m = code_[p].pushValue().smallValue();
   std::uint32_t target = 0;
   const bool resolved = targetOf(code_, p + 2, target);
   if (a.isConst) {

@@ -448,7 +448,7 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
 bool RegionCompiler::pushedOffset(std::uint32_t p, std::int64_t& added) const {
   const Opcode op = opAt(code_, p + 1);
   if (op != Opcode::Plus && op != Opcode::Minus) return false;
-  const std::int64_t k = static_cast<std::int64_t>(code_[p].pushValue().bits) >> 1;
+  const std::int64_t k = code_[p].pushValue().smallValue();
   if (k <= -kMaxOffset || k >= kMaxOffset) return false;
   added = op == Opcode::Plus ? k : -k;
   return true;

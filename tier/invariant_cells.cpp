@@ -130,8 +130,8 @@ void RegionCompiler::findCellBounds() {
         switch (op) {
           case Opcode::Push: {
             const Value v = code_[p].pushValue();
-            const std::int64_t k = static_cast<std::int64_t>(v.bits) >> 1;
-            st.push_back((v.bits & 1) != 0 || !moderate(k) ? Term{} : interval(k, k));
+            const std::int64_t k = v.smallValue();
+            st.push_back(!v.isSmall() || !moderate(k) ? Term{} : interval(k, k));
             break;
           }
           case Opcode::Plus:

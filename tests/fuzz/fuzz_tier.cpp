@@ -101,6 +101,15 @@ const char* const kNumbers[] = {
 
 const char* const kLabels[] = {"a", "b", "c", "d", "e", "f"};
 
+// The head of a counter loop that loads at a cell plus the counter: the
+// counter from `from`, leaving for `loop`x at `bound`, then the load at
+// cell `cell`'s value plus the counter plus `offset`, its value left on top.
+std::string countedLoad(const std::string& loop, int from, int bound, const std::string& cell, int offset) {
+  return "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " + std::to_string(bound) +
+         "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + cell + "\nRetrieve\nInfix Plus\nPush " +
+         std::to_string(offset) + "\nInfix Plus\nRetrieve\n";
+}
+
 std::string describe(const std::uint8_t* d, std::size_t n) {
   std::string text;
   std::size_t i = 0;
@@ -303,10 +312,8 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         const std::uint8_t m = next();
         const int from = k % 4;
         const std::string cell = std::to_string(m % 4);
-        text += "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " +
-                std::to_string(from + 1 + (k >> 2) % 8) + "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + cell +
-                "\nRetrieve\nInfix Plus\nPush " + std::to_string((k >> 5) % 8) +
-                "\nInfix Plus\nRetrieve\nDiscard\nDup\nPush " + cell + "\nRetrieve\nSwap\nInfix Minus\nPush " +
+        text += countedLoad(loop, from, from + 1 + (k >> 2) % 8, cell, (k >> 5) % 8) + "Discard\nDup\nPush " + cell +
+                "\nRetrieve\nSwap\nInfix Minus\nPush " +
                 std::to_string((m >> 2) % 12) + "\nInfix Plus\nRetrieve\nDiscard\n";
         switch ((m >> 6) % 4) {
           case 1: text += "Push " + cell + "\nDup\nRetrieve\nStore\n"; break;
@@ -368,10 +375,8 @@ std::string describe(const std::uint8_t* d, std::size_t n) {
         const std::uint8_t m = next();
         const int from = k % 4;
         const std::string cell = std::to_string(m % 4);
-        text += "Push " + std::to_string(from) + "\nLabel " + loop + "\nDup\nPush " +
-                std::to_string(from + 1 + (k >> 2) % 8) + "\nInfix Minus\nIf Zero " + loop + "x\nDup\nPush " + cell +
-                "\nRetrieve\nInfix Plus\nPush " + std::to_string((k >> 5) % 8) + "\nInfix Plus\nRetrieve\nIf Zero " +
-                loop + "s\nLabel " + loop + "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop +
+        text += countedLoad(loop, from, from + 1 + (k >> 2) % 8, cell, (k >> 5) % 8) + "If Zero " + loop +
+                "s\nLabel " + loop + "n\nPush 1\nInfix Plus\nJump " + loop + "\nLabel " + loop +
                 "s\nDup\nPush " + cell + "\nRetrieve\nInfix Plus\nPush " + std::to_string(static_cast<int>((m >> 2) % 12) - 4) +
                 "\nInfix Plus\nPush " + std::to_string(m >> 6) +
                 "\nStore\nPush 0\nRetrieve\nPush 1\nRetrieve\nPush 2\nRetrieve\nPush 3\nRetrieve\nInfix Plus\n"
