@@ -1,0 +1,118 @@
+// The report on a failed run: where it failed, what the failure means
+// there, the calls and the stack.
+#include <string>
+#include <vector>
+
+#include "base/messages.hpp"
+#include "base/fatal.hpp"
+#include "debug_messages.hpp"
+#include "session.hpp"
+#include "session_util.hpp"
+
+namespace quorin::debugger {
+
+std::string Session::meaning(const FatalError& e, std::uint32_t position) const {
+  const std::string rendered = renderFatal(e);
+  const bool pastDecoded = position >= text_.count();
+  auto starts = [&](std::string_view what) { return rendered.rfind(what, 0) == 0; };
+  if (pastDecoded) {
+    if (text_.end() == TextEnd::Unrecognised) {
+      const FilePlace p = text_.endPlace();
+      return std::string(msg::kMeansUnrecognised) + std::to_string(p.offset) + msg::kLineWord +
+             std::to_string(p.line) + msg::kColumnWord + std::to_string(p.column) + msg::kMeansUnrecognisedEnd;
+    }
+    if (text_.end() == TextEnd::CutOff) return std::string(msg::kMeansCutOff);
+    if (text_.count() == 0) return std::string(msg::kMeansNoInstructions);
+    return std::string(msg::kMeansPastEnd) + std::to_string(text_.count() - 1) + ": " +
+           text_.form(text_.count() - 1) + msg::kMeansPastEndClose;
+  }
+  const std::string instruction = std::string(info(text_.op(position)).text);
+  if (e.kind() == FatalKind::IOError && e.ioClass() == IOClass::UserError) {
+    if (e.reason().rfind(msg::kCantDo, 0) == 0) {
+      if (text_.op(position) == Opcode::Return) return std::string(msg::kMeansReturn);
+      return instruction + msg::kMeansNeeds + plural(info(text_.op(position)).values, msg::kValue, msg::kValues) +
+             msg::kMeansFound + std::to_string(state_->valstack.size());
+    }
+    if (e.reason().rfind(msg::kUndefinedLabel, 0) == 0) {
+      const std::string* label = text_.label(position);
+      const std::string name = label ? text_.labelName(*label) : std::string("?");
+      std::string text = std::string(msg::kMeansUndefined) + name;
+      if (label && name != quotedLabel(*label)) text += " (" + quotedLabel(*label) + ")";
+      text += msg::kMeansUndefinedEnd;
+      const std::vector<std::string> names = text_.definedNames();
+      if (!names.empty()) {
+        text += std::string(msg::kDefinedLabels);
+        for (std::size_t k = 0; k < names.size() && k < 10; ++k) text += (k ? ", " : "") + names[k];
+        if (names.size() > 10) text += ", ...";
+        text += ")";
+      }
+      // A name from the map may be a misspelling of a defined one.
+      if (label && text_.places() && text_.places()->nameOf(*label)) {
+        std::string best;
+        std::size_t bestDistance = 3;
+        for (const std::string& n : names) {
+          const std::size_t d = distance(n, name);
+          if (d < bestDistance) {
+            bestDistance = d;
+            best = n;
+          }
+        }
+        if (!best.empty()) text += std::string(msg::kDidYouMean) + best + "?";
+      }
+      return text;
+    }
+  }
+  if (starts(msg::kIndexTooLarge.words)) {
+    const std::string length = state_->memory.lengthText();
+    return instruction + msg::kMeansIndexTooLarge +
+           (length == "0" ? std::string(msg::kMeansNothingStored)
+                          : std::string(msg::kMeansHighest) + length + msg::kMeansHighestEnd);
+  }
+  if (starts(msg::kNegativeIndex.words)) return instruction + std::string(msg::kMeansNegativeIndex);
+  if (starts(msg::kDivideByZero)) return instruction + std::string(msg::kMeansDivideByZero);
+  if (starts(msg::kBadChr)) return std::string(msg::kMeansBadChr);
+  if (starts(msg::kNegativeStore)) return instruction + std::string(msg::kMeansNegativeStore);
+  if (starts(msg::kEmptyList)) return instruction + std::string(msg::kMeansEmptyList);
+  if (starts(msg::kNoParse)) return instruction + std::string(msg::kMeansNoParse);
+  if (e.kind() == FatalKind::IOError && e.ioClass() == IOClass::EndOfFile)
+    return instruction + std::string(msg::kMeansEndOfInput);
+  if (e.kind() == FatalKind::PatternMatchFail) return instruction + std::string(msg::kMeansCutOffNeeded);
+  return {};
+}
+
+void Session::reportFailure(const FatalError& e, int fd) const {
+  const std::uint32_t position = state_->pcounter;
+  std::string text = std::string(msg::kReportHeader) + std::string(msg::kPosition) + std::to_string(position);
+  text += position < text_.count() ? ": " + text_.form(position) : std::string(msg::kPastTheEnd);
+  text += "\n";
+  if (position < text_.count() && !text_.asmWhere(position).empty())
+    text += std::string(msg::kReportAsm) + text_.asmWhere(position) + "\n";
+  FilePlace place;
+  bool placed = true;
+  if (position < text_.count()) {
+    place = text_.place(position);
+  } else if (text_.end() == TextEnd::Unrecognised) {
+    place = text_.endPlace();
+  } else {
+    placed = false;
+  }
+  if (placed)
+    text += std::string(msg::kReportFile) + std::to_string(place.offset) + msg::kLineWord + std::to_string(place.line) +
+            msg::kColumnWord + std::to_string(place.column) + "\n";
+  const std::string means = meaning(e, position);
+  if (!means.empty()) text += std::string(msg::kReportMeans) + means + "\n";
+  // The calls and the stack, indented under the report.
+  for (const std::string& part : {callsText(), stackText(kReportEntries)}) {
+    std::size_t at = 0;
+    while (at < part.size()) {
+      const std::size_t nl = part.find('\n', at);
+      text += "  " + part.substr(at, nl - at + 1);
+      at = nl + 1;
+    }
+  }
+  if (const auto line = looksLikeAssembly(text_.bytes()))
+    text += std::string(msg::kHintAssembly) + std::to_string(*line) + msg::kHintAssemblyEnd;
+  writeTo(fd, text);
+}
+
+}  // namespace quorin::debugger

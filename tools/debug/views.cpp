@@ -1,0 +1,121 @@
+// What the debugger shows of the machine and the program: places, the
+// stack, the calls, the heap, the listing and the trace's lines.
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "debug_messages.hpp"
+#include "session.hpp"
+#include "session_util.hpp"
+#include "values.hpp"
+
+namespace quorin::debugger {
+
+std::string Session::placeLine(std::uint32_t position) const {
+  std::string text = std::string(msg::kPosition) + std::to_string(position);
+  if (position < text_.count()) {
+    text += ": " + text_.form(position);
+    const std::string where = text_.asmWhere(position);
+    if (!where.empty()) text += std::string(msg::kAtAsm) + where;
+  } else {
+    text += msg::kPastTheEnd;
+  }
+  return text;
+}
+
+std::string Session::stackText(std::size_t most) const {
+  const ValueStack& stack = state_->valstack;
+  const std::size_t size = stack.size();
+  std::string text = std::string(msg::kValueStack) + plural(size, msg::kEntry, msg::kEntries);
+  text += size == 0 ? "\n" : std::string(msg::kTopFirst);
+  for (std::size_t k = 0; k < size && k < most; ++k) {
+    const std::size_t index = size - 1 - k;
+    text += "  " + std::to_string(index) + ": " + describe(stack.base()[index]) + "\n";
+  }
+  if (size > most) text += std::string(msg::kMoreBelow) + std::to_string(size - most) + "\n";
+  return text;
+}
+
+std::string Session::callsText() const {
+  const CallStack& calls = state_->callstack;
+  if (calls.size() == 0) return std::string(msg::kNoCalls);
+  std::string text(msg::kCallsHeader);
+  std::uint32_t at = state_->pcounter;
+  for (std::size_t k = calls.size(); k-- > 0;) {
+    const std::uint32_t call = calls.at(k) - 1;
+    const std::string* label = text_.label(call);
+    text += "  #" + std::to_string(calls.size() - 1 - k) + " " + std::string(msg::kPosition) + std::to_string(at) +
+            msg::kIn + (label ? text_.labelName(*label) : std::string("?")) + msg::kCalledAt + std::to_string(call);
+    const std::string where = text_.asmWhere(call);
+    if (!where.empty()) text += " (" + where + ")";
+    text += "\n";
+    at = call;
+  }
+  text += "  #" + std::to_string(calls.size()) + " " + std::string(msg::kPosition) + std::to_string(at) +
+          msg::kOutermost;
+  return text;
+}
+
+std::string Session::heapText(std::uint64_t from, std::optional<std::uint64_t> to) const {
+  const Heap& heap = state_->memory;
+  const std::string length = heap.lengthText();
+  std::uint64_t stored = 0;
+  const bool fits = std::from_chars(length.data(), length.data() + length.size(), stored).ec == std::errc();
+  std::string text;
+  if (length == "0") {
+    text = std::string(msg::kHeapEmpty);
+  } else {
+    text = std::string(msg::kHeapLength) + length + msg::kHeapLengthEnd;
+  }
+  const std::uint64_t last = to ? *to : std::min<std::uint64_t>(fits ? stored : kHeapShown, kHeapShown) - 1;
+  if (!to && (length == "0")) return text;
+  for (std::uint64_t a = from; a <= last && a - from < kHeapMostShown; ++a) {
+    const Value v = heap.retrieve(Value::small(static_cast<std::int64_t>(a)));
+    text += "  " + std::to_string(a) + ": ";
+    text += (fits && a >= stored) ? std::string(msg::kNotStored) : describe(v);
+    text += "\n";
+    release(v);
+  }
+  if (!to && fits && stored > kHeapShown) text += std::string(msg::kHeapMore);
+  return text;
+}
+
+std::string Session::listText(std::uint32_t around) const {
+  if (text_.count() == 0) return std::string(msg::kNoInstructions);
+  const std::uint32_t first = around > kListBefore ? around - kListBefore : 0;
+  const std::uint32_t last = std::min<std::uint32_t>(text_.count() - 1, around + kListAfter);
+  std::string text;
+  const bool marked = started_ && state_;
+  for (std::uint32_t p = first; p <= last; ++p) {
+    text += (marked && p == state_->pcounter) ? "=> " : "   ";
+    std::string n = std::to_string(p);
+    const std::string widest = std::to_string(last);
+    const std::string form = text_.form(p);
+    text += std::string(widest.size() - n.size(), ' ') + n + ": " + form;
+    const std::string where = text_.asmWhere(p);
+    if (!where.empty()) text += "    " + where;
+    // The assembly line itself, where it says more than the shown form.
+    const std::optional<std::string> source = text_.sourceLine(p);
+    if (source && !source->empty() && *source != form) text += "  | " + *source;
+    text += "\n";
+  }
+  return text;
+}
+
+std::string Session::traceLine(const VMState& s, std::uint32_t position) const {
+  std::string text = std::to_string(position) + ": " + text_.form(position) + "  [";
+  const std::size_t size = s.valstack.size();
+  const std::size_t shown = std::min<std::size_t>(size, kTraceEntries);
+  if (size > shown) text += "..";
+  for (std::size_t k = size - shown; k < size; ++k) {
+    if (k != size - shown || size > shown) text += ' ';
+    text += describe(s.valstack.base()[k]);
+  }
+  text += "]";
+  const std::string where = text_.asmWhere(position);
+  if (!where.empty()) text += "  " + where;
+  text += "\n";
+  return text;
+}
+
+}  // namespace quorin::debugger
