@@ -46,7 +46,7 @@ FatalError FatalError::patternMatchFail(CodeLocation where) {
   return e;
 }
 
-FatalError FatalError::divideByZero() { return FatalError(FatalKind::ArithException); }
+FatalError FatalError::divideByZero() { return FatalError(FatalKind::ArithException).because(Cause::DivideByZero); }
 
 FatalError FatalError::userError(std::string reason) {
   FatalError e(FatalKind::IOError);
@@ -141,15 +141,15 @@ std::string renderFatal(const FatalError& e) {
 FatalError faultError(Fault f) {
   switch (f) {
     case Fault::DivideByZero: return FatalError::divideByZero();
-    case Fault::IndexTooLarge: return FatalError::errorCall(msg::kIndexTooLarge);
-    case Fault::NegativeIndex: return FatalError::errorCall(msg::kNegativeIndex);
-    case Fault::EmptyList: return FatalError::errorCall(msg::kEmptyList);
-    case Fault::ParseNum: return FatalError::patternMatchFail(msg::kParseNumLocation);
-    case Fault::ParseStr: return FatalError::patternMatchFail(msg::kParseStrLocation);
-    case Fault::NoParse: return FatalError::errorCall(msg::kNoParse);
-    case Fault::NumberTooLarge: return FatalError::errorCall(msg::kNumberTooLarge);
+    case Fault::IndexTooLarge: return FatalError::errorCall(msg::kIndexTooLarge).because(Cause::IndexTooLarge);
+    case Fault::NegativeIndex: return FatalError::errorCall(msg::kNegativeIndex).because(Cause::NegativeIndex);
+    case Fault::EmptyList: return FatalError::errorCall(msg::kEmptyList).because(Cause::EmptyList);
+    case Fault::ParseNum: return FatalError::patternMatchFail(msg::kParseNumLocation).because(Cause::CutOffLiteral);
+    case Fault::ParseStr: return FatalError::patternMatchFail(msg::kParseStrLocation).because(Cause::CutOffLiteral);
+    case Fault::NoParse: return FatalError::errorCall(msg::kNoParse).because(Cause::NoParse);
+    case Fault::NumberTooLarge: return FatalError::errorCall(msg::kNumberTooLarge).because(Cause::NumberTooLarge);
   }
-  return FatalError::errorCall(msg::kNoParse);
+  return FatalError::errorCall(msg::kNoParse).because(Cause::NoParse);
 }
 
 void raise(Fault f) { throw faultError(f); }

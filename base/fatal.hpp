@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorin {
 
@@ -37,6 +38,27 @@ struct CodeLocation {
   std::string_view function;
 };
 
+// What made a fatal error, for a reader that explains it (the debugger):
+// the same text can have more than one cause ("index too large" is a heap
+// cell never stored or a run past the last instruction), and the text is
+// for people, not for telling causes apart.
+enum class Cause : std::uint8_t {
+  Other,              // an operating-system error, the end of input, a limit
+  CantDo,             // an instruction without the stack entries it needs
+  UndefinedLabel,     // a transfer to a label that no Label defines
+  PastTheEnd,         // the run went past the last instruction
+  UnrecognisedInput,  // the program text has bytes that no opcode begins with
+  IndexTooLarge,      // a heap cell above the highest stored address was needed
+  NegativeIndex,      // a Retrieve at a negative address
+  NegativeStore,      // a Store at a negative address
+  DivideByZero,
+  BadChr,             // OutputChar of a value that is no character
+  EmptyList,          // a number literal without a sign
+  CutOffLiteral,      // a number or label literal cut off by the end of the text
+  NoParse,            // a ReadNum line that is not a number
+  NumberTooLarge,     // a ReadNum line whose exponent is beyond the limit
+};
+
 // A fatal error. Thrown as an exception; only the handler catches it. It is
 // built only through the named constructors, each of which fills the
 // fields of its kind; renderFatal decides the text and its ending.
@@ -58,6 +80,12 @@ class FatalError {
   static FatalError inappropriateType(std::string_view action, std::string_view reason, std::string file);
 
   FatalKind kind() const { return kind_; }
+  Cause cause() const { return cause_; }
+  // The same error, with what made it.
+  FatalError because(Cause c) && {
+    cause_ = c;
+    return std::move(*this);
+  }
   // ErrorCall: the message's words, and its own line feed.
   const std::string& message() const { return message_; }
   bool messageEndsLine() const { return endsLine_; }
@@ -74,6 +102,7 @@ class FatalError {
   explicit FatalError(FatalKind kind) : kind_(kind) {}
 
   FatalKind kind_;
+  Cause cause_ = Cause::Other;
   std::string message_;
   bool endsLine_ = false;
   CodeLocation location_{};

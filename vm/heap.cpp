@@ -184,7 +184,7 @@ void Heap::growDense(std::uint64_t address) {
 void Heap::storeSlow(Value address, Value value) {
   const bool small = address.isSmall();
   if (small ? address.smallValue() < 0 : mpz_sgn(bigOf(address)) < 0) {
-    throw FatalError::errorCall(msg::kNegativeStore);
+    throw FatalError::errorCall(msg::kNegativeStore).because(Cause::NegativeStore);
   }
   retain(value);
   // A hold made after this store sees it: the next one is new.

@@ -17,12 +17,12 @@ Program::~Program() {
 
 void Program::raiseTail() const {
   switch (tail_) {
-    case Tail::Ended: throw FatalError::errorCall(msg::kIndexTooLarge);
-    case Tail::Unrecognised: throw FatalError::errorCall(msg::kUnrecognisedInput);
+    case Tail::Ended: throw FatalError::errorCall(msg::kIndexTooLarge).because(Cause::PastTheEnd);
+    case Tail::Unrecognised: throw FatalError::errorCall(msg::kUnrecognisedInput).because(Cause::UnrecognisedInput);
     case Tail::CutOff: raise(tailFault_);
     case Tail::Open: break;
   }
-  throw FatalError::errorCall(msg::kIndexTooLarge);
+  throw FatalError::errorCall(msg::kIndexTooLarge).because(Cause::PastTheEnd);
 }
 
 bool Program::coversRow(const FusedRow& row, std::uint32_t start) const {
@@ -98,7 +98,7 @@ std::uint32_t Program::findLabel(LabelId label) {
         std::string reason(msg::kUndefinedLabel);
         reason += labels_.name(label);
         reason += msg::kUndefinedLabelClose;
-        throw FatalError::userError(std::move(reason));
+        throw FatalError::userError(std::move(reason)).because(Cause::UndefinedLabel);
       }
       raiseTail();
     }

@@ -23,7 +23,7 @@ namespace {
     const auto low = static_cast<std::uint32_t>(mpz_getlimbn(z, 0));
     c = mpz_sgn(z) < 0 ? 0u - low : low;
   }
-  if (c > 0x10FFFFu) throw FatalError::errorCall(msg::kBadChr);
+  if (c > 0x10FFFFu) throw FatalError::errorCall(msg::kBadChr).because(Cause::BadChr);
   return c;
 }
 
@@ -37,7 +37,7 @@ namespace runloop {
   const Instr instr = s.program.code()[position];
   std::string reason(msg::kCantDo);
   reason += show(instr, s.program.labels());
-  throw FatalError::userError(std::move(reason));
+  throw FatalError::userError(std::move(reason)).because(Cause::CantDo);
 }
 
 // Finds the target of the transfer at `position` and remembers, there, the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "isa/tokens.hpp"
@@ -72,6 +73,41 @@ TEST(Limits, CallsInProgressAreLimited) {
   // string is the reverse of the tokens' order.
   const std::string undefined = "CAB" + label(1) + "CAA" + label(1) + "CAB" + label(7) + kEnd;
   EXPECT_EQ(run(undefined, 10, 1), "user error\nReason: Undefined label ( \t\t\t)\n");
+}
+
+// What made each failure is carried by the error itself, whatever its text.
+TEST(Causes, EachFailureNamesWhatMadeIt) {
+  const std::string push1 = "AAABC", push0 = "AAAAC", pushMinus1 = "AABBC", push5 = "AAABABC";
+  const std::string divide = "BABA", outNum = "BCAB", outChr = "BCAA", store = "BBA", retrieve = "BBB";
+  const struct {
+    std::string letters;
+    Cause cause;
+  } cases[] = {
+      {"ACA" + kEnd, Cause::CantDo},
+      {"CAC" + label(1) + kEnd, Cause::UndefinedLabel},
+      {push1, Cause::PastTheEnd},
+      {push1 + push0 + divide + outNum + kEnd, Cause::DivideByZero},
+      {push1 + push0 + divide + push1 + "BAAA" + outNum + kEnd, Cause::DivideByZero},
+      {pushMinus1 + outChr + kEnd, Cause::BadChr},
+      {pushMinus1 + push1 + store + kEnd, Cause::NegativeStore},
+      {push5 + retrieve + outNum + kEnd, Cause::IndexTooLarge},
+      {pushMinus1 + retrieve + outNum + kEnd, Cause::NegativeIndex},
+      {"AAC" + outNum + kEnd, Cause::EmptyList},
+      {push1 + "BCC", Cause::UnrecognisedInput},
+      {repeat(kPushOne, 11) + kEnd, Cause::Other},
+  };
+  for (const auto& c : cases) {
+    Program program(std::make_unique<Tokeniser>(bytesOf(c.letters)));
+    std::optional<Cause> found;
+    try {
+      program.decodeAt(0);
+      VMState state(program, 10, 10);
+      vm(state);
+    } catch (const FatalError& e) {
+      found = e.cause();
+    }
+    EXPECT_EQ(found, c.cause) << c.letters;
+  }
 }
 
 }  // namespace

@@ -11,10 +11,37 @@
 
 namespace quorin::debugger {
 
+std::string Session::undefinedLabelMeaning(std::uint32_t position) const {
+  const std::string* label = text_.label(position);
+  const std::string name = label ? text_.labelName(*label) : std::string("?");
+  std::string text = std::string(msg::kMeansUndefined) + name;
+  if (label && name != quotedLabel(*label)) text += " (" + quotedLabel(*label) + ")";
+  text += msg::kMeansUndefinedEnd;
+  const std::vector<std::string> names = text_.definedNames();
+  if (!names.empty()) {
+    text += std::string(msg::kDefinedLabels);
+    for (std::size_t k = 0; k < names.size() && k < 10; ++k) text += (k ? ", " : "") + names[k];
+    if (names.size() > 10) text += ", ...";
+    text += ")";
+  }
+  // A name from the map may be a misspelling of a defined one.
+  if (label && text_.places() && text_.places()->nameOf(*label)) {
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& n : names) {
+      const std::size_t d = distance(n, name);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = n;
+      }
+    }
+    if (!best.empty()) text += std::string(msg::kDidYouMean) + best + "?";
+  }
+  return text;
+}
+
 std::string Session::meaning(const FatalError& e, std::uint32_t position) const {
-  const std::string rendered = renderFatal(e);
   const bool pastDecoded = position >= text_.count();
-  auto starts = [&](std::string_view what) { return rendered.rfind(what, 0) == 0; };
   if (pastDecoded) {
     if (text_.end() == TextEnd::Unrecognised) {
       const FilePlace p = text_.endPlace();
@@ -27,56 +54,32 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
            text_.form(text_.count() - 1) + msg::kMeansPastEndClose;
   }
   const std::string instruction = std::string(info(text_.op(position)).text);
-  if (e.kind() == FatalKind::IOError && e.ioClass() == IOClass::UserError) {
-    if (e.reason().rfind(msg::kCantDo, 0) == 0) {
+  switch (e.cause()) {
+    case Cause::CantDo:
       if (text_.op(position) == Opcode::Return) return std::string(msg::kMeansReturn);
       return instruction + msg::kMeansNeeds + plural(info(text_.op(position)).values, msg::kValue, msg::kValues) +
              msg::kMeansFound + std::to_string(state_->valstack.size());
+    case Cause::UndefinedLabel: return undefinedLabelMeaning(position);
+    case Cause::IndexTooLarge:
+    case Cause::PastTheEnd: {
+      const std::string length = state_->memory.lengthText();
+      return instruction + msg::kMeansIndexTooLarge +
+             (length == "0" ? std::string(msg::kMeansNothingStored)
+                            : std::string(msg::kMeansHighest) + length + msg::kMeansHighestEnd);
     }
-    if (e.reason().rfind(msg::kUndefinedLabel, 0) == 0) {
-      const std::string* label = text_.label(position);
-      const std::string name = label ? text_.labelName(*label) : std::string("?");
-      std::string text = std::string(msg::kMeansUndefined) + name;
-      if (label && name != quotedLabel(*label)) text += " (" + quotedLabel(*label) + ")";
-      text += msg::kMeansUndefinedEnd;
-      const std::vector<std::string> names = text_.definedNames();
-      if (!names.empty()) {
-        text += std::string(msg::kDefinedLabels);
-        for (std::size_t k = 0; k < names.size() && k < 10; ++k) text += (k ? ", " : "") + names[k];
-        if (names.size() > 10) text += ", ...";
-        text += ")";
-      }
-      // A name from the map may be a misspelling of a defined one.
-      if (label && text_.places() && text_.places()->nameOf(*label)) {
-        std::string best;
-        std::size_t bestDistance = 3;
-        for (const std::string& n : names) {
-          const std::size_t d = distance(n, name);
-          if (d < bestDistance) {
-            bestDistance = d;
-            best = n;
-          }
-        }
-        if (!best.empty()) text += std::string(msg::kDidYouMean) + best + "?";
-      }
-      return text;
-    }
+    case Cause::NegativeIndex: return instruction + std::string(msg::kMeansNegativeIndex);
+    case Cause::DivideByZero: return instruction + std::string(msg::kMeansDivideByZero);
+    case Cause::BadChr: return std::string(msg::kMeansBadChr);
+    case Cause::NegativeStore: return instruction + std::string(msg::kMeansNegativeStore);
+    case Cause::EmptyList: return instruction + std::string(msg::kMeansEmptyList);
+    case Cause::NoParse: return instruction + std::string(msg::kMeansNoParse);
+    case Cause::CutOffLiteral: return instruction + std::string(msg::kMeansCutOffNeeded);
+    case Cause::UnrecognisedInput:
+    case Cause::NumberTooLarge:
+    case Cause::Other: break;
   }
-  if (starts(msg::kIndexTooLarge.words)) {
-    const std::string length = state_->memory.lengthText();
-    return instruction + msg::kMeansIndexTooLarge +
-           (length == "0" ? std::string(msg::kMeansNothingStored)
-                          : std::string(msg::kMeansHighest) + length + msg::kMeansHighestEnd);
-  }
-  if (starts(msg::kNegativeIndex.words)) return instruction + std::string(msg::kMeansNegativeIndex);
-  if (starts(msg::kDivideByZero)) return instruction + std::string(msg::kMeansDivideByZero);
-  if (starts(msg::kBadChr)) return std::string(msg::kMeansBadChr);
-  if (starts(msg::kNegativeStore)) return instruction + std::string(msg::kMeansNegativeStore);
-  if (starts(msg::kEmptyList)) return instruction + std::string(msg::kMeansEmptyList);
-  if (starts(msg::kNoParse)) return instruction + std::string(msg::kMeansNoParse);
   if (e.kind() == FatalKind::IOError && e.ioClass() == IOClass::EndOfFile)
     return instruction + std::string(msg::kMeansEndOfInput);
-  if (e.kind() == FatalKind::PatternMatchFail) return instruction + std::string(msg::kMeansCutOffNeeded);
   return {};
 }
 

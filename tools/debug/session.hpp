@@ -88,6 +88,7 @@ class Session {
   void say(const std::string& text) const;
   void reportFailure(const FatalError& e, int fd) const;
   std::string meaning(const FatalError& e, std::uint32_t position) const;
+  std::string undefinedLabelMeaning(std::uint32_t position) const;
   std::string placeLine(std::uint32_t position) const;
   std::string stackText(std::size_t most) const;
   std::string callsText() const;
