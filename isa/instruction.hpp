@@ -14,7 +14,7 @@ namespace quorin {
 enum class ArgKind : std::uint8_t { None, Number, Label };
 
 enum class Opcode : std::uint8_t {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves) name,
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves, meaning) name,
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
   // Not an instruction of the language: stands after the last decoded
@@ -126,11 +126,12 @@ struct OpcodeInfo {
   std::uint8_t values;      // value-stack entries needed
   std::uint8_t calls;       // call-stack entries needed
   std::uint8_t leaves;      // value-stack entries left in place of those needed
+  std::string_view meaning; // what it does, in one line
 };
 
 inline constexpr OpcodeInfo kOpcodeInfo[] = {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves) \
-  {text, tokens, ArgKind::arg, values, calls, leaves},
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves, meaning) \
+  {text, tokens, ArgKind::arg, values, calls, leaves, meaning},
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
 };

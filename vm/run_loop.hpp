@@ -148,7 +148,7 @@ void runLoop(VMState& s, Hooks& hooks) {
 
 #if QUORIN_COMPUTED_GOTO
   static const void* const kDispatch[] = {
-#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves) &&L_##name,
+#define QUORIN_OPCODE(name, text, tokens, arg, values, calls, leaves, meaning) &&L_##name,
 #include "isa/instructions.def"
 #undef QUORIN_OPCODE
       &&L_Fetch,

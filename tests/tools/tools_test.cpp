@@ -275,6 +275,88 @@ TEST(AsmWarnings, ProgramsThatEndInOrderHaveNone) {
     EXPECT_TRUE(assemble(readFile(examplePath(name, ".qasm"))).warnings.empty()) << name;
 }
 
+// What the editors are given: each diagnostic's word and its "did you
+// mean" word, each line's instruction and argument, each label named.
+TEST(AsmForEditors, DiagnosticsCoverTheirWordAndCarryTheSuggestion) {
+  struct Case {
+    const char* text;
+    bool warning;
+    int column, length;
+    const char* suggestion;
+  };
+  const std::vector<Case> cases = {
+      {"Outputnum", false, 1, 9, "OutputNum"},
+      {"  Infix Plsu", false, 9, 4, "Plus"},
+      {"If zero done", false, 4, 4, "Zero"},
+      {"Frobnicate", false, 1, 10, ""},
+      {"Push 0x1G", false, 6, 4, ""},
+      {"Dup 3 4", false, 5, 1, ""},
+      {"Push 1 2", false, 8, 1, ""},
+      {"Jump \"x\"", false, 6, 3, ""},
+      {"Label done\nIf Zero dnoe\nEnd", true, 9, 4, "done"},
+      {"Label x\nLabel x\nEnd", true, 7, 1, ""},
+      {"Push 1\n  If Negative f\nLabel f\nPush 2", true, 1, 6, ""},
+  };
+  for (const Case& c : cases) {
+    const Assembly a = assemble(c.text);
+    const auto& list = c.warning ? a.warnings : a.errors;
+    ASSERT_EQ(list.size(), 1u) << c.text;
+    EXPECT_EQ(list[0].column, c.column) << c.text;
+    EXPECT_EQ(list[0].length, c.length) << c.text;
+    EXPECT_EQ(list[0].suggestion, c.suggestion) << c.text;
+  }
+}
+
+TEST(AsmForEditors, StatementsAndLabelsStandWhereTheTextHasThem) {
+  using quorin::Opcode;
+  using quorin::asmtext::LineKind;
+  // The bad line 3 leaves the others' facts in place.
+  const Assembly a = assemble(
+      "Label main  # start\n  Push 'A'\n  Bad line\n  If Negative \" \\t\"\n"
+      "Push (-0x10)\nprint \"hi\"\n7: Call main\nraw S T\nInfix Modulo\n");
+  ASSERT_EQ(a.errors.size(), 1u);
+  struct Want {
+    LineKind kind;
+    Opcode op;
+    int line, column, length, argColumn, argLength;
+    const char* value;
+  };
+  const std::vector<Want> want = {
+      {LineKind::Instruction, Opcode::Label, 1, 1, 5, 7, 4, ""},
+      {LineKind::Instruction, Opcode::Push, 2, 3, 4, 8, 3, "65"},
+      {LineKind::Instruction, Opcode::IfNegative, 4, 3, 11, 15, 5, ""},
+      {LineKind::Instruction, Opcode::Push, 5, 1, 4, 6, 7, "-16"},
+      {LineKind::Print, Opcode::End, 6, 1, 5, 7, 4, ""},
+      {LineKind::Instruction, Opcode::Call, 7, 4, 4, 9, 4, ""},
+      {LineKind::Raw, Opcode::End, 8, 1, 3, 5, 3, ""},
+      {LineKind::Instruction, Opcode::Modulo, 9, 1, 12, 0, 0, ""},
+  };
+  ASSERT_EQ(a.statements.size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    const auto& s = a.statements[k];
+    const Want& w = want[k];
+    EXPECT_EQ(s.kind, w.kind) << k;
+    if (w.kind == LineKind::Instruction) {
+      EXPECT_EQ(s.op, w.op) << k;
+    }
+    EXPECT_EQ(s.words.line, w.line) << k;
+    EXPECT_EQ(s.words.column, w.column) << k;
+    EXPECT_EQ(s.words.length, w.length) << k;
+    EXPECT_EQ(s.argument.column, w.argColumn) << k;
+    EXPECT_EQ(s.argument.length, w.argLength) << k;
+    EXPECT_EQ(s.value, w.value) << k;
+  }
+  ASSERT_EQ(a.labels.size(), 3u);
+  EXPECT_TRUE(a.labels[0].definition && a.labels[0].bare);
+  EXPECT_EQ(a.labels[0].written, "main");
+  EXPECT_FALSE(a.labels[1].definition || a.labels[1].bare);
+  EXPECT_EQ(a.labels[1].span.line, 4);
+  EXPECT_FALSE(a.labels[2].definition);
+  EXPECT_EQ(a.labels[2].key, a.labels[0].key);
+  EXPECT_NE(a.labels[1].key, a.labels[0].key);
+  EXPECT_EQ(a.labels[2].span.column, 9);
+}
+
 TEST(AsmWarnings, TheFirstDefinitionOfALabelWins) {
   // Jump x goes to the first Label x: it writes 1, not 2.
   const std::string program = assembled("Jump x\nLabel x\nPush 1\nOutputNum\nEnd\nLabel x\nPush 2\nOutputNum\nEnd");

@@ -114,7 +114,7 @@ bool splitWords(std::string_view line, int lineNo, std::vector<Word>& words,
       std::size_t offset = 0;
       auto q = readQuoted(line.substr(i), error, offset);
       if (!q) {
-        errors.push_back({lineNo, static_cast<int>(i + offset) + 1, error});
+        errors.push_back({lineNo, static_cast<int>(i + offset) + 1, error, 0, {}});
         return false;
       }
       w.text = std::move(q->bytes);
@@ -125,7 +125,7 @@ bool splitWords(std::string_view line, int lineNo, std::vector<Word>& words,
       std::size_t offset = 0;
       auto c = readCharacter(line.substr(i), error, offset);
       if (!c) {
-        errors.push_back({lineNo, static_cast<int>(i + offset) + 1, error});
+        errors.push_back({lineNo, static_cast<int>(i + offset) + 1, error, 0, {}});
         return false;
       }
       w.text = std::string(1, c->first);
@@ -215,11 +215,13 @@ bool isPositionPrefix(const Word& w) {
   return std::all_of(w.text.begin(), w.text.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool isBareName(std::string_view s) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
+int lengthOf(const Word& w) { return static_cast<int>(w.end) - (w.column - 1); }
+
+// The words from..to-1 of a line as one span.
+Span spanOf(const std::vector<Word>& words, std::size_t from, std::size_t to, int lineNo) {
+  if (from >= to || to > words.size()) return {lineNo, 0, 0};
+  const int column = words[from].column;
+  return {lineNo, column, static_cast<int>(words[to - 1].end) - (column - 1)};
 }
 
 std::string joinWords(const std::vector<Word>& words, std::size_t from) {
@@ -257,6 +259,9 @@ std::vector<std::string> secondWords(const std::vector<OpcodeForm>& forms, std::
   return words;
 }
 
+// The number of a Push in decimal, from the text that numberLiteralOf takes.
+std::string decimalOf(std::string_view text);
+
 std::string didYouMean(std::string_view prefix, std::string_view word, const std::string& suggestion) {
   std::string m = std::string(prefix) + std::string(word);
   if (suggestion.empty()) return m + std::string(msg::kClose);
@@ -289,6 +294,8 @@ class Assembler {
       warnings_.clear();
     }
     out.errors = std::move(errors_);
+    out.statements = std::move(statements_);
+    out.labels = std::move(labels_);
     std::sort(warnings_.begin(), warnings_.end(),
               [](const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
     out.warnings = std::move(warnings_);
@@ -311,6 +318,7 @@ class Assembler {
     bool bare = false;
     int line = 0;
     int column = 0;
+    int length = 0;
   };
 
   // What the last instruction line was, for the warning about running past the end.
@@ -321,14 +329,20 @@ class Assembler {
     std::string text;
     int line = 0;
     int column = 0;
+    int length = 0;
   };
 
   void fail(int lineNo, int column, std::string message) {
-    errors_.push_back({lineNo, column, std::move(message)});
+    errors_.push_back({lineNo, column, std::move(message), 0, {}});
   }
 
-  void warn(int lineNo, int column, std::string message) {
-    warnings_.push_back({lineNo, column, std::move(message)});
+  // An error about one word, with the word to write instead when there is one.
+  void fail(int lineNo, const Word& w, std::string message, std::string suggestion = {}) {
+    errors_.push_back({lineNo, w.column, std::move(message), lengthOf(w), std::move(suggestion)});
+  }
+
+  void warn(int lineNo, int column, int length, std::string message, std::string suggestion = {}) {
+    warnings_.push_back({lineNo, column, std::move(message), length, std::move(suggestion)});
   }
 
   void line(std::string_view text, int lineNo) {
@@ -339,14 +353,18 @@ class Assembler {
     if (words.empty()) return;
     const std::size_t before = pieces_.size();
     const Word& first = words[0];
+    const std::size_t errorsBefore = errors_.size();
     if (isKeyword(first, "raw")) {
       raw(words, lineNo);
-      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column};
+      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column, lengthOf(first)};
+      if (errors_.size() == errorsBefore) directive(LineKind::Raw, words, lineNo);
     } else if (isKeyword(first, "bytes")) {
       bytes(words, lineNo);
-      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column};
+      if (pieces_.size() > before) last_ = {false, true, Opcode::End, {}, lineNo, first.column, lengthOf(first)};
+      if (errors_.size() == errorsBefore) directive(LineKind::Bytes, words, lineNo);
     } else if (isKeyword(first, "print")) {
       print(words, lineNo);
+      if (errors_.size() == errorsBefore) directive(LineKind::Print, words, lineNo);
     } else {
       instruction(words, lineNo);
     }
@@ -355,6 +373,14 @@ class Assembler {
       pieces_.back().line = lineNo;
       pieces_.back().column = first.column;
     }
+  }
+
+  void directive(LineKind kind, const std::vector<Word>& words, int lineNo) {
+    Statement st;
+    st.kind = kind;
+    st.words = spanOf(words, 0, 1, lineNo);
+    st.argument = spanOf(words, 1, words.size(), lineNo);
+    statements_.push_back(std::move(st));
   }
 
   static bool isKeyword(const Word& w, std::string_view keyword) {
@@ -396,7 +422,7 @@ class Assembler {
       p.bytes += output;
     }
     pieces_.push_back(std::move(p));
-    last_ = {true, true, Opcode::OutputChar, "OutputChar", lineNo, words[0].column};
+    last_ = {true, true, Opcode::OutputChar, "OutputChar", lineNo, words[0].column, lengthOf(words[0])};
   }
 
   // The reason a line matches no instruction form, at the word that is wrong.
@@ -411,17 +437,32 @@ class Assembler {
         return fail(lineNo, column, std::string(infix ? msg::kInfixAlone : msg::kIfAlone));
       }
       const Word& second = words[1];
-      const std::string suggestion = closest(second.text, secondWords(forms_, group));
+      const std::string suggestion = second.quoted || second.character ? std::string()
+                                                                        : closest(second.text, secondWords(forms_, group));
       std::string m = didYouMean(infix ? msg::kUnknownOperator : msg::kUnknownTest, wordText(second), suggestion);
       m += infix ? msg::kOperatorChoices : msg::kTestChoices;
-      return fail(lineNo, second.column, m);
+      return fail(lineNo, second, m, suggestion);
     }
     const std::string suggestion = plain ? closest(first.text, firstWords(forms_)) : std::string();
-    fail(lineNo, first.column, didYouMean(msg::kUnknownInstruction, wordText(first), suggestion));
+    fail(lineNo, first, didYouMean(msg::kUnknownInstruction, wordText(first), suggestion), suggestion);
   }
 
   void instruction(const std::vector<Word>& words, int lineNo) {
-    // The longest textual form that the line begins with.
+    if (const OpcodeForm* match = longestForm(words)) {
+      if (match->arg == ArgKind::None) {
+        const std::size_t errorsBefore = errors_.size();
+        instructionWith(*match, words, lineNo);
+        if (errors_.size() == errorsBefore)
+          statements_.push_back({LineKind::Instruction, opcodeOf(*match), spanOf(words, 0, match->words.size(), lineNo), {lineNo, 0, 0}, {}});
+        return;
+      }
+      return instructionWith(*match, words, lineNo);
+    }
+    unknownInstruction(words, lineNo);
+  }
+
+  // The longest textual form that the line begins with.
+  const OpcodeForm* longestForm(const std::vector<Word>& words) const {
     const OpcodeForm* match = nullptr;
     for (const OpcodeForm& f : forms_) {
       if (f.words.size() > words.size()) continue;
@@ -430,14 +471,17 @@ class Assembler {
         same = isKeyword(words[k], f.words[k]);
       if (same && (!match || f.words.size() > match->words.size())) match = &f;
     }
-    if (!match) return unknownInstruction(words, lineNo);
+    return match;
+  }
 
+  void instructionWith(const OpcodeForm& form, const std::vector<Word>& words, int lineNo) {
+    const OpcodeForm* match = &form;
     std::size_t argAt = match->words.size();
     Piece p;
     p.bytes = tokenChars(match->tokens);
     if (match->arg == ArgKind::None) {
       if (argAt < words.size())
-        return fail(lineNo, words[argAt].column,
+        return fail(lineNo, words[argAt],
                     std::string(msg::kUnexpected) + joinWords(words, argAt) + std::string(msg::kTakesNoArgument));
       pieces_.push_back(std::move(p));
       noteLast(*match, words, lineNo);
@@ -448,9 +492,13 @@ class Assembler {
       return fail(lineNo, column, std::string(match->arg == ArgKind::Number ? msg::kMissingNumber : msg::kMissingLabel));
     }
     if (argAt + 1 < words.size())
-      return fail(lineNo, words[argAt + 1].column,
+      return fail(lineNo, words[argAt + 1],
                   std::string(msg::kUnexpected) + joinWords(words, argAt + 1) + std::string(msg::kAfterArgument));
     const Word& arg = words[argAt];
+    Statement st;
+    st.op = opcodeOf(*match);
+    st.words = spanOf(words, 0, argAt, lineNo);
+    st.argument = spanOf(words, argAt, argAt + 1, lineNo);
 
     if (match->arg == ArgKind::Number) {
       std::string literal;
@@ -462,35 +510,39 @@ class Assembler {
         literal = numberLiteralOf(n);
       }
       if (literal.empty())
-        return fail(lineNo, arg.column, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
+        return fail(lineNo, arg, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
       p.bytes += literal;
       pieces_.push_back(std::move(p));
+      st.value = arg.character ? std::to_string(static_cast<unsigned char>(arg.text[0])) : decimalOf(arg.text);
+      statements_.push_back(std::move(st));
       noteLast(*match, words, lineNo);
       return;
     }
-    LabelRef ref{{}, wordText(arg), false, lineNo, arg.column};
+    LabelRef ref{{}, wordText(arg), false, lineNo, arg.column, lengthOf(arg)};
     if (arg.character) {
-      return fail(lineNo, arg.column, std::string(msg::kLabelNotCharacter));
+      return fail(lineNo, arg, std::string(msg::kLabelNotCharacter));
     } else if (arg.quoted) {
       if (arg.text.find_first_not_of(" \t") != std::string::npos)
-        return fail(lineNo, arg.column, std::string(msg::kLabelSpacesTabs));
+        return fail(lineNo, arg, std::string(msg::kLabelSpacesTabs));
       longestQuoted_ = std::max(longestQuoted_, arg.text.size());
       p.bytes += labelLiteral(arg.text);
       ref.key = "q" + arg.text;
     } else {
       if (!isBareName(arg.text))
-        return fail(lineNo, arg.column, std::string(msg::kNotALabel) + arg.text + std::string(msg::kLabelForms));
+        return fail(lineNo, arg, std::string(msg::kNotALabel) + arg.text + std::string(msg::kLabelForms));
       if (bareNumbers_.emplace(arg.text, bareNumbers_.size()).second) bareOrder_.push_back(arg.text);
       p.bareLabel = arg.text;
       ref.key = "n" + arg.text;
       ref.bare = true;
     }
     pieces_.push_back(std::move(p));
+    statements_.push_back(std::move(st));
     const Opcode op = opcodeOf(*match);
+    labels_.push_back({ref.key, ref.written, ref.bare, op == Opcode::Label, {lineNo, ref.column, ref.length}});
     if (op == Opcode::Label) {
       const auto [at, first] = definitions_.emplace(ref.key, ref);
       if (!first)
-        warn(lineNo, arg.column,
+        warn(lineNo, arg.column, ref.length,
              std::string(msg::kDefinedAgain) + ref.written + std::string(msg::kDefinedAgainAt) +
                  std::to_string(at->second.line) + std::string(msg::kDefinedAgainEnd));
       if (ref.bare) definedNames_.push_back(arg.text);
@@ -514,24 +566,25 @@ class Assembler {
       text.push_back(' ');
       text.append(wordText(words[form.words.size()]));
     }
-    last_ = {true, true, opcodeOf(form), text, lineNo, words[0].column};
+    const std::size_t count = form.words.size() + (form.arg != ArgKind::None ? 1 : 0);
+    last_ = {true, true, opcodeOf(form), text, lineNo, words[0].column, spanOf(words, 0, count, lineNo).length};
   }
 
   void warnUndefinedTargets() {
     for (const LabelRef& t : transfers_) {
       if (definitions_.count(t.key) != 0) continue;
       const std::string suggestion = t.bare ? closest(t.written, definedNames_) : std::string();
-      warn(t.line, t.column, didYouMean(msg::kUndefinedTarget, t.written, suggestion));
+      warn(t.line, t.column, t.length, didYouMean(msg::kUndefinedTarget, t.written, suggestion), suggestion);
     }
   }
 
   void warnRunningPastTheEnd() {
     if (!last_.any) {
-      warn(0, 0, std::string(msg::kNoInstruction));
+      warn(0, 0, 0, std::string(msg::kNoInstruction));
       return;
     }
     if (!last_.known || neverFallsThrough(last_.op)) return;
-    warn(last_.line, last_.column, std::string(msg::kRunsPastEnd) + last_.text + std::string(msg::kRunsPastEndEnd));
+    warn(last_.line, last_.column, last_.length, std::string(msg::kRunsPastEnd) + last_.text + std::string(msg::kRunsPastEndEnd));
   }
 
   std::string bareLabelString(const std::string& name) const {
@@ -554,6 +607,8 @@ class Assembler {
   std::map<std::string, LabelRef> definitions_;  // the first Label of each label
   std::vector<std::string> definedNames_;
   std::vector<LabelRef> transfers_;
+  std::vector<Statement> statements_;
+  std::vector<LabelMention> labels_;
   Last last_;
 };
 
@@ -629,7 +684,11 @@ std::string numberLiteral(std::string_view decimal) {
   return out;
 }
 
-std::string numberLiteralOf(std::string_view text) {
+namespace {
+
+// Reads a number in assembly form into z (initialised here); false when
+// `text` is no such number, z then left uninitialised.
+bool readNumber(std::string_view text, mpz_t z) {
   std::string_view digits = text;
   bool negative = false;
   if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
@@ -647,13 +706,38 @@ std::string numberLiteralOf(std::string_view text) {
     allowed = "01234567";
     digits.remove_prefix(2);
   }
-  if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return {};
-  mpz_t z;
+  if (digits.empty() || digits.find_first_not_of(allowed) != std::string_view::npos) return false;
   mpz_init_set_str(z, std::string(digits).c_str(), base);
   if (negative) mpz_neg(z, z);
+  return true;
+}
+
+std::string decimalOf(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = text.substr(1, text.size() - 2);
+  mpz_t z;
+  if (!readNumber(text, z)) return {};
+  std::string out(mpz_sizeinbase(z, 10) + 2, '\0');
+  mpz_get_str(out.data(), 10, z);
+  out.resize(std::char_traits<char>::length(out.c_str()));
+  mpz_clear(z);
+  return out;
+}
+
+}  // namespace
+
+std::string numberLiteralOf(std::string_view text) {
+  mpz_t z;
+  if (!readNumber(text, z)) return {};
   std::string out = literalOf(z);
   mpz_clear(z);
   return out;
+}
+
+bool isBareName(std::string_view s) {
+  if (s.empty()) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
 }
 
 std::string labelLiteral(std::string_view label) {

@@ -38,10 +38,12 @@
 // A label's tokens stand in the source in the reverse of the label's
 // character order, followed by the terminating line feed.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "isa/instruction.hpp"
 #include "source_map.hpp"
 
 namespace quorin::asmtext {
@@ -50,6 +52,37 @@ struct Diagnostic {
   int line;    // from 1; 0 for the whole file (no place to show)
   int column;  // from 1
   std::string message;
+  int length = 0;          // bytes of the word it is about from `column`; 0: a point
+  std::string suggestion;  // for "did you mean": the word to write instead
+};
+
+// Where words stand in the text: a line and a column (from 1) and a length
+// in bytes.
+struct Span {
+  int line = 0;
+  int column = 0;
+  int length = 0;
+};
+
+// A label as a line names it: defined by a Label, or a transfer's target.
+struct LabelMention {
+  std::string key;      // equal keys are the same label
+  std::string written;  // as the text has it: a name, or a quoted label
+  bool bare = false;
+  bool definition = false;  // the argument of a Label line
+  Span span;                // the label's word
+};
+
+enum class LineKind : std::uint8_t { Instruction, Raw, Bytes, Print };
+
+// A line that assembles to something, with where its words stand, for the
+// tools that show a text as it is edited.
+struct Statement {
+  LineKind kind = LineKind::Instruction;
+  Opcode op = Opcode::End;  // the instruction (LineKind::Instruction only)
+  Span words;               // the instruction's words (`If Zero`) or the directive
+  Span argument;            // its number, label or string; length 0 without one
+  std::string value;        // a Push: its number in decimal
 };
 
 // Where the bytes of one line begin in the program.
@@ -74,6 +107,10 @@ struct Assembly {
   std::vector<Diagnostic> warnings;
   std::vector<Origin> origins;   // in increasing order of offset
   std::vector<BareLabel> bareLabels;  // in order of first appearance
+  // Every line that assembled, and every label its lines name, in the order
+  // of the text; kept when other lines have errors.
+  std::vector<Statement> statements;
+  std::vector<LabelMention> labels;
 
   bool ok() const { return errors.empty(); }
 };
@@ -101,6 +138,9 @@ std::string numberLiteralOf(std::string_view text);
 // in other letter case, or one at most two edits away (one for short
 // words). Empty when none is close.
 std::string closest(std::string_view word, const std::vector<std::string>& candidates);
+
+// Whether `name` is a bare label name: letters, digits and underscores.
+bool isBareName(std::string_view name);
 
 // The tokens of a number literal for a decimal numeral (an optional sign and
 // digits): the sign (space for 0 and above, tab below), the magnitude in
