@@ -3,6 +3,10 @@
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
+#if defined(QUORIN_TIER_DUMP)
+#include <cstdio>
+#include <cstdlib>
+#endif
 
 namespace quorin::tier {
 
@@ -845,10 +849,32 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   return out;
 }
 
+#if defined(QUORIN_TIER_DUMP)
+namespace {
+// Code comparison builds only: each compiled region's bytes, one line per
+// region, appended to the file that QUORIN_TIER_DUMP_FILE names.
+void dumpRegion(std::uint32_t entry, const Compiled& out) {
+  const char* path = std::getenv("QUORIN_TIER_DUMP_FILE");
+  if (path == nullptr || out.entry == nullptr) return;
+  std::FILE* f = std::fopen(path, "a");
+  if (f == nullptr) return;
+  std::fprintf(f, "%u %u %zu ", entry, out.positions, out.bytes);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(out.entry);
+  for (std::size_t i = 0; i < out.bytes; ++i) std::fprintf(f, "%02x", bytes[i]);
+  std::fputc('\n', f);
+  std::fclose(f);
+}
+}  // namespace
+#endif
+
 Compiled compileRegion(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps,
                        CodeMemory& memory, std::uint32_t maxPositions) {
   RegionCompiler compiler(code, decoded, entry, countSteps, maxPositions);
-  return compiler.run(memory);
+  const Compiled out = compiler.run(memory);
+#if defined(QUORIN_TIER_DUMP)
+  dumpRegion(entry, out);
+#endif
+  return out;
 }
 
 }  // namespace quorin::tier
