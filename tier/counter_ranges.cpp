@@ -246,7 +246,7 @@ void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, c
 
 }  // namespace
 
-void RegionCompiler::findRanges() {
+void RegionCompiler::findCounterRanges() {
   // The constants the ranges widen to: 0 and those that an If compares
   // with (Push k; Minus; If), where a counter's range is cut.
   std::set<std::int64_t> steps{Value::kSmallMin, -1, 0, 1, Value::kSmallMax};
@@ -524,6 +524,42 @@ void RegionCompiler::findRanges() {
     }
     b.allRanges = false;
   }
+}
+
+// The ranges that a block's frame takes its window's entries to lie in,
+// made sure of from the window just loaded (each tested small first).
+void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  const std::int32_t width = widthAt(b.frame, b.depth);
+  for (std::int32_t k = 0; k < width && k < static_cast<std::int32_t>(b.ranges.size()); ++k) {
+    const auto [lo, hi] = b.ranges[static_cast<std::size_t>(k)];
+    if (lo == Value::kSmallMin && hi == Value::kSmallMax) continue;
+    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    if (!b.small[static_cast<std::size_t>(k)]) {
+      cc.test(r, 1);
+      cc.jnz(exit);
+    }
+    checkRange(r, lo, hi, exit);
+  }
+}
+
+// A small Integer's register within [lo, hi] (an end at the small range's
+// edge is not compared), or on to `exit`.
+void RegionCompiler::checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit) {
+  x86::Compiler& cc = *cc_;
+  auto compare = [&](std::int64_t v, InstId jcc) {
+    const std::int64_t tagged = taggedOf(v);
+    if (fitsInt32(tagged)) {
+      cc.cmp(r, static_cast<std::int32_t>(tagged));
+    } else {
+      x86::Gp t = cc.newInt64();
+      cc.mov(t, tagged);
+      cc.cmp(r, t);
+    }
+    cc.emit(jcc, exit);
+  };
+  if (lo > Value::kSmallMin) compare(lo, x86::Inst::kIdJl);
+  if (hi < Value::kSmallMax) compare(hi, x86::Inst::kIdJg);
 }
 
 }  // namespace quorin::tier

@@ -41,7 +41,7 @@ Label RegionCompiler::edgeLabel(std::uint32_t target) const {
   return covers(current_->known, t) ? t.checked : t.label;
 }
 
-Label RegionCompiler::prologueFrom(std::uint32_t h, std::int32_t top) const {
+Label RegionCompiler::prologueLabelFrom(std::uint32_t h, std::int32_t top) const {
   const Block& b = blocks_.at(h);
   const Known need = prologueKnown(b);
   const Known& known = current_->known;
@@ -59,9 +59,9 @@ std::int32_t RegionCompiler::rebaseBelow(std::uint32_t target) const {
 // A head is entered through its prologue; any other block through its side
 // entry, past the checks of its bounds that the current block's knowledge
 // covers (the target's base is `top - depth` from the current one's).
-Label RegionCompiler::entryFrom(std::uint32_t target, std::int32_t top) const {
+Label RegionCompiler::entryLabelFrom(std::uint32_t target, std::int32_t top) const {
   const Block& t = blocks_.at(target);
-  if (t.head) return prologueFrom(target, top);
+  if (t.head) return prologueLabelFrom(target, top);
   const std::int32_t shift = top - t.depth;
   const Known& known = current_->known;
   if (t.known.lo + shift < known.lo) return t.sideEntry;
@@ -88,10 +88,10 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {
     shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
     to = edgeLabel(pc);
   } else if (!blocks_.at(pc).head) {
-    enterFrom(pc);
+    emitSideEntryFrom(pc);
     return;
   } else {
-    to = entryFrom(pc, vs_.realTop());
+    to = entryLabelFrom(pc, vs_.realTop());
     writeBack(true, rebaseBelow(pc));
   }
   if (nextPlaced != UINT32_MAX && startsNext(to)) return;
@@ -105,7 +105,7 @@ Label RegionCompiler::branchLabel(std::uint32_t pc) {
   Stub stub;
   stub.label = cc_->newLabel();
   stub.state = vs_;
-  stub.resume = entryFrom(pc, vs_.realTop());
+  stub.resume = entryLabelFrom(pc, vs_.realTop());
   stub.below = rebaseBelow(pc);
   stubs_.push_back(stub);
   return stub.label;
@@ -388,7 +388,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   cc.mov(x86::dword_ptr(callTop_), p + 1);
   cc.add(callTop_, 4);
   if (inRegion(target)) {
-    cc.jmp(prologueFrom(target, base));
+    cc.jmp(prologueLabelFrom(target, base));
   } else {
     cc.jmp(canonicalExit(target));
   }
@@ -405,7 +405,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   cc.mov(back.r32(), x86::dword_ptr(callTop_));
   for (const std::uint32_t point : returnPoints_) {
     cc.cmp(back.r32(), point);
-    cc.je(prologueFrom(point, base));
+    cc.je(prologueLabelFrom(point, base));
   }
   Stub stub;
   stub.label = cc.newLabel();

@@ -34,7 +34,7 @@
 // (`cells`, each below the readable length and small), the ranges of
 // its window's entries (`ranges`: loop counters, see counter_ranges.cpp),
 // and the bounds of the held cells that its loops never change and load
-// from plus a counter (`cellBounds`, see invariant_cells.cpp).
+// from plus a counter (`cellBounds`, see cell_bounds.cpp).
 // Nothing else crosses a block's start (what else a block knows it has
 // found itself, or took from an If that is its only way in, which a block
 // with a side entry never has). The side entry establishes each of them
@@ -342,7 +342,7 @@ struct Stub {
 // A cell held in a register that a loop never changes, whose Integer plus
 // each offset from `lo` to `hi` is a cell below the readable length and at
 // or above `floor`, past the constant cells that the loop holds (see
-// invariant_cells.cpp).
+// cell_bounds.cpp).
 struct CellBound {
   std::int64_t cell = 0;
   std::int64_t lo = 0, hi = 0;
@@ -386,7 +386,7 @@ struct Block {
   // the rest (`entries`) go into. The ways in from `entries` make sure of
   // what the loop's passes make of the heap before they go into it (the
   // cells in registers `passCells`, the store limit `passLimit`, and the
-  // readable length that findBounds finds), so that a pass takes it as
+  // readable length that findReadableCells finds), so that a pass takes it as
   // known and does not test it again. A loop head's preds before it (an
   // outer loop's ways back) are `entries` too, which make sure of what the
   // head's prologue does.
@@ -506,13 +506,13 @@ class RegionCompiler {
   // only grows against compiled code, so a store at a computed address
   // keeps them. A loop head's prologue makes sure of what its frame's ways
   // back know.
-  void findBounds();
+  void findReadableCells();
   // The ranges of window entries at each block's start (loop counters; see
   // counter_ranges.cpp). A side entry makes sure of them.
-  void findRanges();
+  void findCounterRanges();
   // The bounds of the cells that loops hold and do not change, at the
   // loops' blocks, and the cells that their loads at a counter plus a
-  // constant reach, at their entries (see invariant_cells.cpp).
+  // constant reach, at their entries (see cell_bounds.cpp).
   void findCellBounds();
   // The blocks of the loop that the loop's entry or loop head at `start`
   // begins: those that reach one of its ways back without going through
@@ -549,7 +549,7 @@ class RegionCompiler {
   // (or depth) entered through its side entry: what the side entry would
   // read from memory and check is taken from the current state where it
   // is known, then on into the target past its checks.
-  void enterFrom(std::uint32_t target);
+  void emitSideEntryFrom(std::uint32_t target);
   void loadWindow(const Block& b, const Label& exit);
   void checkRanges(const Block& b, const Label& exit);
   void checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit);
@@ -594,11 +594,11 @@ class RegionCompiler {
   // The way into head `h` from the current block with `top` its real top
   // (h's base): past the prologue's checks that the block's knowledge
   // covers.
-  Label prologueFrom(std::uint32_t h, std::int32_t top) const;
+  Label prologueLabelFrom(std::uint32_t h, std::int32_t top) const;
   // The way from the current block into `target`, a block of another
   // frame or at another depth, once everything is written back and sp is
   // at the real top minus what `rebaseBelow` gives.
-  Label entryFrom(std::uint32_t target, std::int32_t top) const;
+  Label entryLabelFrom(std::uint32_t target, std::int32_t top) const;
   // How far below the real top sp goes on the way into `target`: its depth
   // when it is entered through its side entry, else 0.
   std::int32_t rebaseBelow(std::uint32_t target) const;

@@ -61,15 +61,6 @@ Term interval(std::int64_t lo, std::int64_t hi) { return Term{true, -1, lo, hi};
 
 }  // namespace
 
-bool RegionCompiler::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
-  const Block& entry = blocks_.at(start);
-  loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
-  return std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
-    const Block& b = blocks_.at(at);
-    return (b.head && at != start) || b.frame != entry.frame;
-  });
-}
-
 void RegionCompiler::findCellBounds() {
   for (auto& [start, b] : blocks_) {
     b.cellBounds.clear();

@@ -36,17 +36,17 @@ constexpr std::int64_t kBoundedCells = std::int64_t{1} << 28;
 constexpr int kMaxBoundRounds = 64;
 
 // The cells below it lie below the readable length.
-struct Bounds {
+struct ReadableBelow {
   std::int64_t readable = 0;
-  bool operator==(const Bounds&) const = default;
+  bool operator==(const ReadableBelow&) const = default;
 };
 
-Bounds meet(const Bounds& a, const Bounds& b) { return Bounds{std::min(a.readable, b.readable)}; }
+ReadableBelow meet(const ReadableBelow& a, const ReadableBelow& b) { return ReadableBelow{std::min(a.readable, b.readable)}; }
 
 }  // namespace
 
 // What running through the block from `in` leaves known.
-static Bounds boundsAfter(const Instr* code, const Block& b, Bounds known) {
+static ReadableBelow readableAfter(const Instr* code, const Block& b, ReadableBelow known) {
   // A load run past read a cell below the readable length; a store run
   // past stored in place, so the readable length is past its cell.
   forEachAccess(code, b.start, b.end, [&](Opcode, std::optional<std::int64_t> a) {
@@ -55,12 +55,12 @@ static Bounds boundsAfter(const Instr* code, const Block& b, Bounds known) {
   return known;
 }
 
-void RegionCompiler::findBounds() {
+void RegionCompiler::findReadableCells() {
   // What each loop head takes as known (its prologue's check); every
   // other head knows nothing.
-  std::map<std::uint32_t, Bounds> heads;
+  std::map<std::uint32_t, ReadableBelow> heads;
   for (auto& [start, b] : blocks_) {
-    if (loopHead(b) || b.loopEntry) heads[start] = Bounds{b.passReadable};
+    if (loopHead(b) || b.loopEntry) heads[start] = ReadableBelow{b.passReadable};
   }
   // The heads' facts grow with every round (each block's are monotone in
   // them); a bound on the rounds is only a safeguard, past which no head
@@ -70,7 +70,7 @@ void RegionCompiler::findBounds() {
     // keeps what every way in leaves.
     for (auto& [start, b] : blocks_) {
       const auto h = heads.find(start);
-      const Bounds in = h != heads.end() ? h->second : Bounds{};
+      const ReadableBelow in = h != heads.end() ? h->second : ReadableBelow{};
       b.readableCells = in.readable;
       b.allBounds = !b.head;
     }
@@ -79,7 +79,7 @@ void RegionCompiler::findBounds() {
       changed = false;
       for (const auto& [start, b] : blocks_) {
         if (b.allBounds) continue;  // not reached yet
-        const Bounds after = boundsAfter(code_, b, Bounds{b.readableCells});
+        const ReadableBelow after = readableAfter(code_, b, ReadableBelow{b.readableCells});
         for (const std::uint32_t n : b.next) {
           Block& t = blocks_.at(n);
           // A head is entered from its frame at its prologue; any other
@@ -88,9 +88,9 @@ void RegionCompiler::findBounds() {
           // into a loop inside the frame makes sure of what its passes
           // know.
           if (t.head || !internalEdge(b, t)) continue;
-          const Bounds out = entersLoop(t, start) ? Bounds{std::max(after.readable, heads.at(n).readable)} : after;
-          const Bounds both = t.allBounds ? out : meet(Bounds{t.readableCells}, out);
-          if (t.allBounds || both != Bounds{t.readableCells}) {
+          const ReadableBelow out = entersLoop(t, start) ? ReadableBelow{std::max(after.readable, heads.at(n).readable)} : after;
+          const ReadableBelow both = t.allBounds ? out : meet(ReadableBelow{t.readableCells}, out);
+          if (t.allBounds || both != ReadableBelow{t.readableCells}) {
             t.readableCells = both.readable;
             t.allBounds = false;
             changed = true;
@@ -102,18 +102,18 @@ void RegionCompiler::findBounds() {
     // What the ways back into each head leave, from the blocks reached.
     bool learnt = false;
     for (auto& [start, known] : heads) {
-      std::optional<Bounds> back;
+      std::optional<ReadableBelow> back;
       const Block& h = blocks_.at(start);
       for (const std::uint32_t p : h.preds) {
         if (entersLoop(h, p)) continue;
         const Block& from = blocks_.at(p);
         if (from.allBounds) continue;
-        const Bounds out = boundsAfter(code_, from, Bounds{from.readableCells});
+        const ReadableBelow out = readableAfter(code_, from, ReadableBelow{from.readableCells});
         back = back ? meet(*back, out) : out;
       }
       // And what the loop's loads at a counter reach (its ways in make
       // sure of it too).
-      const Bounds now{std::max(back.value_or(Bounds{}).readable, h.passReadable)};
+      const ReadableBelow now{std::max(back.value_or(ReadableBelow{}).readable, h.passReadable)};
       if (now != known) {
         known = now;
         learnt = true;
@@ -121,7 +121,7 @@ void RegionCompiler::findBounds() {
     }
     if (!learnt) break;
     if (round + 1 == kMaxBoundRounds) {
-      for (auto& [start, known] : heads) known = Bounds{blocks_.at(start).passReadable};
+      for (auto& [start, known] : heads) known = ReadableBelow{blocks_.at(start).passReadable};
     }
   }
   // A block that nothing reaches knows nothing.

@@ -1,0 +1,143 @@
+// What the tier knows of a region before it emits it: the frames its
+// blocks belong to and their depths, the window each depth keeps in
+// registers, which window entries and constant cells are known small on
+// every way into a block, and which stack bounds every way in has checked.
+#include "tier/region_compiler.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace quorin::tier {
+
+void RegionCompiler::findFrames() {
+  for (const std::uint32_t p : order_) {
+    if (!leader(p)) continue;
+    Block b;
+    b.start = p;
+    b.end = blockEnd(p, b.below, b.above, &b.delta);
+    const std::uint32_t last = b.end - 1;
+    const Opcode op = opAt(code_, last);
+    std::uint32_t target = 0;
+    const bool resolved = targetOf(code_, last, target) && inRegion(target);
+    switch (op) {
+      case Opcode::Jump:
+        if (resolved) b.next.push_back(target);
+        break;
+      case Opcode::IfZero:
+      case Opcode::IfNegative:
+        if (resolved) b.next.push_back(target);
+        if (inRegion(b.end)) b.next.push_back(b.end);
+        break;
+      case Opcode::Call:
+        // The callee and the return point start frames of their own.
+        if (resolved) heads_.insert(target);
+        if (inRegion(b.end)) heads_.insert(b.end);
+        break;
+      case Opcode::Return:
+        break;
+      default:
+        if (inRegion(b.end)) b.next.push_back(b.end);
+        break;
+    }
+    blocks_.emplace(p, std::move(b));
+  }
+  assignFrames();
+  for (auto& [start, b] : blocks_) {
+    for (const std::uint32_t n : b.next) {
+      Block& t = blocks_.at(n);
+      if (internalEdge(b, t)) t.preds.push_back(start);
+    }
+    // A window holds what the blocks at its depth read from below.
+    auto& w = width_[{b.frame, b.depth}];
+    w = std::max(w, std::min(kMaxWindow, b.below));
+    auto& room = room_[b.frame];
+    room = std::max(room, b.depth + b.above);
+  }
+}
+
+
+// Heads start frames at depth 0; every other block takes the frame and
+// depth of the blocks that go on to it. The frames are found one at a time,
+// the call targets' first, then the return points' (in the order of their
+// positions), and last the region's entry's when none of them reaches it,
+// each through every block it reaches that no frame found before has
+// taken: a loop that does not pass through a head is thus taken whole by
+// the first frame that reaches it. A block that a later frame reaches too
+// keeps its frame and is entered from the other through its side entry
+// (the region's entry, when another frame has taken it, is entered from
+// the run loop through its side entry too); one that its own frame
+// reaches at two different depths becomes a head (then everything is
+// assigned afresh).
+void RegionCompiler::assignFrames() {
+  for (;;) {
+    for (auto& entry : blocks_) {
+      entry.second.framed = false;
+      entry.second.side = false;
+      entry.second.head = heads_.count(entry.first) != 0;
+    }
+    std::vector<std::uint32_t> heads(heads_.begin(), heads_.end());
+    const std::unordered_set<std::uint32_t> points(returnPoints_.begin(), returnPoints_.end());
+    auto rank = [&](std::uint32_t h) { return h == entry_ ? 2 : points.count(h) != 0 ? 1 : 0; };
+    std::sort(heads.begin(), heads.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
+    });
+    if (!heads_.count(entry_)) heads.push_back(entry_);
+    bool again = false;
+    for (const std::uint32_t h : heads) {
+      Block& hb = blocks_.at(h);
+      if (h == entry_ && !hb.head) {
+        if (hb.framed) {
+          hb.side = true;
+          continue;
+        }
+        heads_.insert(h);
+        hb.head = true;
+      }
+      hb.frame = h;
+      hb.depth = 0;
+      hb.framed = true;
+      std::vector<std::uint32_t> work{h};
+      while (!work.empty() && !again) {
+        const Block& b = blocks_.at(work.back());
+        work.pop_back();
+        for (const std::uint32_t n : b.next) {
+          Block& t = blocks_.at(n);
+          if (t.head) continue;
+          if (!t.framed) {
+            t.frame = b.frame;
+            t.depth = b.depth + b.delta;
+            t.framed = true;
+            work.push_back(n);
+          } else if (t.frame != b.frame) {
+            t.side = true;
+          } else if (t.depth != b.depth + b.delta) {
+            heads_.insert(n);
+            again = true;
+            break;
+          }
+        }
+      }
+      if (again) break;
+    }
+    // A block that no head reaches (none: every block is reached from the
+    // entry) would start a frame of its own.
+    for (auto& entry : blocks_) {
+      if (!entry.second.framed && !again) {
+        heads_.insert(entry.first);
+        again = true;
+      }
+    }
+    if (!again) return;
+  }
+}
+
+std::int32_t RegionCompiler::widthAt(std::uint32_t frame, std::int32_t depth) const {
+  const auto it = width_.find({frame, depth});
+  return it == width_.end() ? 0 : it->second;
+}
+
+}  // namespace quorin::tier
