@@ -1,7 +1,9 @@
 #include "base/allocation.hpp"
 
+#if !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#endif
 
 #include <new>
 
@@ -21,8 +23,11 @@ void allocationFailed() {
   throw std::bad_alloc();
 }
 
+// wasm32 has no address space to bound: its memory's maximum, set when the
+// module is linked or chosen by whoever instantiates it, is the bound, and
+// an allocation past it fails as one past RLIMIT_AS does.
 void boundAddressSpace() {
-#if !defined(QUORIN_SANITIZED)
+#if !defined(QUORIN_SANITIZED) && !defined(__EMSCRIPTEN__)
   struct sysinfo info {};
   if (::sysinfo(&info) != 0) return;
   const rlim_t machine = static_cast<rlim_t>(info.totalram + info.totalswap) * info.mem_unit;

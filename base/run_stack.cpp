@@ -12,7 +12,10 @@
 #define QUORIN_RUN_STACK_THREAD 1
 #endif
 
-#if defined(QUORIN_RUN_STACK_THREAD)
+#if defined(__EMSCRIPTEN__)
+// wasm32: one stack, its size set when the module is linked (kRunStackSize,
+// see web/wasm.cmake), below the module's data so that running past it traps.
+#elif defined(QUORIN_RUN_STACK_THREAD)
 #include <pthread.h>
 #include <signal.h>
 #else
@@ -23,7 +26,10 @@
 
 namespace quorin {
 
-#if defined(QUORIN_RUN_STACK_THREAD)
+#if defined(__EMSCRIPTEN__)
+void onRunStack(void (*body)(int, char**), int argc, char** argv) { body(argc, argv); }
+
+#elif defined(QUORIN_RUN_STACK_THREAD)
 // The body runs on a thread of its own while the calling thread only waits,
 // so one thread runs at any time; the interrupt is taken by the body's
 // thread alone, as it would be on a single thread.

@@ -14,6 +14,9 @@
 #include "console/parse_num_line.hpp"
 
 #include <cstddef>
+#include <string>
+
+#include "base/allocation.hpp"
 
 namespace quorin {
 namespace {
@@ -60,7 +63,7 @@ void PackedDigits::reset(unsigned base) {
 }
 
 void PackedDigits::flushWord() {
-  const std::uint64_t inBlock = words_ % kBlockWords;
+  const auto inBlock = static_cast<std::size_t>(words_ % kBlockWords);
   if (inBlock == 0) blocks_.push_back(std::make_unique<std::uint64_t[]>(kBlockWords));
   blocks_.back()[inBlock] = partial_;
   ++words_;
@@ -70,7 +73,9 @@ void PackedDigits::flushWord() {
 
 std::string PackedDigits::text() const {
   constexpr std::string_view kDigitChars = "0123456789abcdef";
-  std::string out(size(), '0');
+  // More digits than a string can hold (a 32-bit target) is too little memory.
+  if (size() > std::string().max_size()) allocationFailed();
+  std::string out(static_cast<std::size_t>(size()), '0');
   std::size_t at = 0;
   // Writes the `count` digits of `word`, leading zeros included.
   auto write = [&](std::uint64_t word, unsigned count) {
@@ -80,7 +85,8 @@ std::string PackedDigits::text() const {
     }
     at += count;
   };
-  for (std::uint64_t w = 0; w < words_; ++w) write(blocks_[w / kBlockWords][w % kBlockWords], perWord_);
+  for (std::uint64_t w = 0; w < words_; ++w)
+    write(blocks_[static_cast<std::size_t>(w / kBlockWords)][w % kBlockWords], perWord_);
   write(partial_, partialDigits_);
   return out;
 }

@@ -11,6 +11,10 @@
 #include "base/descriptor_write.hpp"
 #include "base/messages.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace quorin {
 namespace {
 
@@ -42,6 +46,17 @@ std::string programName(const char* argv0) {
   return slash ? std::string(slash + 1) : std::string(argv0);
 }
 
+#if defined(__EMSCRIPTEN__)
+// wasm32 has no signals: whoever runs the module (a worker, stopped from
+// the thread that takes the interrupt) is handed the line and the status,
+// through Module.onInterruptLine(bytes, status), and writes them itself.
+// clang-format off
+EM_JS(void, handOverInterruptLine, (const char* data, std::size_t size, int status), {
+  if (typeof Module['onInterruptLine'] === 'function') Module['onInterruptLine'](HEAPU8.slice(data, data + size), status);
+});
+// clang-format on
+#endif
+
 }  // namespace
 
 void installInterruptHandler(const char* argv0) {
@@ -50,6 +65,10 @@ void installInterruptHandler(const char* argv0) {
   line += msg::kInterrupted;
   lineData = line.data();
   lineSize = line.size();
+#if defined(__EMSCRIPTEN__)
+  handOverInterruptLine(lineData, lineSize, kInterruptStatus);
+  return;
+#endif
 
   // A process started with the interrupt ignored keeps ignoring it. Shells
   // ignore it for background jobs (`quorin prog &` in a script), and nohup-

@@ -158,7 +158,7 @@ struct Instr {
   LabelId label = kBrokenLabel;
   std::uint64_t arg = 0;
 
-  Value pushValue() const { return Value{static_cast<std::uintptr_t>(arg)}; }
+  Value pushValue() const { return Value{static_cast<std::uint64_t>(arg)}; }
 };
 
 static_assert(sizeof(Instr) == 16);

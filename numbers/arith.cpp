@@ -3,16 +3,18 @@
 
 #include <algorithm>
 
+#include "numbers/gmp_word.hpp"
+
 namespace quorin {
 namespace {
 
 CellKind kindOf(Value v) { return v.isSmall() ? CellKind::Big : v.cell()->kind; }
 
-constexpr std::uint64_t kLimbBits = 64;
-
+// An operand's length in 64-bit words, whatever GMP's limb: the bounds of
+// computing at once are the same on every target.
 std::uint64_t limbsOf(Value known) {
   if (known.isSmall()) return 1;
-  return mpz_size(static_cast<BigCell*>(known.cell())->z);
+  return (mpz_size(static_cast<BigCell*>(known.cell())->z) * kLimbBits + 63) / 64;
 }
 
 // Whether `l op r` (known, and a divisor that is not 0) is too much work, or
@@ -37,7 +39,7 @@ bool tooCostlyNow(ArithOp op, Value l, Value r) {
       resultLimbs = ll;
       break;
   }
-  return work > kEagerWorkLimbs || resultLimbs * kLimbBits > kEagerResultBits;
+  return work > kEagerWorkLimbs || resultLimbs * 64 > kEagerResultBits;
 }
 
 // Hands back `v` as the result, dropping the operands' references.
@@ -58,24 +60,25 @@ mpz_ptr bigOf(Value v) { return static_cast<BigCell*>(v.cell())->z; }
 // set into `scratch`.
 mpz_srcptr operand(Value known, mpz_ptr scratch) {
   if (!known.isSmall()) return bigOf(known);
-  mpz_set_si(scratch, known.smallValue());
+  mpzSetI64(scratch, known.smallValue());
   return scratch;
 }
 
 // out = l op r for known operands and a divisor that is not 0. A small right
-// operand uses GMP's word forms, which need no second integer.
+// operand uses GMP's word forms, which need no second integer (where it is
+// a C long: on wasm32 a wider one is set into a second integer).
 void gmpInfix(ArithOp op, mpz_ptr out, Value left, Value right) {
   mpz_t scratchL, scratchR;
   mpz_init(scratchL);
   mpz_init(scratchR);
   const mpz_srcptr l = operand(left, scratchL);
-  if (right.isSmall()) {
+  if (right.isSmall() && fitsLong(right.smallValue())) {
     const std::int64_t r = right.smallValue();
     const unsigned long mag = r < 0 ? 0ul - static_cast<unsigned long>(r) : static_cast<unsigned long>(r);
     switch (op) {
       case ArithOp::Plus: r < 0 ? mpz_sub_ui(out, l, mag) : mpz_add_ui(out, l, mag); break;
       case ArithOp::Minus: r < 0 ? mpz_add_ui(out, l, mag) : mpz_sub_ui(out, l, mag); break;
-      case ArithOp::Times: mpz_mul_si(out, l, r); break;
+      case ArithOp::Times: mpz_mul_si(out, l, static_cast<long>(r)); break;
       case ArithOp::Divide:
         if (r > 0) {
           mpz_fdiv_q_ui(out, l, mag);
@@ -93,7 +96,7 @@ void gmpInfix(ArithOp op, mpz_ptr out, Value left, Value right) {
       default: break;
     }
   } else {
-    const mpz_srcptr r = bigOf(right);
+    const mpz_srcptr r = operand(right, scratchR);
     switch (op) {
       case ArithOp::Plus: mpz_add(out, l, r); break;
       case ArithOp::Minus: mpz_sub(out, l, r); break;
@@ -110,8 +113,8 @@ void gmpInfix(ArithOp op, mpz_ptr out, Value left, Value right) {
 // A Big cell's integer as a value: the cell itself, or a small value (and
 // the cell freed) when the integer fits the inline range.
 Value normalised(BigCell* cell) {
-  if (mpz_fits_slong_p(cell->z)) {
-    const long v = mpz_get_si(cell->z);
+  if (mpzFitsI64(cell->z)) {
+    const std::int64_t v = mpzGetI64(cell->z);
     if (Value::fitsSmall(v)) {
       release(Value::boxed(cell));
       return Value::small(v);

@@ -16,7 +16,7 @@
 namespace quorin {
 
 // The bounds of computing at once. The work of a result is counted in limb
-// operations (a limb is one 64-bit word of a GMP integer): the longer
+// operations on 64-bit words (a GMP limb on x86-64, two on wasm32): the longer
 // operand's limbs for a sum or difference, or for a product or quotient
 // with a one-limb operand; the product of the operands' limbs for a product
 // of two longer ones, and of the quotient's and divisor's limbs for a
@@ -47,21 +47,21 @@ inline bool bothSmall(Value l, Value r) { return ((l.bits | r.bits) & 1u) == 0; 
 inline bool smallPlus(Value l, Value r, Value& out) {
   std::int64_t s;
   if (!bothSmall(l, r) || __builtin_add_overflow(l.tagged(), r.tagged(), &s)) return false;
-  out = Value{static_cast<std::uintptr_t>(s)};
+  out = Value{static_cast<std::uint64_t>(s)};
   return true;
 }
 
 inline bool smallMinus(Value l, Value r, Value& out) {
   std::int64_t s;
   if (!bothSmall(l, r) || __builtin_sub_overflow(l.tagged(), r.tagged(), &s)) return false;
-  out = Value{static_cast<std::uintptr_t>(s)};
+  out = Value{static_cast<std::uint64_t>(s)};
   return true;
 }
 
 inline bool smallTimes(Value l, Value r, Value& out) {
   std::int64_t p;
   if (!bothSmall(l, r) || __builtin_mul_overflow(l.smallValue(), r.tagged(), &p)) return false;
-  out = Value{static_cast<std::uintptr_t>(p)};
+  out = Value{static_cast<std::uint64_t>(p)};
   return true;
 }
 

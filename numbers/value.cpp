@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "numbers/arith.hpp"
+#include "numbers/gmp_word.hpp"
 #include "numbers/held_memory.hpp"
 #include "numbers/integer_text.hpp"
 
@@ -84,8 +85,8 @@ void destroyCell(Cell* first) {
 Value failureValue(Fault f) { return Value::boxed(&gFailureCells[static_cast<int>(f)]); }
 
 Value fromMpz(mpz_srcptr z) {
-  if (mpz_fits_slong_p(z)) {
-    const long v = mpz_get_si(z);
+  if (mpzFitsI64(z)) {
+    const std::int64_t v = mpzGetI64(z);
     if (Value::fitsSmall(v)) return Value::small(v);
   }
   auto* big = new BigCell;

@@ -22,21 +22,23 @@ struct Cell;
 struct Value {
   // Small: the Integer shifted left by one (low bit 0), so that tagged
   // addition and subtraction are plain machine operations.
-  // Boxed: the address of a Cell with the low bit set.
-  std::uintptr_t bits;
+  // Boxed: the address of a Cell with the low bit set. A word of 64 bits
+  // on every target, so that the inline range is the same where pointers
+  // are narrower (wasm32).
+  std::uint64_t bits;
 
   // The inline range: 63-bit two's complement.
   static constexpr std::int64_t kSmallMin = -(std::int64_t{1} << 62);
   static constexpr std::int64_t kSmallMax = (std::int64_t{1} << 62) - 1;
 
   static constexpr bool fitsSmall(std::int64_t v) { return v >= kSmallMin && v <= kSmallMax; }
-  static constexpr Value small(std::int64_t v) { return Value{static_cast<std::uintptr_t>(v) << 1}; }
-  static Value boxed(Cell* c) { return Value{reinterpret_cast<std::uintptr_t>(c) | 1u}; }
+  static constexpr Value small(std::int64_t v) { return Value{static_cast<std::uint64_t>(v) << 1}; }
+  static Value boxed(Cell* c) { return Value{std::uint64_t{reinterpret_cast<std::uintptr_t>(c)} | 1u}; }
 
   constexpr bool isSmall() const { return (bits & 1u) == 0; }
   constexpr std::int64_t smallValue() const { return static_cast<std::int64_t>(bits) >> 1; }
   constexpr std::int64_t tagged() const { return static_cast<std::int64_t>(bits); }
-  Cell* cell() const { return reinterpret_cast<Cell*>(bits - 1); }
+  Cell* cell() const { return reinterpret_cast<Cell*>(static_cast<std::uintptr_t>(bits - 1)); }
 };
 
 static_assert(sizeof(Value) == 8);

@@ -12,6 +12,7 @@
 
 #include "base/allocation.hpp"
 #include "base/messages.hpp"
+#include "numbers/gmp_word.hpp"
 #include "numbers/integer_text.hpp"
 
 namespace quorin {
@@ -38,20 +39,27 @@ std::string hexKey(mpz_srcptr z) { return integerText(z, 16); }
 #endif
 #endif
 
+// The bytes of `cells` cells; more than the address space holds (a 32-bit
+// target) is too little memory.
+std::size_t cellBytes(std::uint64_t cells) {
+  if (cells > SIZE_MAX / sizeof(Value)) allocationFailed();
+  return static_cast<std::size_t>(cells) * sizeof(Value);
+}
+
 // The cells `old` (of `oldCells`) grown to `cells`, the new ones reading 0.
 Value* growCells(Value* old, std::uint64_t oldCells, std::uint64_t cells) {
 #if defined(QUORIN_MAPPED_HEAP)
   void* grown = old == nullptr
-                    ? ::mmap(nullptr, cells * sizeof(Value), PROT_READ | PROT_WRITE,
+                    ? ::mmap(nullptr, cellBytes(cells), PROT_READ | PROT_WRITE,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                    : ::mremap(old, oldCells * sizeof(Value), cells * sizeof(Value), MREMAP_MAYMOVE);
+                    : ::mremap(old, cellBytes(oldCells), cellBytes(cells), MREMAP_MAYMOVE);
   if (grown == MAP_FAILED) allocationFailed();
   return static_cast<Value*>(grown);
 #else
-  void* grown = std::realloc(old, cells * sizeof(Value));
+  void* grown = std::realloc(old, cellBytes(cells));
   if (grown == nullptr) allocationFailed();
   // The zero bit pattern is the small Integer 0: unstored cells read 0.
-  std::memset(static_cast<Value*>(grown) + oldCells, 0, (cells - oldCells) * sizeof(Value));
+  std::memset(static_cast<Value*>(grown) + oldCells, 0, cellBytes(cells - oldCells));
   return static_cast<Value*>(grown);
 #endif
 }
@@ -189,9 +197,9 @@ void Heap::storeSlow(Value address, Value value) {
   retain(value);
   // A hold made after this store sees it: the next one is new.
   open_ = nullptr;
-  if (small || mpz_fits_ulong_p(bigOf(address))) {
+  if (small || mpzFitsU64(bigOf(address))) {
     const std::uint64_t a = small ? static_cast<std::uint64_t>(address.smallValue())
-                                  : mpz_get_ui(bigOf(address));
+                                  : mpzLowU64(bigOf(address));
     if (newest_ != nullptr) preserve(a);
     if (a < denseSize_ || (a < 2 * denseSize_ + kDenseReach && a < kMaxDenseCells)) {
       if (a >= denseSize_) growDense(a);
@@ -204,7 +212,8 @@ void Heap::storeSlow(Value address, Value value) {
       if (a + 1 != 0) {
         length_ = a + 1;
       } else {
-        mpz_init_set_ui(hugeLength_, a);
+        mpz_init(hugeLength_);
+        mpzSetU64(hugeLength_, a);
         mpz_add_ui(hugeLength_, hugeLength_, 1);
         hugeLengthInit_ = true;
         length_ = kHugeLength;
@@ -249,10 +258,10 @@ Value Heap::lookup(Value address, const Hold* held) const {
     return true;
   };
   Value found = Value::small(0);
-  if (address.isSmall() || mpz_fits_ulong_p(bigOf(address))) {
+  if (address.isSmall() || mpzFitsU64(bigOf(address))) {
     if (address.isSmall() && address.smallValue() < 0) return failureValue(Fault::NegativeIndex);
     const std::uint64_t a = address.isSmall() ? static_cast<std::uint64_t>(address.smallValue())
-                                              : mpz_get_ui(bigOf(address));
+                                              : mpzLowU64(bigOf(address));
     if (length != kHugeLength && a >= length) return failureValue(Fault::IndexTooLarge);
     const auto it = held != nullptr ? saved_.find(a) : saved_.end();
     if (it == saved_.end() || !savedIn(it->second, found)) found = liveWord(a);
