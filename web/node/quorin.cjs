@@ -1,0 +1,70 @@
+#!/usr/bin/env node
+// quorin on wasm32 under node, with quorin's command line: runs the module
+// quorin-node.js (beside this file, or QUORIN_WASM_MODULE) in a worker, so
+// that this thread is free to take the interrupt key, which a wasm module
+// cannot. The module hands over its interrupt line and status when it
+// starts (Module.onInterruptLine); an interrupt then writes that line on
+// standard error and ends the process with that status, as quorin does.
+// Before that (or if the module never hands them over) the interrupt ends
+// the process as the system's default would.
+//
+// QUORIN_WASM_MEMORY=MIB caps the module's memory at MIB mebibytes (its
+// maximum otherwise): a run that outgrows it ends with quorin's
+// out-of-memory failure.
+'use strict';
+const path = require('path');
+const fs = require('fs');
+const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
+
+const kPageBytes = 65536;
+
+function main() {
+  const moduleFile = process.env.QUORIN_WASM_MODULE || path.join(__dirname, 'quorin-node.js');
+  const capMiB = Number(process.env.QUORIN_WASM_MEMORY || 0);
+  let line = null;
+  let status = 0;
+  const worker = new Worker(`require(${JSON.stringify(__filename)})`, {
+    eval: true,
+    workerData: { moduleFile, args: process.argv.slice(2), thisProgram: process.argv[1], capMiB },
+    stdin: false,
+  });
+  worker.on('message', (m) => {
+    line = Buffer.from(m.line);
+    status = m.status;
+  });
+  worker.on('error', (e) => {
+    fs.writeSync(2, `${path.basename(process.argv[1])}: the wasm module stopped: ${e && e.message}\n`);
+    process.exit(70);
+  });
+  worker.on('exit', (code) => process.exit(code));
+  process.on('SIGINT', () => {
+    if (line === null) {
+      process.removeAllListeners('SIGINT');
+      process.kill(process.pid, 'SIGINT');
+      return;
+    }
+    try {
+      fs.writeSync(2, line);
+    } catch (e) {
+      // Nothing more may be written: the status alone.
+    }
+    process.exit(status);
+  });
+}
+
+function worker() {
+  const { moduleFile, args, thisProgram, capMiB } = workerData;
+  const Module = {
+    arguments: args,
+    thisProgram,
+    onInterruptLine: (bytes, status) => parentPort.postMessage({ line: bytes, status }),
+  };
+  if (capMiB > 0) {
+    const pages = Math.max(256, Math.floor((capMiB * 1024 * 1024) / kPageBytes));
+    Module.wasmMemory = new WebAssembly.Memory({ initial: 256, maximum: pages });
+  }
+  require(moduleFile)(Module);
+}
+
+if (isMainThread) main();
+else worker();
