@@ -18,11 +18,15 @@
 #include "asm_messages.hpp"
 #include "child_process.hpp"
 #include "child_run.hpp"
+#include "debug_messages.hpp"
+#include "map_messages.hpp"
+#include "source_map.hpp"
 
 namespace quorin::sturdy {
 namespace {
 
 namespace amsg = asmtext::msg;
+namespace mmsg = srcmap::msg;
 
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
@@ -191,6 +195,121 @@ TEST(DisExhaustion, ThreeMillionInstructionsListInConstantMemory) {
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
   EXPECT_LT(r.peakRssKb, 32 * 1024);
+}
+
+// A source map is input too: quorin-dis and quorin-debug read the one
+// beside the program before they look at its digest. A hostile map is
+// refused with one line saying why, and the tool goes on without it, in
+// little memory, under a limit that holding a cell per position would
+// exceed.
+const char* const kHello = "Push 72\nOutputChar\nPush 10\nOutputChar\nEnd\n";
+const char* const kHelloListing =
+    "0: Push 72\n1: OutputChar\n2: Push 10\n3: OutputChar\n4: End\n# the text ends at byte offset 30 after 5 "
+    "instructions\n";
+
+// The map quorin-asm writes for kHello (lines 1 to 8), without its line feed.
+std::string helloMap(const std::string& program) {
+  srcmap::SourceMap map;
+  map.program = srcmap::idOf(program);
+  map.files = {"h.qasm"};
+  for (std::uint32_t p = 0; p < 5; ++p) map.places.push_back({p, {0, p + 1, 1}});
+  std::string text = srcmap::write(map);
+  text.pop_back();
+  return text;
+}
+
+struct HostileMap {
+  const char* name;
+  bool ofThisProgram;  // after helloMap's lines; else another program's head
+  const char* lines;
+  std::size_t badLine;
+  std::string why;
+};
+
+void PrintTo(const HostileMap& m, std::ostream* os) { *os << m.name; }
+
+class HostileMaps : public ::testing::TestWithParam<HostileMap> {};
+
+TEST_P(HostileMaps, AreRefusedAndTheToolsGoOn) {
+  SKIP_UNDER_ASAN();
+  const HostileMap& m = GetParam();
+  TempDir dir;
+  const std::string program = dir.file("h.qr");
+  const std::string bytes = assembled(kHello);
+  writeFile(program, bytes);
+  const std::string head = m.ofThisProgram ? helloMap(bytes) : "quorin-map 1\nprogram 3 0000000000000000\nfile 0 x";
+  writeFile(program + ".map", head + "\n" + m.lines);
+  const std::string reason = program + ".map" + "%s" + "line " + std::to_string(m.badLine) + ": " + m.why + "\n";
+  const auto refusal = [&](std::string_view tool, std::string_view notUsed) {
+    std::string line = std::string(tool) + ": " + reason;
+    return line.replace(line.find("%s"), 2, notUsed);
+  };
+
+  const ToolRun dis = runTool({QUORIN_DIS_BINARY, program}, 1024 * kMiB);
+  EXPECT_EQ(dis.signal, 0) << dis.err;
+  EXPECT_EQ(dis.status, 0) << dis.err;
+  EXPECT_EQ(dis.err, refusal(amsg::kDisName, amsg::kMapUnreadable));
+  EXPECT_EQ(dis.out, kHelloListing);
+  EXPECT_LT(dis.peakRssKb, 64 * 1024);
+
+  const ToolRun debug = runTool({QUORIN_DEBUG_BINARY, "--batch", program}, 1024 * kMiB);
+  EXPECT_EQ(debug.signal, 0) << debug.err;
+  EXPECT_EQ(debug.status, 0) << debug.err;
+  EXPECT_EQ(debug.err, refusal(debugger::msg::kName, debugger::msg::kMapUnusable));
+  EXPECT_EQ(debug.out, "H\n");
+  EXPECT_LT(debug.peakRssKb, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, HostileMaps,
+    ::testing::Values(
+        HostileMap{"AHugePositionInAnotherProgramsMap", false, "pos 18446744073709551615 0 1 1\n", 4,
+                   std::string(mmsg::kPosBeyondProgram) + "3"},
+        HostileMap{"APositionFarBeyondTheProgram", true, "pos 100000000 0 1 1\n", 9,
+                   std::string(mmsg::kPosBeyondProgram) + "30"},
+        HostileMap{"TwoLabelsOfOneName", true, "label x S\nlabel x T\n", 10, std::string(mmsg::kLabelNamedTwice) + "x"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The assembly file's path is a map's to choose: in the listing's comments
+// it is written escaped, so that the listing assembles back to the program
+// itself (not to one with the path's lines as instructions), and no control
+// byte reaches the terminal.
+TEST(HostileMapPaths, AreWrittenEscapedInTheListing) {
+  TempDir dir;
+  const std::string program = dir.file("h.qr");
+  const std::string bytes = assembled(kHello);
+  writeFile(program, bytes);
+  srcmap::SourceMap map;
+  map.program = srcmap::idOf(bytes);
+  map.files = {"odd\nPush 666\nOutputNum\n#\x1b[2J\x9b\xff\xc3\xa9.qasm"};
+  map.places = {{0, {0, 1, 1}}};
+  writeFile(program + ".map", srcmap::write(map));
+  const ToolRun r = runTool({QUORIN_DIS_BINARY, program}, 1024 * kMiB);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string first = "0: Push 72  # odd\\nPush 666\\nOutputNum\\n#\\x1b[2J\\x9b\\xff\xc3\xa9.qasm:1:1\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(assembled(r.out), bytes);
+}
+
+// An output that is the input file, by its name or another, would be
+// emptied before the listing reads it: refused before anything is opened
+// for writing, and the program is left as it was.
+TEST(DisOutput, ThatIsTheInputIsRefused) {
+  TempDir dir;
+  const std::string program = dir.file("h.qr");
+  const std::string bytes = assembled(kHello);
+  writeFile(program, bytes);
+  const std::string link = dir.file("link.qr");
+  ASSERT_EQ(::link(program.c_str(), link.c_str()), 0);
+  for (const std::string& output : {program, link}) {
+    const ToolRun r = runTool({QUORIN_DIS_BINARY, "-o", output, program}, 1024 * kMiB);
+    EXPECT_EQ(r.status, 2) << output;
+    EXPECT_EQ(r.err, std::string(amsg::kDisName) + ": " + output + std::string(amsg::kOutputIsInput) + "\n");
+    std::ifstream in(program, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
+  }
 }
 
 }  // namespace

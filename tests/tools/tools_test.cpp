@@ -411,8 +411,9 @@ TEST(SourceMap, EachPositionGetsTheLineThatWroteIt) {
                                                      {3, 3}, {5, 3}, {5, 3}, {6, 3}};
     ASSERT_EQ(map.places.size(), places.size());
     for (std::size_t p = 0; p < places.size(); ++p) {
-      EXPECT_EQ(static_cast<int>(map.places[p].line), places[p].first) << p;
-      EXPECT_EQ(static_cast<int>(map.places[p].column), places[p].second) << p;
+      EXPECT_EQ(map.places[p].position, p);
+      EXPECT_EQ(static_cast<int>(map.places[p].place.line), places[p].first) << p;
+      EXPECT_EQ(static_cast<int>(map.places[p].place.column), places[p].second) << p;
     }
     EXPECT_EQ(map.where(8), "loop.qasm:6:3");
     EXPECT_EQ(map.where(9), "");
@@ -426,7 +427,7 @@ TEST(SourceMap, TheTextFormIsExactAndReadsBack) {
   quorin::srcmap::SourceMap map;
   map.program = {27, 0x0123456789abcdefull};
   map.files = {"dir with space/a.qasm", "odd\\name\nx"};
-  map.places = {{0, 1, 1}, {0, 0, 0}, {1, 12, 5}};
+  map.places = {{0, {0, 1, 1}}, {2, {1, 12, 5}}};
   map.labels = {{"loop", "  \t"}, {"done", "\t"}};
   const std::string text = quorin::srcmap::write(map);
   EXPECT_EQ(text,
@@ -443,10 +444,12 @@ TEST(SourceMap, TheTextFormIsExactAndReadsBack) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->program, map.program);
   EXPECT_EQ(back->files, map.files);
-  ASSERT_EQ(back->places.size(), 3u);
+  ASSERT_EQ(back->places.size(), 2u);
   EXPECT_EQ(back->place(1), nullptr);
   EXPECT_EQ(back->place(2)->line, 12u);
-  EXPECT_EQ(back->where(2), "odd\\name\nx:12:5");
+  EXPECT_EQ(back->place(3), nullptr);
+  // Shown escaped: a path cannot break the line it is written on.
+  EXPECT_EQ(back->where(2), "odd\\\\name\\nx:12:5");
   ASSERT_NE(back->nameOf("\t"), nullptr);
   EXPECT_EQ(*back->nameOf("\t"), "done");
   EXPECT_EQ(back->nameOf(" "), nullptr);
@@ -454,7 +457,7 @@ TEST(SourceMap, TheTextFormIsExactAndReadsBack) {
 
 TEST(SourceMap, MalformedMapsAreRefusedWithTheLine) {
   namespace m = quorin::srcmap::msg;
-  const std::string head = "quorin-map 1\nprogram 1 0000000000000000\n";
+  const std::string head = "quorin-map 1\nprogram 10 0000000000000000\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "line 1: " + std::string(m::kNotAMap)},
       {"quorin-map\n", "line 1: " + std::string(m::kNotAMap)},
@@ -469,6 +472,13 @@ TEST(SourceMap, MalformedMapsAreRefusedWithTheLine) {
       {head + "label a SX\n", "line 3: " + std::string(m::kBadLabel)},
       {head + "label a-b S\n", "line 3: " + std::string(m::kBadLabel)},
       {head + "extra 1\n", "line 3: " + std::string(m::kUnknownLine) + "extra 1"},
+      {head + "extra\x1b[2J\n", "line 3: " + std::string(m::kUnknownLine) + "extra\\x1b[2J"},
+      // A position beyond the program's bytes, however large.
+      {head + "file 0 a\npos 10 0 1 1\n", "line 4: " + std::string(m::kPosBeyondProgram) + "10"},
+      {head + "file 0 a\npos 18446744073709551615 0 1 1\n", "line 4: " + std::string(m::kPosBeyondProgram) + "10"},
+      {head + "file 0 a\npos 18446744073709551616 0 1 1\n", "line 4: " + std::string(m::kBadPos)},
+      {head + "file 0 a\npos 2 0 1 1\npos 2 0 1 1\n", "line 5: " + std::string(m::kPosOrder)},
+      {head + "label x S\nlabel y T\nlabel x T\n", "line 5: " + std::string(m::kLabelNamedTwice) + "x"},
   };
   for (const auto& [text, error] : cases) {
     std::string got;

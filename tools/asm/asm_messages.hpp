@@ -67,6 +67,7 @@ inline constexpr std::string_view kOutOfMemory = ": out of memory: ";
 inline constexpr std::string_view kInputTooLarge = "the input is too large to hold in the memory available";
 inline constexpr std::string_view kWorkTooLarge = "the work outgrew the memory available";
 inline constexpr std::string_view kMapNeedsOutput = ": -m needs -o OUTPUT (or --map=FILE) to place the map";
+inline constexpr std::string_view kOutputIsInput = ": the output is the input file: nothing written";
 inline constexpr std::string_view kStdinName = "<stdin>";
 inline constexpr std::string_view kStdoutName = "<stdout>";
 

@@ -757,6 +757,7 @@ srcmap::SourceMap sourceMap(const Assembly& assembly, std::string_view fileName)
   Tokeniser tokeniser{std::string(program)};
   LabelTable table;
   Decoder decoder(tokeniser, table);
+  std::uint32_t position = 0;
   for (;;) {
     std::size_t first = tokeniser.consumed();
     const Decoded d = decoder.next();
@@ -765,12 +766,11 @@ srcmap::SourceMap sourceMap(const Assembly& assembly, std::string_view fileName)
     first = program.find_first_of(" \t\n", first);
     auto after = std::upper_bound(assembly.origins.begin(), assembly.origins.end(), first,
                                   [](std::size_t offset, const Origin& o) { return offset < o.offset; });
-    srcmap::Place place;
     if (after != assembly.origins.begin()) {
       const Origin& o = *(after - 1);
-      place = {0, static_cast<std::uint32_t>(o.line), static_cast<std::uint32_t>(o.column)};
+      map.places.push_back({position, {0, static_cast<std::uint32_t>(o.line), static_cast<std::uint32_t>(o.column)}});
     }
-    map.places.push_back(place);
+    ++position;
     if (d.cutOff) break;
   }
   return map;

@@ -1,18 +1,25 @@
-// The parts of AsmPlaces that need no map reader.
+// The parts of AsmPlaces that need no map reader (the map library shows
+// its paths).
 #include "places.hpp"
+
+#include <algorithm>
+
+#include "source_map.hpp"
 
 namespace quorin::debugger {
 
 const AsmPlace* AsmPlaces::place(std::uint32_t position) const {
-  if (position >= places.size() || places[position].line == 0 || places[position].file >= files.size())
+  const auto at = std::lower_bound(places.begin(), places.end(), position,
+                                   [](const auto& p, std::uint32_t want) { return p.first < want; });
+  if (at == places.end() || at->first != position || at->second.line == 0 || at->second.file >= files.size())
     return nullptr;
-  return &places[position];
+  return &at->second;
 }
 
 std::string AsmPlaces::where(std::uint32_t position) const {
   const AsmPlace* p = place(position);
   if (p == nullptr) return {};
-  return files[p->file] + ":" + std::to_string(p->line) + ":" + std::to_string(p->column);
+  return srcmap::shown(files[p->file]) + ":" + std::to_string(p->line) + ":" + std::to_string(p->column);
 }
 
 const std::string* AsmPlaces::nameOf(std::string_view label) const {
@@ -33,10 +40,8 @@ std::optional<std::uint32_t> AsmPlaces::firstPositionAt(std::string_view file, s
     return path.size() > file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
            path[path.size() - file.size() - 1] == '/';
   };
-  for (std::uint32_t p = 0; p < places.size(); ++p) {
-    const AsmPlace* at = place(p);
-    if (at != nullptr && at->line == line && matches(files[at->file])) return p;
-  }
+  for (const auto& [p, at] : places)
+    if (at.line == line && at.file < files.size() && matches(files[at.file])) return p;
   return std::nullopt;
 }
 

@@ -21,7 +21,8 @@ struct AsmPlace {
 
 struct AsmPlaces {
   std::vector<std::string> files;
-  std::vector<AsmPlace> places;  // by position
+  // In increasing order of position, only the positions with a place.
+  std::vector<std::pair<std::uint32_t, AsmPlace>> places;
   // Each label's name as written, with its characters (spaces and tabs).
   std::vector<std::pair<std::string, std::string>> labels;
 

@@ -18,7 +18,7 @@ std::optional<AsmPlaces> loadPlaces(const std::string& path, std::string_view pr
   }
   AsmPlaces places;
   places.files = map->files;
-  for (const srcmap::Place& p : map->places) places.places.push_back({p.file, p.line, p.column});
+  for (const auto& [position, p] : map->places) places.places.push_back({position, {p.file, p.line, p.column}});
   for (const srcmap::NamedLabel& l : map->labels) places.labels.emplace_back(l.name, l.label);
   return places;
 }

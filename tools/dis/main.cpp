@@ -158,7 +158,17 @@ int run(int argc, char** argv) {
     }
   }
   struct stat st {};
-  const bool twice = args.input != "-" && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+  const bool known = ::fstat(in, &st) == 0;
+  const bool twice = args.input != "-" && known && S_ISREG(st.st_mode);
+  // An output that is the input file (by another name too) would be
+  // emptied before the listing's read of it. (A terminal may be both.)
+  struct stat outSt {};
+  if (!args.output.empty() && known && S_ISREG(st.st_mode) && ::stat(args.output.c_str(), &outSt) == 0 && outSt.st_dev == st.st_dev &&
+      outSt.st_ino == st.st_ino) {
+    if (in != STDIN_FILENO) ::close(in);
+    quorin::toolio::complain(msg::kDisName, args.output, msg::kOutputIsInput);
+    return kFailure;
+  }
   quorin::distext::HeldProgram held;
   quorin::srcmap::ProgramId id;
   std::string error;

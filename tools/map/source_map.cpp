@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include "map_messages.hpp"
 
@@ -67,6 +69,27 @@ std::string hex16(std::uint64_t v) {
   return out;
 }
 
+// The length of the UTF-8 sequence at the start of `s` that stands for a
+// printable character (not a C1 control, no overlong form or surrogate),
+// or 0.
+std::size_t printableSequence(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const auto tail = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
+  const unsigned char lead = b(0);
+  if (lead >= 0xC2 && lead <= 0xDF && tail(1)) return lead == 0xC2 && b(1) < 0xA0 ? 0 : 2;
+  if (lead >= 0xE0 && lead <= 0xEF && tail(1) && tail(2)) {
+    if (lead == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+    if (lead == 0xED && b(1) >= 0xA0) return 0;  // a surrogate
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4 && tail(1) && tail(2) && tail(3)) {
+    if (lead == 0xF0 && b(1) < 0x90) return 0;  // overlong
+    if (lead == 0xF4 && b(1) >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
 bool isName(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -77,8 +100,10 @@ bool isName(std::string_view s) {
 }  // namespace
 
 const Place* SourceMap::place(std::size_t position) const {
-  if (position >= places.size() || places[position].line == 0) return nullptr;
-  return &places[position];
+  const auto at = std::lower_bound(places.begin(), places.end(), position,
+                                   [](const PlacedPosition& p, std::size_t want) { return p.position < want; });
+  if (at == places.end() || at->position != position || at->place.line == 0) return nullptr;
+  return &at->place;
 }
 
 const std::string* SourceMap::nameOf(std::string_view label) const {
@@ -90,7 +115,7 @@ const std::string* SourceMap::nameOf(std::string_view label) const {
 std::string SourceMap::where(std::size_t position) const {
   const Place* p = place(position);
   if (p == nullptr || p->file >= files.size()) return {};
-  return files[p->file] + ":" + std::to_string(p->line) + ":" + std::to_string(p->column);
+  return shown(files[p->file]) + ":" + std::to_string(p->line) + ":" + std::to_string(p->column);
 }
 
 void Digest::add(std::string_view bytes) {
@@ -130,6 +155,29 @@ std::optional<ProgramId> idOfFile(const std::string& path, std::string& error) {
   }
 }
 
+std::string shown(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x80) {
+      if (const std::size_t n = printableSequence(bytes.substr(i))) {
+        out.append(bytes.substr(i, n));
+        i += n;
+        continue;
+      }
+    }
+    ++i;
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else if (c >= 0x20 && c < 0x7F) out.push_back(static_cast<char>(c));
+    else out += {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+  }
+  return out;
+}
+
 std::string mapPathFor(std::string_view programPath) { return std::string(programPath) + std::string(kMapSuffix); }
 
 std::string write(const SourceMap& map) {
@@ -137,8 +185,7 @@ std::string write(const SourceMap& map) {
   out += "program " + std::to_string(map.program.size) + " " + hex16(map.program.digest) + "\n";
   for (std::size_t i = 0; i < map.files.size(); ++i)
     out += "file " + std::to_string(i) + " " + escapePath(map.files[i]) + "\n";
-  for (std::size_t p = 0; p < map.places.size(); ++p) {
-    const Place& place = map.places[p];
+  for (const auto& [p, place] : map.places) {
     if (place.line == 0) continue;
     out += "pos " + std::to_string(p) + " " + std::to_string(place.file) + " " + std::to_string(place.line) + " " +
            std::to_string(place.column) + "\n";
@@ -153,6 +200,7 @@ std::string write(const SourceMap& map) {
 
 std::optional<SourceMap> read(std::string_view text, std::string& error) {
   SourceMap map;
+  std::unordered_set<std::string> names;  // of the labels so far
   std::size_t lineNo = 0;
   std::size_t pos = 0;
   auto fail = [&](std::string_view why, std::string_view more = {}) {
@@ -190,25 +238,28 @@ std::optional<SourceMap> read(std::string_view text, std::string& error) {
       map.files.push_back(std::move(path));
     } else if (keyword == "pos") {
       const auto f = split(line, 5);
-      std::size_t position = 0;
+      std::uint64_t position = 0;
       Place place;
       if (f.size() != 5 || !number(f[1], position) || !number(f[2], place.file) || !number(f[3], place.line) ||
           !number(f[4], place.column) || place.line == 0 || place.column == 0)
         return fail(msg::kBadPos);
-      if (position < map.places.size()) return fail(msg::kPosOrder);
+      if (!map.places.empty() && position <= map.places.back().position) return fail(msg::kPosOrder);
+      // Every instruction takes at least a byte of the program's, and no
+      // program has 2^32 instructions.
+      if (position >= map.program.size || position >= UINT32_MAX) return fail(msg::kPosBeyondProgram, std::to_string(map.program.size));
       if (place.file >= map.files.size()) return fail(msg::kUnknownFile);
-      map.places.resize(position);
-      map.places.push_back(place);
+      map.places.push_back({static_cast<std::uint32_t>(position), place});
     } else if (keyword == "label") {
       const auto f = split(line, 3);
       NamedLabel l;
       if (f.size() != 3 || !isName(f[1]) || f[2].empty() || f[2].find_first_not_of("ST") != std::string_view::npos)
         return fail(msg::kBadLabel);
       l.name = std::string(f[1]);
+      if (!names.insert(l.name).second) return fail(msg::kLabelNamedTwice, l.name);
       for (char c : f[2]) l.label.push_back(c == 'S' ? ' ' : '\t');
       map.labels.push_back(std::move(l));
     } else {
-      return fail(msg::kUnknownLine, line.substr(0, 40));
+      return fail(msg::kUnknownLine, shown(line.substr(0, 40)));
     }
   }
   if (lineNo < 2) {

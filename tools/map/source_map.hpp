@@ -16,7 +16,8 @@
 //                                    is the rest of the line, with \\ for a
 //                                    backslash and \n for a line feed
 //   pos POSITION FILE LINE COLUMN    instruction position (from 0) came from
-//                                    file FILE, LINE and COLUMN (from 1)
+//                                    file FILE, LINE and COLUMN (from 1); a
+//                                    position is below the program's SIZE
 //   label NAME LETTERS               the label written as the name NAME is
 //                                    the label LETTERS: S a space, T a tab,
 //                                    in the label's character order
@@ -24,8 +25,8 @@
 // `program` comes once, right after the header; `file` lines come before
 // the `pos` lines that use them; `pos` lines are in increasing order of
 // position (a position without one has no known place); `label` lines are
-// in the order in which the names first appear. A reader of version 1
-// refuses another version and any other line. A map whose `program` line
+// in the order in which the names first appear, each name once. A reader
+// of version 1 refuses another version and any other line. A map whose `program` line
 // does not match the program file belongs to another program and is not used.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,12 @@ struct Place {
   std::uint32_t column = 0;
 };
 
+// A position that the map knows the place of.
+struct PlacedPosition {
+  std::uint32_t position = 0;
+  Place place;
+};
+
 struct NamedLabel {
   std::string name;   // as written in the assembly
   std::string label;  // the label's characters (spaces and tabs)
@@ -63,14 +70,17 @@ struct ProgramId {
 struct SourceMap {
   ProgramId program;
   std::vector<std::string> files;
-  std::vector<Place> places;  // by position; line 0 where none is known
+  // In increasing order of position, only the positions with a place: a map
+  // costs what its lines say, whatever positions they name.
+  std::vector<PlacedPosition> places;
   std::vector<NamedLabel> labels;
 
   // The place of a position, or nothing when the map does not know it.
   const Place* place(std::size_t position) const;
   // The name a label was written with, or nothing.
   const std::string* nameOf(std::string_view label) const;
-  // "FILE:LINE:COLUMN" for a position, or "" when unknown.
+  // "FILE:LINE:COLUMN" for a position (FILE as `shown` writes it), or ""
+  // when unknown.
   std::string where(std::size_t position) const;
 };
 
@@ -91,6 +101,12 @@ ProgramId idOf(std::string_view programBytes);
 // Reads the file at `path` in blocks; nothing when it cannot be read
 // (`error` then holds the system's reason).
 std::optional<ProgramId> idOfFile(const std::string& path, std::string& error);
+
+// Bytes of a map (a path, a piece of a line) as they may be written on a
+// terminal or in a comment line: a backslash as \\, control bytes as \n,
+// \t, \r or \xHH, and bytes that are no UTF-8 (or a C1 control) as \xHH;
+// printable text stands for itself. The result holds no line feed.
+std::string shown(std::string_view bytes);
 
 // The map's path for a program's path.
 std::string mapPathFor(std::string_view programPath);
