@@ -733,6 +733,19 @@ std::string numberLiteralOf(std::string_view text) {
   return out;
 }
 
+std::vector<LineWord> wordsOfLine(std::string_view line, int lineNo) {
+  std::vector<Word> words;
+  std::vector<Diagnostic> ignored;
+  splitWords(line, lineNo, words, ignored);
+  std::vector<LineWord> out;
+  for (const Word& w : words) {
+    const Span span{lineNo, w.column, lengthOf(w)};
+    out.push_back({std::string(line.substr(static_cast<std::size_t>(w.column - 1), static_cast<std::size_t>(span.length))),
+                   span, w.quoted || w.character});
+  }
+  return out;
+}
+
 bool isBareName(std::string_view s) {
   if (s.empty()) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {

@@ -139,6 +139,18 @@ std::string numberLiteralOf(std::string_view text);
 // words). Empty when none is close.
 std::string closest(std::string_view word, const std::vector<std::string>& candidates);
 
+// A word of a line as the assembler splits it: up to a blank, a quote or a
+// comment, or one quoted string or character literal, as written.
+struct LineWord {
+  std::string text;
+  Span span;
+  bool quoted = false;  // a "..." string or a '.' character
+};
+
+// The words of one line (without its line feed), up to a comment; a
+// malformed quoted word ends them.
+std::vector<LineWord> wordsOfLine(std::string_view line, int lineNo);
+
 // Whether `name` is a bare label name: letters, digits and underscores.
 bool isBareName(std::string_view name);
 

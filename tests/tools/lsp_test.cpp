@@ -1,0 +1,386 @@
+// quorin-lsp through its standard streams, as an editor drives it: framed
+// JSON-RPC in, answers and diagnostics out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "lsp_messages.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+using quorin::testsupport::ChildProcess;
+using quorin::testsupport::ChildSetup;
+using quorin::testsupport::HeldPipe;
+namespace msg = quorin::lsp::msg;
+
+constexpr int kWaitMs = 10000;
+const char* const kUri = "file:///work/sort.qasm";
+
+std::string framed(std::string_view body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+// Whether every member of `want` is in `got` with the same value (objects
+// compared member by member, arrays element by element).
+bool contains(const Json& got, const Json& want) {
+  if (want.is_object()) {
+    if (!got.is_object()) return false;
+    for (auto it = want.begin(); it != want.end(); ++it)
+      if (!got.contains(it.key()) || !contains(got[it.key()], it.value())) return false;
+    return true;
+  }
+  if (want.is_array()) {
+    if (!got.is_array() || got.size() != want.size()) return false;
+    for (std::size_t k = 0; k < want.size(); ++k)
+      if (!contains(got[k], want[k])) return false;
+    return true;
+  }
+  return got == want;
+}
+
+class Server {
+ public:
+  Server() : child_(setup(input_)) { input_.closeReader(); }
+
+  void sendRaw(std::string_view bytes) { input_.send(bytes); }
+  void send(const Json& message) { sendRaw(framed(message.dump())); }
+  void notify(const std::string& method, const Json& params) {
+    send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+  }
+  Json request(const std::string& method, const Json& params) {
+    const int id = ++lastId_;
+    send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
+    return answer(id);
+  }
+  // The response with this id; notifications that come first are kept.
+  Json answer(const Json& id) {
+    for (;;) {
+      const Json m = next();
+      if (m.is_null()) return m;
+      if (m.contains("id") && m["id"] == id && !m.contains("method")) return m;
+      notifications_.push_back(m);
+    }
+  }
+  // The next notification of `method`, or null after the wait.
+  Json notification(const std::string& method, int limitMs = kWaitMs) {
+    for (;;) {
+      while (!notifications_.empty()) {
+        Json m = notifications_.front();
+        notifications_.pop_front();
+        if (m.value("method", "") == method) return m;
+      }
+      Json m = next(limitMs);
+      if (m.is_null()) return m;
+      notifications_.push_back(m);
+    }
+  }
+  void initialize() {
+    const Json r = request("initialize", {{"processId", nullptr}, {"capabilities", Json::object()}});
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    notify("initialized", Json::object());
+  }
+  void open(const std::string& text, const char* uri = kUri) {
+    notify("textDocument/didOpen",
+           {{"textDocument", {{"uri", uri}, {"languageId", "qasm"}, {"version", 1}, {"text", text}}}});
+  }
+  void closeInput() { input_.closeWriter(); }
+  ChildProcess& child() { return child_; }
+
+ private:
+  static ChildSetup setup(HeldPipe& input) {
+    ChildSetup s;
+    s.argv = {QUORIN_LSP_BINARY};
+    s.stdinFd = input.read;
+    return s;
+  }
+
+  // The next framed message from the server, or null when none comes in time.
+  Json next(int limitMs = kWaitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+      const std::string& out = child_.out();
+      const std::size_t end = out.find("\r\n\r\n", read_);
+      if (end != std::string::npos) {
+        const std::size_t colon = out.find(':', read_);
+        const std::size_t length = std::stoul(out.substr(colon + 1, end - colon - 1));
+        if (out.size() >= end + 4 + length) {
+          const std::string body = out.substr(end + 4, length);
+          read_ = end + 4 + length;
+          return Json::parse(body);
+        }
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0 || (!child_.running() && out.size() == read_)) return nullptr;
+      child_.readOut(out.size() + 1, static_cast<int>(std::min<long>(left, 50)));
+    }
+  }
+
+  HeldPipe input_;
+  ChildProcess child_;
+  std::size_t read_ = 0;
+  int lastId_ = 0;
+  std::deque<Json> notifications_;
+};
+
+// A small program with a misspelt instruction (line 6), a transfer to a
+// misspelt label (line 9, warned once the error is fixed) and labels used
+// more than once.
+const char* const kProgram =
+    "# swap two cells\n"          // 0
+    "Label main\n"                // 1
+    "    Push 0x41\n"             // 2
+    "    Call swap\n"             // 3
+    "    End\n"                   // 4
+    "Label swap\n"                // 5
+    "    Outputnum\n"             // 6
+    "    Jump swap_end\n"         // 7
+    "Label swap_end\n"            // 8
+    "    Return\n";               // 9
+
+Json at(int line, int character) {
+  return {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+Json range(int line, int from, int to) {
+  return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
+}
+
+TEST(LspExchanges, EachRequestOnTheDocumentGetsItsAnswer) {
+  Server s;
+  s.initialize();
+  s.open(kProgram);
+  const Json published = s.notification("textDocument/publishDiagnostics");
+  EXPECT_TRUE(contains(published["params"],
+                       {{"uri", kUri},
+                        {"diagnostics",
+                         {{{"range", range(6, 4, 13)},
+                           {"severity", 1},
+                           {"source", "quorin-asm"},
+                           {"message", "unknown instruction `Outputnum`; did you mean `OutputNum`?"}}}}}))
+      << published.dump();
+
+  struct Exchange {
+    const char* name;
+    const char* method;
+    Json params;
+    Json want;  // contained in the result
+  };
+  const std::vector<Exchange> table = {
+      {"definition from a Call", "textDocument/definition", at(3, 10), {{"uri", kUri}, {"range", range(5, 6, 10)}}},
+      {"definition from the Label itself", "textDocument/definition", at(5, 8), {{"range", range(5, 6, 10)}}},
+      {"no definition on an instruction", "textDocument/definition", at(4, 5), nullptr},
+      {"references with the declaration", "textDocument/references",
+       {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 8}, {"character", 7}}}, {"context", {{"includeDeclaration", true}}}},
+       {{{"range", range(7, 9, 17)}}, {{"range", range(8, 6, 14)}}}},
+      {"references without it", "textDocument/references",
+       {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 3}, {"character", 9}}}, {"context", {{"includeDeclaration", false}}}},
+       {{{"range", range(3, 9, 13)}}}},
+      {"hover on a number", "textDocument/hover", at(2, 10),
+       {{"contents", {{"value", "`65` = `0x41` = `'A'`"}}}, {"range", range(2, 9, 13)}}},
+      {"hover on an instruction", "textDocument/hover", at(4, 5),
+       {{"contents", {{"value", "`End`: ends the program (status 0) (needs nothing; stack effect 0)"}}}}},
+      {"hover on a label", "textDocument/hover", at(5, 7),
+       {{"contents", {{"value", "Label `swap`: defined at line 6; named by 1 transfer"}}}}},
+      {"hover on a comment", "textDocument/hover", at(0, 3), nullptr},
+      {"rename a label everywhere", "textDocument/rename",
+       {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 3}, {"character", 10}}}, {"newName", "exchange"}},
+       {{"changes", {{kUri, {{{"range", range(3, 9, 13)}, {"newText", "exchange"}}, {{"range", range(5, 6, 10)}, {"newText", "exchange"}}}}}}}},
+      {"prepare a rename", "textDocument/prepareRename", at(8, 6), {{"range", range(8, 6, 14)}, {"placeholder", "swap_end"}}},
+      {"the outline", "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}},
+       {{{"name", "main"}, {"kind", 20}, {"selectionRange", range(1, 6, 10)}},
+        {{"name", "swap"}, {"kind", 12}, {"range", {{"start", {{"line", 5}, {"character", 0}}}, {"end", {{"line", 7}, {"character", 17}}}}}},
+        {{"name", "swap_end"}, {"kind", 20}}}},
+      {"a quick fix for the misspelling", "textDocument/codeAction",
+       {{"textDocument", {{"uri", kUri}}}, {"range", range(6, 5, 5)}, {"context", {{"diagnostics", Json::array()}}}},
+       {{{"title", "Change to `OutputNum`"},
+         {"kind", "quickfix"},
+         {"edit", {{"changes", {{kUri, {{{"range", range(6, 4, 13)}, {"newText", "OutputNum"}}}}}}}}}}},
+      {"no quick fix elsewhere", "textDocument/codeAction",
+       {{"textDocument", {{"uri", kUri}}}, {"range", range(2, 0, 0)}, {"context", {{"diagnostics", Json::array()}}}},
+       Json::array()},
+  };
+  for (const Exchange& e : table) {
+    const Json r = s.request(e.method, e.params);
+    ASSERT_TRUE(r.contains("result")) << e.name << ": " << r.dump();
+    EXPECT_TRUE(contains(r["result"], e.want)) << e.name << ": " << r["result"].dump();
+  }
+}
+
+// The labels of completion items, in order.
+std::vector<std::string> labels(const Json& result) {
+  std::vector<std::string> out;
+  for (const Json& item : result) out.push_back(item["label"]);
+  return out;
+}
+
+TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
+  Server s;
+  s.initialize();
+  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \n");
+  struct Case {
+    int line, character;
+    std::vector<std::string> want;  // all of them, in order; or, with `some`, among them
+    bool some;
+  };
+  const std::vector<Case> cases = {
+      {1, 5, {"top"}, false},
+      {2, 8, {"Plus", "Minus", "Times", "Divide", "Modulo"}, false},
+      {3, 8, {"top"}, false},
+      {4, 3, {"Zero", "Negative"}, false},
+      {5, 4, {"Push", "Infix Plus", "If Zero", "If Negative", "End", "print"}, true},
+      {6, 5, {}, false},
+  };
+  for (const Case& c : cases) {
+    const Json r = s.request("textDocument/completion", at(c.line, c.character));
+    ASSERT_TRUE(r.contains("result")) << c.line << ": " << r.dump();
+    const std::vector<std::string> got = labels(r["result"]);
+    if (!c.some) {
+      EXPECT_EQ(got, c.want) << "line " << c.line;
+      continue;
+    }
+    for (const std::string& w : c.want)
+      EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << "line " << c.line << ": " << w;
+  }
+}
+
+TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {
+  Server s;
+  s.initialize();
+  s.open("End\n");
+  EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"], Json::array());
+  // Five keystrokes in a row: one publication, for the last text.
+  for (const char* text : {"D\nEnd\n", "Du\nEnd\n", "Dup\nEnd\n", "Dupp\nEnd\n", "Dupx\nEnd\n"})
+    s.notify("textDocument/didChange",
+             {{"textDocument", {{"uri", kUri}, {"version", 2}}}, {"contentChanges", {{{"text", text}}}}});
+  const Json published = s.notification("textDocument/publishDiagnostics");
+  ASSERT_EQ(published["params"]["diagnostics"].size(), 1u) << published.dump();
+  EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "unknown instruction `Dupx`; did you mean `Dup`?");
+  EXPECT_TRUE(s.notification("textDocument/publishDiagnostics", 600).is_null()) << "a second publication";
+  // Fixed: the warning that the error held back shows.
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                                      {"contentChanges", {{{"text", "Jump nowhere\n"}}}}});
+  const Json fixed = s.notification("textDocument/publishDiagnostics");
+  EXPECT_TRUE(contains(fixed["params"]["diagnostics"], {{{"severity", 2}, {"range", range(0, 5, 12)}}})) << fixed.dump();
+  // Closed: its diagnostics are cleared.
+  s.notify("textDocument/didClose", {{"textDocument", {{"uri", kUri}}}});
+  EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"], Json::array());
+}
+
+TEST(LspExchanges, ARenameToABadOrTakenNameIsRefused) {
+  Server s;
+  s.initialize();
+  s.open("Label a\nLabel b\nJump a\n");
+  struct Case {
+    int line, character;
+    const char* name;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {2, 5, "b", std::string(msg::kRenameInvalid) + "b" + std::string(msg::kRenameTaken)},
+      {2, 5, "two words", std::string(msg::kRenameInvalid) + "two words" + std::string(msg::kRenameInvalidWhy)},
+      {2, 5, "", std::string(msg::kRenameInvalid) + std::string(msg::kRenameInvalidWhy)},
+      {2, 1, "c", std::string(msg::kNoLabelHere)},
+  };
+  for (const Case& c : cases) {
+    Json params = at(c.line, c.character);
+    params["newName"] = c.name;
+    const Json r = s.request("textDocument/rename", params);
+    ASSERT_TRUE(r.contains("error")) << c.name << ": " << r.dump();
+    EXPECT_EQ(r["error"]["code"], -32803) << c.name;
+    EXPECT_EQ(r["error"]["message"], c.message) << c.name;
+  }
+}
+
+TEST(LspExchanges, BadInputIsAnsweredAndTheServerGoesOn) {
+  Server s;
+  // Before initialize: refused.
+  EXPECT_EQ(s.request("textDocument/hover", at(0, 0))["error"]["code"], -32002);
+  s.initialize();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Json id;
+    int code;
+  };
+  const std::string big = "Content-Length: " + std::to_string((64u << 20) + 1) + "\r\n\r\n";
+  const std::vector<Case> cases = {
+      {"malformed JSON", framed("{\"jsonrpc\": \"2.0\", \"id\": 7, \"method\""), nullptr, -32700},
+      {"not an object", framed("[1, 2]"), nullptr, -32600},
+      {"no method", framed(R"({"jsonrpc":"2.0","id":8})"), 8, -32600},
+      {"a header without Content-Length", "Content-Type: x\r\n\r\n", nullptr, -32700},
+      {"a bad Content-Length", "Content-Length: 12x\r\n\r\n", nullptr, -32700},
+      {"an unknown method", framed(R"({"jsonrpc":"2.0","id":9,"method":"textDocument/frobnicate"})"), 9, -32601},
+      {"a document never opened", framed(Json{{"jsonrpc", "2.0"}, {"id", 10}, {"method", "textDocument/hover"}, {"params", at(0, 0)}}.dump()),
+       10, -32602},
+      {"parameters of the wrong type",
+       framed(R"({"jsonrpc":"2.0","id":11,"method":"textDocument/definition","params":{"textDocument":{"uri":3}}})"), 11, -32602},
+      {"a body larger than the server takes", big, nullptr, -32600},
+  };
+  for (const Case& c : cases) {
+    s.sendRaw(c.bytes);
+    if (c.name == cases.back().name) s.sendRaw(std::string((64u << 20) + 1, 'x'));  // skipped unread
+    const Json r = s.answer(c.id);
+    ASSERT_TRUE(r.contains("error")) << c.name << ": " << r.dump();
+    EXPECT_EQ(r["error"]["code"], c.code) << c.name;
+  }
+  // A notification the server does not know is dropped without an answer.
+  s.notify("$/cancelRequest", {{"id", 3}});
+  s.open("End\n");
+  EXPECT_EQ(s.request("textDocument/hover", at(0, 1))["result"]["contents"]["value"],
+            "`End`: ends the program (status 0) (needs nothing; stack effect 0)");
+  EXPECT_EQ(s.request("shutdown", nullptr)["result"], nullptr);
+  EXPECT_EQ(s.request("textDocument/hover", at(0, 1))["error"]["code"], -32600);
+  s.notify("exit", nullptr);
+  EXPECT_EQ(s.child().waitStatus(kWaitMs), 0);
+}
+
+TEST(LspExchanges, TheServerEndsWhenItsClientDoes) {
+  {  // exit without shutdown
+    Server s;
+    s.initialize();
+    s.notify("exit", nullptr);
+    EXPECT_EQ(s.child().waitStatus(kWaitMs), 1);
+  }
+  {  // the client vanishes mid-frame
+    Server s;
+    s.initialize();
+    s.sendRaw("Content-Length: 100\r\n\r\n{\"jsonrpc\"");
+    s.closeInput();
+    EXPECT_EQ(s.child().waitStatus(kWaitMs), 1);
+    EXPECT_EQ(s.child().endingSignal(), 0);
+  }
+  {  // nobody reads the answers any more
+    Server s;
+    s.initialize();
+    s.child().closeOut();
+    s.open("End\n");
+    s.request("textDocument/hover", at(0, 1));
+    EXPECT_EQ(s.child().waitStatus(kWaitMs), 1);
+    EXPECT_EQ(s.child().endingSignal(), 0);
+  }
+}
+
+TEST(LspExchanges, AHundredThousandLinesAreAnsweredInTime) {
+  std::string text;
+  for (int k = 0; k < 25000; ++k)
+    text += "Label l" + std::to_string(k) + "\n    Push " + std::to_string(k) + "\n    Call l" + std::to_string(k + 1) +
+            "\n    Discard\n";
+  Server s;
+  s.initialize();
+  s.open(text);
+  EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(), 2u)
+      << "the last Call's label and running past the end";
+  const auto start = std::chrono::steady_clock::now();
+  const Json r = s.request("textDocument/references", at(99994, 10));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r["result"].size(), 2u) << r.dump().substr(0, 200);
+  EXPECT_LT(ms, 2000);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "document.hpp"
+
+#include <algorithm>
+
+namespace quorin::lsp {
+
+namespace {
+
+// The bytes a UTF-8 sequence starting with `lead` takes; a stray byte counts as one.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// UTF-16 code units of the sequence (a stray byte counts as one).
+int units(std::size_t bytes) { return bytes == 4 ? 2 : 1; }
+
+}  // namespace
+
+void Document::replace(std::string text) {
+  text_ = std::move(text);
+  lineStarts_.assign(1, 0);
+  for (std::size_t i = 0; i < text_.size(); ++i)
+    if (text_[i] == '\n') lineStarts_.push_back(i + 1);
+  assembly_ = {};
+  analysed_ = false;
+}
+
+const asmtext::Assembly& Document::assembly() {
+  if (!analysed_) {
+    assembly_ = asmtext::assemble(text_);
+    assembly_.program = {};  // only the facts of the text are kept
+    assembly_.program.shrink_to_fit();
+    assembly_.origins = {};
+    analysed_ = true;
+  }
+  return assembly_;
+}
+
+std::string_view Document::line(int lineNo) const {
+  if (lineNo < 1 || lineNo > lineCount()) return {};
+  const std::size_t start = lineStarts_[static_cast<std::size_t>(lineNo - 1)];
+  const std::size_t end = static_cast<std::size_t>(lineNo) < lineStarts_.size()
+                              ? lineStarts_[static_cast<std::size_t>(lineNo)] - 1
+                              : text_.size();
+  return std::string_view(text_).substr(start, end - start);
+}
+
+int Document::character(int lineNo, int column, Encoding encoding) const {
+  const std::string_view l = line(lineNo);
+  const std::size_t bytes = std::min<std::size_t>(column > 1 ? static_cast<std::size_t>(column - 1) : 0, l.size());
+  if (encoding == Encoding::Utf8) return static_cast<int>(bytes);
+  int out = 0;
+  for (std::size_t i = 0; i < bytes;) {
+    const std::size_t n = std::min(sequenceLength(static_cast<unsigned char>(l[i])), l.size() - i);
+    out += units(n);
+    i += n;
+  }
+  return out;
+}
+
+int Document::column(int lineNo, int character, Encoding encoding) const {
+  const std::string_view l = line(lineNo);
+  if (character <= 0) return 1;
+  if (encoding == Encoding::Utf8) return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(character), l.size())) + 1;
+  std::size_t i = 0;
+  for (int seen = 0; i < l.size() && seen < character;) {
+    const std::size_t n = std::min(sequenceLength(static_cast<unsigned char>(l[i])), l.size() - i);
+    seen += units(n);
+    i += n;
+  }
+  return static_cast<int>(i) + 1;
+}
+
+bool covers(const asmtext::Span& span, int lineNo, int column) {
+  return span.line == lineNo && span.length > 0 && column >= span.column && column <= span.column + span.length;
+}
+
+const asmtext::LabelMention* Document::labelAt(int lineNo, int column) {
+  const auto& labels = assembly().labels;
+  auto it = std::lower_bound(labels.begin(), labels.end(), lineNo,
+                             [](const asmtext::LabelMention& m, int l) { return m.span.line < l; });
+  for (; it != labels.end() && it->span.line == lineNo; ++it)
+    if (covers(it->span, lineNo, column)) return &*it;
+  return nullptr;
+}
+
+const asmtext::Statement* Document::statementOf(int lineNo) {
+  const auto& statements = assembly().statements;
+  auto it = std::lower_bound(statements.begin(), statements.end(), lineNo,
+                             [](const asmtext::Statement& s, int l) { return s.words.line < l; });
+  return it != statements.end() && it->words.line == lineNo ? &*it : nullptr;
+}
+
+}  // namespace quorin::lsp

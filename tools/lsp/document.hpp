@@ -1,0 +1,50 @@
+#pragma once
+// An open document: its text, what the assembler makes of it, and the
+// places of the protocol (lines from 0, characters in UTF-8 bytes or UTF-16
+// code units) turned into the assembler's (lines and byte columns from 1).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler.hpp"
+
+namespace quorin::lsp {
+
+enum class Encoding { Utf8, Utf16 };
+
+class Document {
+ public:
+  explicit Document(std::string text) { replace(std::move(text)); }
+
+  void replace(std::string text);
+  const std::string& text() const { return text_; }
+
+  // The assembly of the current text, made on the first request after a change.
+  const asmtext::Assembly& assembly();
+
+  int lineCount() const { return static_cast<int>(lineStarts_.size()); }
+  // Line `lineNo` (from 1) without its line feed; empty past the end.
+  std::string_view line(int lineNo) const;
+
+  // A byte column (from 1) of a line as a protocol character (from 0), and back.
+  int character(int lineNo, int column, Encoding encoding) const;
+  int column(int lineNo, int character, Encoding encoding) const;
+
+  // The label named at a place (line and byte column from 1), if any.
+  const asmtext::LabelMention* labelAt(int lineNo, int column);
+  // The statement of a line, if it assembled.
+  const asmtext::Statement* statementOf(int lineNo);
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> lineStarts_;
+  asmtext::Assembly assembly_;
+  bool analysed_ = false;
+};
+
+// Whether a span covers a byte column, its end included (a cursor just past
+// a word is still on it).
+bool covers(const asmtext::Span& span, int lineNo, int column);
+
+}  // namespace quorin::lsp
