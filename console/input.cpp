@@ -11,9 +11,11 @@ namespace {
 // Standard input's record and buffer, created the first time an input
 // instruction runs; the terminal test is made then, once.
 InputReader* gStandardInput = nullptr;
+ReadRequest gRequest = nullptr;
 
 InputReader& standardInput() {
-  static InputReader reader(StreamRecord::open(STDIN_FILENO, msg::kStdinName, msg::kReadableType));
+  static InputReader reader(StreamRecord::open(STDIN_FILENO, msg::kStdinName, msg::kReadableType),
+                            gRequest ? gRequest : InputReader::defaultRequest);
   gStandardInput = &reader;
   return reader;
 }
@@ -31,6 +33,11 @@ NumLine readNumLineIn() {
   } parse;
   standardInput().readLineInto(parse);
   return parse.parser.finish();
+}
+
+void setStandardInputRequest(ReadRequest request) {
+  gRequest = request;
+  if (gStandardInput != nullptr) gStandardInput->setRequest(request ? request : InputReader::defaultRequest);
 }
 
 InputWindow standardInputWindow() {

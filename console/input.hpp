@@ -1,5 +1,8 @@
 #pragma once
 // Standard input: one 1024-byte buffer shared by ReadChar and ReadNum.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +20,12 @@ NumLine readNumLineIn();
 // Drops what standard input's buffer holds, for a second run of a program
 // on an input given anew (quorin-debug's `run` with an input file).
 void discardInputBuffer();
+
+// Where standard input's refills take their bytes from from now on (a
+// debugger that records the input and gives it again to a replayed run);
+// `nullptr`: the standard input descriptor itself. A refill is rare (one
+// per buffer), so this costs the run nothing.
+void setStandardInputRequest(ssize_t (*request)(int fd, void* into, std::size_t room));
 
 // The unread bytes of standard input's buffer, once an input instruction has
 // created its record (before that, none): compiled code takes ReadChar's

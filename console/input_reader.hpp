@@ -46,6 +46,10 @@ class InputReader {
   void readLineInto(LineSink& sink);
 
   const StreamRecord& record() const { return record_; }
+  // Where later refills take their bytes from.
+  void setRequest(ReadRequest request) { request_ = request; }
+  // A request to the operating system, waiting on a non-blocking descriptor.
+  static ssize_t defaultRequest(int fd, void* into, std::size_t room);
 
   // Drops the bytes read ahead: the stream's descriptor reads anew.
   void discardBuffered() { next_ = end_ = 0; }
@@ -57,8 +61,6 @@ class InputReader {
   void consumeTo(const unsigned char* next) { next_ = static_cast<std::size_t>(next - buffer_); }
 
  private:
-  static ssize_t defaultRequest(int fd, void* into, std::size_t room);
-
   enum class Refill { Quick, Full };
   // Refills the empty buffer; false when the end of input came before any
   // byte. A refused request raises its failure for `action`.

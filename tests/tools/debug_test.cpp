@@ -17,86 +17,11 @@
 #include "assembler.hpp"
 #include "base/messages.hpp"
 #include "child_process.hpp"
+#include "debug_support.hpp"
 #include "program_text.hpp"
 
 namespace quorin::testing {
 namespace {
-
-constexpr int kLimitMs = 20000;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string fixture(const std::string& name) {
-  return readFile(std::string(QUORIN_SOURCE_DIR) + "/tests/tools/debug/" + name);
-}
-
-// A directory of its own for one test's files, removed at the end.
-class Workspace {
- public:
-  Workspace() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorin-debug-test-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    dir_ = pattern;
-  }
-  ~Workspace() {
-    for (const std::string& f : files_) ::unlink(f.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string write(const std::string& name, const std::string& bytes) {
-    const std::string p = path(name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    files_.push_back(p);
-    return p;
-  }
-  // The program assembled from `assembly`, as NAME.
-  std::string program(const std::string& name, const std::string& assembly) {
-    const asmtext::Assembly a = asmtext::assemble(assembly);
-    if (!a.ok()) throw std::runtime_error("the test program does not assemble: " + a.errors[0].message);
-    return write(name, a.program);
-  }
-  void own(const std::string& name) { files_.push_back(path(name)); }
-
- private:
-  std::string dir_;
-  std::vector<std::string> files_;
-};
-
-struct Ran {
-  std::string out;
-  std::string err;
-  int status;
-};
-
-Ran run(const std::string& executable, std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
-  testsupport::ChildSetup setup;
-  setup.argv = {executable};
-  setup.argv.insert(setup.argv.end(), args.begin(), args.end());
-  setup.stdinPath = stdinPath;
-  testsupport::ChildProcess child(setup);
-  child.readToEnd(kLimitMs);
-  const int status = child.waitStatus(kLimitMs);
-  return {child.out(), child.err(), status};
-}
-
-Ran debug(std::vector<std::string> args, const std::string& stdinPath = "/dev/null") {
-  return run(QUORIN_DEBUG_BINARY, std::move(args), stdinPath);
-}
-
-Ran quorin(const std::string& program, const std::string& stdinPath = "/dev/null") {
-  return run(QUORIN_BINARY, {program}, stdinPath);
-}
-
-// Runs a command file against a program; the commands are echoed after
-// each prompt, so that `err` reads as the session would at a terminal.
-Ran session(Workspace& ws, const std::string& program, const std::string& commands,
-            const std::string& stdinPath = "/dev/null") {
-  return debug({"-x", ws.write("commands", commands), program}, stdinPath);
-}
 
 // ---------------------------------------------------------------- report --
 
@@ -341,6 +266,7 @@ TEST(DebugCommands, RunAgainStartsOverAndQuitKeepsTheLastStatus) {
             "  program file: byte offset 28, line 5, column 5\n"
             "  what it means: OutputNum needed the result of an Infix Divide or Infix Modulo by 0, which fails only "
             "when it is needed\n"
+            "  made by: position 4: Infix Modulo, of 1 and 0 (step 5)\n"
             "  calls in progress: none\n  value stack: 1 entry, top first:\n"
             "    0: failed (raises \"divide by zero\" when needed)\n"
             "The program failed at position 5 (status 1).\n(qdb) quit\n");

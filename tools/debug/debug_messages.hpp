@@ -229,6 +229,17 @@ inline constexpr std::string_view kHelp =
     "Pending values are shown as pending, failed ones as what they would raise:\n"
     "looking computes nothing.\n";
 
+// Where a value that failed late was made, and going back in time.
+inline constexpr std::string_view kReportMadeBy = "  made by: ";
+inline constexpr std::string_view kOperandsAnd = " and ";
+inline constexpr std::string_view kMadeOf = ", of ";
+inline constexpr std::string_view kMadeOfCell = ", of cell ";
+inline constexpr std::string_view kMadeIntoCell = ", into cell ";
+inline constexpr std::string_view kMadeReading = ", reading line ";
+inline constexpr std::string_view kMadeOfInput = " of the input: ";
+inline constexpr std::string_view kMadeAtStep = " (step ";
+inline constexpr std::string_view kMadeAtStepEnd = ")";
+
 }  // namespace msg
 
 }  // namespace quorin::debugger

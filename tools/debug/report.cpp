@@ -83,6 +83,20 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
   return {};
 }
 
+std::string Session::madeByLine(const Origin& o) const {
+  std::string text = std::string(msg::kReportMadeBy) + placeLine(o.position);
+  if (o.op == Opcode::ReadNum) {
+    if (!o.address.empty()) text += msg::kMadeIntoCell + o.address;
+    if (o.inputLine != 0)
+      text += msg::kMadeReading + std::to_string(o.inputLine) + msg::kMadeOfInput + quoted(o.lineText);
+  } else if (o.op == Opcode::Retrieve) {
+    if (!o.address.empty()) text += msg::kMadeOfCell + o.address;
+  } else if (!o.operands.empty()) {
+    text += msg::kMadeOf + o.operands;
+  }
+  return text + msg::kMadeAtStep + std::to_string(o.step) + msg::kMadeAtStepEnd + "\n";
+}
+
 void Session::reportFailure(const FatalError& e, int fd) const {
   const std::uint32_t position = state_->pcounter;
   std::string text = std::string(msg::kReportHeader) + std::string(msg::kPosition) + std::to_string(position);
@@ -104,6 +118,7 @@ void Session::reportFailure(const FatalError& e, int fd) const {
             msg::kColumnWord + std::to_string(place.column) + "\n";
   const std::string means = meaning(e, position);
   if (!means.empty()) text += std::string(msg::kReportMeans) + means + "\n";
+  if (const Origin* o = history_.culprit(*state_, text_, e.cause())) text += madeByLine(*o);
   // The calls and the stack, indented under the report.
   for (const std::string& part : {callsText(), stackText(kReportEntries)}) {
     std::size_t at = 0;

@@ -33,7 +33,7 @@ struct TraceLimit {};
 }  // namespace
 
 Session::Session(SessionOptions options, ProgramText& text, std::unique_ptr<CommandSource> commands)
-    : options_(std::move(options)), text_(text), commands_(std::move(commands)) {}
+    : options_(std::move(options)), text_(text), commands_(std::move(commands)), input_(InputLog::install()) {}
 
 Session::~Session() {
   releaseWatches();
@@ -56,6 +56,7 @@ void Session::reset() {
   program_ = std::make_unique<Program>(std::make_unique<Tokeniser>(std::string(text_.bytes())));
   state_ = std::make_unique<VMState>(*program_);
   traced_ = 0;
+  history_.startRun();
   performedAny_ = false;
   started_ = true;
 }
@@ -70,12 +71,12 @@ Session::Outcome Session::runOnce() {
     if (fd >= 0) {
       ::dup2(fd, STDIN_FILENO);
       ::close(fd);
-      discardInputBuffer();
     } else {
       say(std::string(msg::kCannotOpen) + *options_.inputPath + ": " + std::strerror(errno) + msg::kInputGoesOn);
     }
   }
   ++runs_;
+  input_.startFresh();
   reset();
   try {
     // As under quorin, position 0 is decoded before the run starts.
@@ -138,6 +139,7 @@ int Session::run() {
 }
 
 void Session::before(VMState& s) {
+  history_.before(s, text_, input_);
   const std::uint32_t position = s.pcounter;
   if (options_.mode == Mode::Trace) {
     if (options_.traceLimit != 0 && traced_ == options_.traceLimit) throw TraceLimit{};

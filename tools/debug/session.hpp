@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "history.hpp"
+#include "input_log.hpp"
 #include "program_text.hpp"
 #include "vm/machine.hpp"
 
@@ -89,6 +91,7 @@ class Session {
   void reportFailure(const FatalError& e, int fd) const;
   std::string meaning(const FatalError& e, std::uint32_t position) const;
   std::string undefinedLabelMeaning(std::uint32_t position) const;
+  std::string madeByLine(const Origin& o) const;
   std::string placeLine(std::uint32_t position) const;
   std::string stackText(std::size_t most) const;
   std::string callsText() const;
@@ -103,6 +106,8 @@ class Session {
   std::unique_ptr<CommandSource> commands_;
   std::unique_ptr<Program> program_;
   std::unique_ptr<VMState> state_;
+  InputLog& input_;
+  History history_;
   bool started_ = false;
   int runs_ = 0;
   bool paused_ = false;

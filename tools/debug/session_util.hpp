@@ -22,6 +22,9 @@ std::size_t distance(std::string_view a, std::string_view b);
 // A heap cell's value; reading a cell never stored is what fails with
 // "index too large".
 std::string describeCell(Value v);
+// Text in double quotes, with a backslash before a quote or backslash and
+// control bytes escaped (\t, \n, \r, \xHH).
+std::string quoted(std::string_view text);
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
 }  // namespace quorin::debugger

@@ -1,0 +1,93 @@
+#pragma once
+// What the debugger remembers of a run as it goes, instruction by
+// instruction, from the machine as the hook sees it before each one: the
+// instruction that made each value still unknown (a pending or failed
+// result, a pending Retrieve, a ReadNum's number) and, for a read, its
+// address or its input line; and the last write to each heap cell. It is
+// the debugger's knowledge only: the machine computes nothing for it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/fatal.hpp"
+#include "input_log.hpp"
+#include "program_text.hpp"
+#include "vm/machine.hpp"
+
+namespace quorin::debugger {
+
+// The instruction that made a value.
+struct Origin {
+  std::uint64_t step = 0;      // instructions performed before it in the run
+  std::uint32_t position = 0;
+  Opcode op = Opcode::End;
+  std::string operands;        // the operands, where short enough to show
+  bool rightIsZero = false;    // an Infix whose right operand was 0
+  std::uint32_t left = 0;      // the operands' own origins (0: none)
+  std::uint32_t right = 0;
+  std::size_t inputLine = 0;   // ReadNum: its line's number in the input
+  std::string lineText;        //          and the line itself
+  std::string address;         // Retrieve, ReadNum: the cell
+};
+
+struct Write {
+  std::uint64_t step = 0;
+  std::uint32_t position = 0;
+  std::string replaced;        // the value the write replaced
+};
+
+class History {
+ public:
+  // The most origins and written cells kept; past them, new ones are not
+  // recorded (and `cut()` says so).
+  static constexpr std::size_t kMostOrigins = 1u << 20;
+  static constexpr std::size_t kMostWrites = 1u << 20;
+
+  void startRun();
+  // Before each instruction: finishes what the previous one did, then
+  // notes what this one is about to do.
+  void before(const VMState& s, const ProgramText& text, const InputLog& input);
+  std::uint64_t steps() const { return steps_; }
+
+  // The origin of the value that the failing instruction needed, the one
+  // that made the failure `cause` (or nothing known).
+  const Origin* culprit(const VMState& s, const ProgramText& text, Cause cause) const;
+  // The last write to a cell in this run, if any was seen.
+  const Write* lastWrite(std::uint64_t address) const;
+  bool cut() const { return cut_; }
+  // The memory the records take, roughly.
+  std::size_t bytes() const;
+
+ private:
+  std::uint32_t newOrigin(Origin o);
+  void finishPrevious(const VMState& s, const InputLog& input);
+  void recordWrite(const VMState& s, std::uint64_t address, std::uint32_t position);
+  void fitShadow(std::size_t size);
+  const Origin* findCulprit(std::uint32_t at, Cause cause) const;
+
+  std::uint64_t steps_ = 0;
+  // One origin number per value stack entry (0: none), bottom first.
+  std::vector<std::uint32_t> shadow_;
+  // The origins of the entries that the latest instruction needed.
+  std::vector<std::uint32_t> needed_;
+  std::unordered_map<std::uint64_t, std::uint32_t> cellOrigins_;
+  std::vector<Origin> origins_;  // origin n is origins_[n - 1]
+  std::unordered_map<std::uint64_t, Write> writes_;
+  bool cut_ = false;
+
+  // The instruction whose effect the next look finishes.
+  bool open_ = false;
+  Opcode op_ = Opcode::End;
+  std::uint32_t position_ = 0;
+  std::uint32_t leftOrigin_ = 0;
+  std::uint32_t rightOrigin_ = 0;
+  std::string operands_;
+  bool rightIsZero_ = false;
+  std::optional<std::uint64_t> address_;
+  std::string addressText_;
+  std::size_t inputBefore_ = 0;
+};
+
+}  // namespace quorin::debugger
