@@ -21,6 +21,7 @@
 //   #! timeout S        wall-clock limit in seconds (default 20)
 //   #! program "PATH"   run this program file (relative to the case's folder)
 //                       as it is, instead of assembling the case itself
+//   #! env "NAME=VALUE" an environment entry for the interpreter (repeatable)
 //
 // Strings use the escapes \n \t \r \0 \\ \" \xHH; a directive may list
 // several strings, and a repeated directive appends to the earlier ones.
@@ -71,6 +72,7 @@ struct Case {
   std::optional<int> interruptMs;
   int timeoutSeconds = 20;
   std::optional<std::string> programPath;
+  std::vector<std::string> environment;
 };
 
 struct CaseError {
@@ -164,6 +166,13 @@ Case parseCase(const std::string& text) {
       if (c.programPath) throw CaseError{lineNo, "program given twice"};
       if (words.size() != 1 || !words[0].quoted) throw CaseError{lineNo, "expected one quoted path"};
       c.programPath = words[0].text;
+    } else if (name == "env") {
+      for (const Word& w : words) {
+        if (!w.quoted || w.text.find('=') == std::string::npos || w.text[0] == '=')
+          throw CaseError{lineNo, "an environment entry is a quoted NAME=VALUE"};
+        c.environment.push_back(w.text);
+      }
+      if (words.empty()) throw CaseError{lineNo, "expected a quoted NAME=VALUE"};
     } else if (name == "timeout") {
       c.timeoutSeconds = parseInt(words, lineNo, 1, 3600);
     } else {
@@ -189,9 +198,10 @@ struct Outcome {
 // `stdinPath`, collecting standard output and standard error.
 Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdinPath, int timeoutSeconds,
-                   std::optional<int> interruptMs) {
+                   std::optional<int> interruptMs, const std::vector<std::string>& environment = {}) {
   quorin::testsupport::ChildSetup setup;
   setup.argv = argv;
+  setup.extraEnvironment = environment;
   setup.workingDirectory = dir;
   setup.stdinPath = stdinPath;
   std::optional<quorin::testsupport::ChildProcess> child;
@@ -345,7 +355,7 @@ int main(int argc, char** argv) {
     args = {debugger, "--batch", "--report", reportPath, "--", args[1]};
   }
 
-  Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptMs);
+  Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptMs, c.environment);
   std::string programBytes = readFile(program, ok);
   bool reported = false;
   const std::string report = through ? readFile(reportPath, reported) : std::string();
