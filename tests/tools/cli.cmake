@@ -43,12 +43,16 @@ if(CHECK STREQUAL "asm-errors")
   endif()
 
 elseif(CHECK STREQUAL "asm-warnings")
-  # Warnings have the form of errors with "warning: " in front, leave the
-  # status 0 and the program written; -Werror makes them errors. Files that
+  # Warnings have the form of errors with "warning: " in front, the stack
+  # checker's among the assembler's in order of line and column; they leave
+  # the status 0 and the program written; -Werror makes them errors. Files that
   # cannot be read or written are reported with the system's reason.
   file(WRITE "${work}/w.qasm" "Label done\n  If Zero dnoe\nLabel done\nPush 1\n")
   execute_process(COMMAND "${ASM}" -o "${work}/w.qr" "${work}/w.qasm" RESULT_VARIABLE status ERROR_VARIABLE err)
   string(CONCAT expected
+      "${work}/w.qasm:1:7: warning: label `done` is never named: no Call, Jump or If goes to it\nLabel done\n      ^\n"
+      "${work}/w.qasm:2:3: warning: the stack is empty here on every way in; `If Zero dnoe` needs 1\n"
+      "  If Zero dnoe\n  ^\n"
       "${work}/w.qasm:2:11: warning: no Label defines `dnoe`; did you mean `done`?\n  If Zero dnoe\n          ^\n"
       "${work}/w.qasm:3:7: warning: label `done` is defined again: the Label at line 1 is the one that counts\n"
       "Label done\n      ^\n"

@@ -54,6 +54,12 @@ struct Diagnostic {
   std::string message;
   int length = 0;          // bytes of the word it is about from `column`; 0: a point
   std::string suggestion;  // for "did you mean": the word to write instead
+  // For text over several lines (code never reached): the line it ends on
+  // and the column just past it; `length` then counts on `line` only. 0: it
+  // ends on `line`.
+  int endLine = 0;
+  int endColumn = 0;
+  bool unneeded = false;  // about text that does nothing: code never reached, a label never named
 };
 
 // Where words stand in the text: a line and a column (from 1) and a length

@@ -15,10 +15,12 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "asm_messages.hpp"
 #include "assembler.hpp"
 #include "source_map.hpp"
+#include "stack_check.hpp"
 #include "tool_io.hpp"
 
 namespace {
@@ -139,10 +141,12 @@ int run(int argc, char** argv) {
   }
 
   const quorin::asmtext::Assembly result = quorin::asmtext::assemble(text, flags.options);
+  const std::vector<quorin::asmtext::Diagnostic> warnings =
+      quorin::asmtext::allWarnings(result, quorin::asmtext::checkStack(result));
   for (const auto& d : result.errors) report(name, text, d, {});
-  for (const auto& d : result.warnings) report(name, text, d, msg::kWarning);
+  for (const auto& d : warnings) report(name, text, d, msg::kWarning);
   if (!result.ok()) return kFailure;
-  if (flags.warningsAreErrors && !result.warnings.empty()) {
+  if (flags.warningsAreErrors && !warnings.empty()) {
     std::cerr << msg::kAsmName << ": " << msg::kWarningsAreErrors << '\n';
     return kFailure;
   }

@@ -1,0 +1,292 @@
+// The stack checker through the assembler: the faults it is sure of, at
+// their place and with their reason; the correct programs it leaves alone
+// however their depths move; the depths it knows; and the programs of this
+// repository, which run cleanly and so must give it nothing to say.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assembler.hpp"
+#include "stack_check.hpp"
+#include "stack_messages.hpp"
+
+namespace {
+
+namespace m = quorin::asmtext::msg;
+using quorin::asmtext::assemble;
+using quorin::asmtext::Assembly;
+using quorin::asmtext::checkStack;
+using quorin::asmtext::Diagnostic;
+using quorin::asmtext::StackCheck;
+
+std::string str(std::string_view s) { return std::string(s); }
+
+// The message for an instruction the stack is too short for.
+std::string tooShort(const std::string& holds, const std::string& instruction, int needs, const std::string& after = {}) {
+  std::string out = after.empty() ? std::string() : str(m::kAfterCall) + after + str(m::kAfterCallEnd);
+  return out + holds + str(m::kOnEveryWayNeeds) + instruction + str(m::kNeeds) + std::to_string(needs);
+}
+const std::string kEmpty = str(m::kStackEmpty);
+std::string holds(int n, bool atMost = false) {
+  return str(m::kStackHolds) + (atMost ? str(m::kAtMost) : "") + std::to_string(n) + str(n == 1 ? m::kOneValue : m::kValues);
+}
+std::string unreachable(int from = 0, int to = 0) {
+  return str(m::kUnreachable) +
+         (from == 0 ? std::string() : str(m::kLinesFrom) + std::to_string(from) + str(m::kLinesTo) + std::to_string(to) + str(m::kLinesEnd));
+}
+std::string neverNamed(const std::string& label) { return str(m::kNeverNamed) + label + str(m::kNeverNamedEnd); }
+std::string runOn(const std::string& label, int line, const std::string& from) {
+  return str(m::kCallTarget) + label + str(m::kRunOnFromLine) + std::to_string(line) + str(m::kRunOnFrom) + from +
+         str(m::kRunOnFromEnd);
+}
+
+struct Expected {
+  int line;
+  int column;
+  int length;
+  std::string message;
+  int endLine = 0;  // for a warning over several lines, where it ends
+  int endColumn = 0;
+};
+
+struct Case {
+  const char* what;
+  const char* text;
+  std::vector<Expected> warnings;
+};
+
+std::string describe(const std::vector<Diagnostic>& ds) {
+  std::string out;
+  for (const Diagnostic& d : ds)
+    out += std::to_string(d.line) + ":" + std::to_string(d.column) + "+" + std::to_string(d.length) + " " + d.message + "\n";
+  return out;
+}
+
+void expectWarnings(const Case& c) {
+  const Assembly a = assemble(c.text);
+  ASSERT_TRUE(a.ok()) << c.what;
+  const StackCheck check = checkStack(a);
+  EXPECT_TRUE(check.complete) << c.what;
+  const std::vector<Diagnostic>& got = check.warnings;
+  ASSERT_EQ(got.size(), c.warnings.size()) << c.what << "\n" << describe(got);
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].line, c.warnings[k].line) << c.what;
+    EXPECT_EQ(got[k].column, c.warnings[k].column) << c.what;
+    EXPECT_EQ(got[k].length, c.warnings[k].length) << c.what;
+    EXPECT_EQ(got[k].endLine, c.warnings[k].endLine) << c.what;
+    EXPECT_EQ(got[k].endColumn, c.warnings[k].endColumn) << c.what;
+    EXPECT_EQ(got[k].message, c.warnings[k].message) << c.what;
+  }
+}
+
+TEST(StackCheck, CertainFaultsAreWarnedAtTheirWordWithTheirReason) {
+  const std::vector<Case> cases = {
+      {"a Store short of its address after a callee that leaves one value",
+       "Push 5\nCall setup\nStore\nEnd\nLabel setup\n  Discard\n  Push 1\n  Return\n",
+       {{3, 1, 5, tooShort(holds(1), "Store", 2, "Call setup")}}},
+      {"an instruction on the empty stack at the start", "  Discard\nEnd\n", {{1, 3, 7, tooShort(kEmpty, "Discard", 1)}}},
+      {"two ways in, one value on each", "Push 0\nIf Zero a\nPush 1\nJump b\nLabel a\nPush 2\nLabel b\nInfix Plus\nEnd\n",
+       {{8, 1, 10, tooShort(holds(1), "Infix Plus", 2)}}},
+      {"two ways in with different depths, both short", "Push 0\nIf Zero a\nPush 1\nLabel a\nSwap\nEnd\n",
+       {{5, 1, 4, tooShort(holds(1, true), "Swap", 2)}}},
+      {"a callee with two exits of one effect, then too few", "Call two\nStore\nEnd\nLabel two\nPush 0\nIf Zero a\nPush 1\n"
+       "Return\nLabel a\nPush 2\nReturn\n",
+       {{2, 1, 5, tooShort(holds(1), "Store", 2, "Call two")}}},
+      {"a callee short on every call: warned once, in the callee, and nothing after it",
+       "Push 1\nCall f\nPush 1\nCall f\nEnd\nLabel f\nSwap\nReturn\n", {{7, 1, 4, tooShort(holds(1), "Swap", 2)}}},
+      {"a callee that pops more than its caller has", "Call add\nOutputNum\nEnd\nLabel add\nInfix Plus\nReturn\n",
+       {{5, 1, 10, tooShort(kEmpty, "Infix Plus", 2)}}},
+      {"an If on the empty stack", "Label top\nIf Negative top\nEnd\n", {{2, 1, 11, tooShort(kEmpty, "If Negative top", 1)}}},
+      {"a Return in the outermost code", "Push 1\n  Return\n", {{2, 3, 6, str(m::kReturnWithoutCall)}}},
+      {"a Return that only a Jump from the outermost code reaches", "Push 1\nJump tail\nLabel tail\nReturn\n",
+       {{4, 1, 6, str(m::kReturnWithoutCall)}}},
+      {"a subroutine that the code before it runs on into", "Push 1\nCall f\nDiscard\nLabel f\nReturn\n",
+       {{4, 7, 1, runOn("f", 3, "Discard")}}},
+      {"a subroutine run on into after a Call returns", "Call f\nCall g\nLabel g\nReturn\nLabel f\nReturn\n",
+       {{3, 7, 1, runOn("g", 2, "Call g")}}},
+      {"a subroutine that the program starts in", "Label f\nPush 0\nIf Zero done\nCall f\nLabel done\nEnd\n",
+       {{1, 7, 1, str(m::kCallTarget) + "f" + str(m::kEnteredAtStart)}}},
+      {"code after End, with a label inside it", "Push 1\nOutputNum\nEnd\nPush 2\nLabel spare\nOutputNum\nEnd\n",
+       {{4, 1, 4, unreachable(4, 7), 7, 4}}},
+      {"a subroutine that nothing calls", "End\nLabel helper\nPush 2\nReturn\n",
+       {{2, 1, 5, str(m::kNeverNamed) + "helper" + str(m::kNeverNamedUnreachable) + str(m::kLinesFrom) + "2" +
+                      str(m::kLinesTo) + "4" + str(m::kLinesEnd), 4, 7}}},
+      {"a label after End", "End\nLabel \" \"\n", {{2, 7, 3, neverNamed("\" \"")}}},
+      {"code after a Call whose callee never returns", "Call forever\nPush 1\nOutputNum\nEnd\nLabel forever\nJump forever\n",
+       {{2, 1, 4, unreachable(2, 4), 4, 4}}},
+      {"code after a Jump to a label that no Label defines", "Jump nowhere\nEnd\n", {{2, 1, 3, unreachable()}}},
+      {"labels never named, quoted or not", "Label spare\nLabel \" \\t\"\nEnd\n",
+       {{1, 7, 5, neverNamed("spare")}, {2, 7, 5, neverNamed("\" \\t\"")}}},
+  };
+  for (const Case& c : cases) expectWarnings(c);
+}
+
+TEST(StackCheck, CorrectProgramsWhoseDepthsMoveAreLeftAlone) {
+  const std::vector<Case> cases = {
+      {"a loop that keeps its depth", "Push 3\nLabel loop\nDup\nOutputNum\nPush 1\nInfix Minus\nDup\nIf Zero done\n"
+       "Jump loop\nLabel done\nDiscard\nEnd\n", {}},
+      {"a loop that pushes each pass, then one that pops each pass",
+       "Push 0\nLabel read\nPush 0\nReadNum\nPush 0\nRetrieve\nDup\nIf Zero write\nJump read\nLabel write\nDiscard\n"
+       "Label next\nDup\nIf Zero done\nOutputNum\nJump next\nLabel done\nEnd\n", {}},
+      {"a loop that pops values pushed before it", "Push 0\nPush 3\nPush 2\nPush 1\nLabel l\nDup\nIf Zero done\n"
+       "OutputNum\nJump l\nLabel done\nEnd\n", {}},
+      {"recursion with a fixed effect", "Push 5\nCall fact\nOutputNum\nEnd\nLabel fact\nDup\nIf Zero base\nDup\nPush 1\n"
+       "Infix Minus\nCall fact\nInfix Times\nReturn\nLabel base\nDiscard\nPush 1\nReturn\n", {}},
+      {"recursion that leaves a value on every level", "Push 5\nCall f\nSwap\nStore\nEnd\nLabel f\nDup\nIf Zero base\n"
+       "Dup\nPush 1\nInfix Minus\nCall f\nReturn\nLabel base\nReturn\n", {}},
+      {"mutual recursion", "Push 6\nCall even\nOutputNum\nEnd\nLabel even\nDup\nIf Zero yes\nPush 1\nInfix Minus\n"
+       "Call odd\nReturn\nLabel yes\nDiscard\nPush 1\nReturn\nLabel odd\nDup\nIf Zero no\nPush 1\nInfix Minus\n"
+       "Call even\nReturn\nLabel no\nDiscard\nPush 0\nReturn\n", {}},
+      {"a callee with two exits of one effect", "Push 7\nCall two\nStore\nEnd\nLabel two\nPush 0\nIf Zero a\nPush 1\n"
+       "Return\nLabel a\nPush 2\nReturn\n", {}},
+      {"a callee whose effect depends on a branch", "Call maybe\nStore\nEnd\nLabel maybe\nPush 0\nDup\nReadNum\n"
+       "Retrieve\nIf Zero none\nPush 1\nPush 2\nLabel none\nReturn\n", {}},
+      {"a callee that takes its arguments from the caller", "Push 1\nPush 2\nCall add\nOutputNum\nEnd\nLabel add\n"
+       "Infix Plus\nReturn\n", {}},
+      {"a callee called at two depths", "Push 1\nCall f\nPush 1\nPush 2\nCall f\nStore\nOutputNum\nEnd\nLabel f\n"
+       "Dup\nOutputNum\nReturn\n", {}},
+      {"a tail call through a Jump", "Push 1\nCall f\nOutputNum\nEnd\nLabel f\nJump g\nLabel g\nPush 1\nInfix Plus\n"
+       "Return\n", {}},
+      {"a Return reached inside a call and by a Jump that only a call reaches",
+       "Call f\nEnd\nLabel f\nPush 0\nIf Zero out\nReturn\nLabel out\nJump back\nLabel back\nReturn\n", {}},
+      {"a loop of calls that each leave the depth alone", "Push 3\nLabel loop\nCall step\nDup\nIf Zero done\nJump loop\n"
+       "Label done\nEnd\nLabel step\nPush 1\nInfix Minus\nReturn\n", {}},
+      {"print lines", "print \"hi\"\nEnd\n", {}},
+      {"an If whose label no Label defines, and its way on", "Push 1\nIf Zero nowhere\nEnd\n", {}},
+      {"a Jump back into the outermost code from a callee", "Call f\nLabel after\nEnd\nLabel f\nJump after\n", {}},
+  };
+  for (const Case& c : cases) expectWarnings(c);
+}
+
+TEST(StackCheck, TokensItCannotReadSilenceIt) {
+  for (const char* text : {"Discard\nraw SS TL\nEnd\n", "Return\nbytes \"\\t\\n\\n\"\nEnd\n"}) {
+    const Assembly a = assemble(text);
+    const StackCheck as = checkStack(a);
+    ASSERT_TRUE(a.ok()) << text;
+    EXPECT_FALSE(as.complete) << text;
+    EXPECT_TRUE(as.warnings.empty()) << text << describe(as.warnings);
+    EXPECT_TRUE(as.depths.empty()) << text;
+  }
+}
+
+TEST(StackCheck, DepthsAreGivenWhereEveryWayAgrees) {
+  struct DepthCase {
+    const char* text;
+    std::vector<std::pair<int, long>> depths;  // (line, depth), the lines not listed unknown
+  };
+  const std::vector<DepthCase> cases = {
+      {"Push 3\nLabel loop\nDup\nOutputNum\nPush 1\nInfix Minus\nDup\nIf Zero done\nJump loop\nLabel done\nEnd\n",
+       {{1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 1}, {6, 2}, {7, 1}, {8, 2}, {9, 1}, {10, 1}, {11, 1}}},
+      // The loop pushes on each pass: its depth is unbounded, the lines before it are known.
+      {"Push 9\nLabel l\nPush 1\nJump l\n", {{1, 0}}},
+      // Called at one depth: the callee's lines are known; the code after
+      // End and the blank and comment lines have none.
+      {"Push 1\nCall f\n\n# comment\nEnd\nLabel f\nDup\nDiscard\nReturn\nPush 4\n", {{1, 0}, {2, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 2}, {9, 1}}},
+      // Called at two depths: the callee's lines are not known.
+      {"Call f\nPush 1\nCall f\nEnd\nLabel f\nReturn\n", {{1, 0}, {2, 0}, {3, 1}, {4, 1}}},
+      // Past a certain failure nothing is known.
+      {"Discard\nPush 1\nEnd\n", {{1, 0}}},
+  };
+  for (const DepthCase& c : cases) {
+    const Assembly a = assemble(c.text);
+    const StackCheck as = checkStack(a);
+    ASSERT_TRUE(a.ok()) << c.text;
+    std::vector<std::pair<int, long>> got;
+    for (const auto& d : as.depths) got.emplace_back(d.line, static_cast<long>(d.depth));
+    EXPECT_EQ(got, c.depths) << c.text;
+    for (const auto& [line, depth] : c.depths) EXPECT_EQ(quorin::asmtext::depthBeforeLine(as, line), depth) << c.text;
+    EXPECT_EQ(quorin::asmtext::depthBeforeLine(as, 1000), -1) << c.text;
+  }
+}
+
+TEST(StackCheck, UnneededTextIsMarkedSoEditorsCanGreyIt) {
+  const Assembly a = assemble("Label spare\nEnd\nPush 1\n");
+  const StackCheck as = checkStack(a);
+  ASSERT_EQ(as.warnings.size(), 2u) << describe(as.warnings);
+  EXPECT_TRUE(as.warnings[0].unneeded);
+  EXPECT_TRUE(as.warnings[1].unneeded);
+  const Assembly b = assemble("Discard\nEnd\n");
+  const StackCheck bs = checkStack(b);
+  ASSERT_EQ(bs.warnings.size(), 1u);
+  EXPECT_FALSE(bs.warnings[0].unneeded);
+}
+
+std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (e.path().extension() == ".qasm") out.push_back(e.path());
+  return out;
+}
+
+// A bench program as bench/run assembles it, at a small size: its
+// repeated blocks written out.
+std::string benchProgram(const std::filesystem::path& file) {
+  const std::filesystem::path root = QUORIN_SOURCE_DIR;
+  const std::string command = "awk -v N=10 -f '" + (root / "bench/tools/expand.awk").string() + "' '" + file.string() + "'";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  return out;
+}
+
+// The examples have nothing to say at all; the bench programs no stack
+// fault (far-label jumps over filler code on purpose).
+TEST(StackCheck, ExamplesAndBenchProgramsHaveNoStackFault) {
+  const std::filesystem::path root = QUORIN_SOURCE_DIR;
+  std::size_t checked = 0;
+  for (const auto& file : filesIn(root / "examples")) {
+    const Assembly a = assemble(readFile(file));
+    const StackCheck as = checkStack(a);
+    ASSERT_TRUE(a.ok()) << file;
+    EXPECT_TRUE(as.complete) << file;
+    EXPECT_TRUE(as.warnings.empty()) << file << "\n" << describe(as.warnings);
+    ++checked;
+  }
+  for (const auto& file : filesIn(root / "bench")) {
+    if (file.parent_path().filename() != "bench") continue;
+    const Assembly a = assemble(benchProgram(file));
+    const StackCheck as = checkStack(a);
+    ASSERT_TRUE(a.ok()) << file;
+    EXPECT_TRUE(as.complete) << file;
+    for (const Diagnostic& d : as.warnings)
+      EXPECT_TRUE(d.unneeded) << file << ":" << d.line << ":" << d.column << ": " << d.message;
+    ++checked;
+  }
+  EXPECT_GE(checked, 20u);
+}
+
+// The end-to-end cases that run cleanly (status 0, nothing on standard
+// error): no stack fault. Some keep code that no run reaches on purpose (to
+// show it is never decoded), so unneeded text may be pointed out.
+TEST(StackCheck, CleanEndToEndCasesHaveNoStackFault) {
+  const std::filesystem::path root = QUORIN_SOURCE_DIR;
+  std::size_t checked = 0;
+  for (const auto& file : filesIn(root / "tests/e2e/cases")) {
+    const std::string text = readFile(file);
+    if (text.find("\n#! status 0\n") == std::string::npos || text.find("\n#! stderr \"\"\n") == std::string::npos ||
+        text.find("\n#! program ") != std::string::npos)
+      continue;
+    const Assembly a = assemble(text);
+    const StackCheck as = checkStack(a);
+    ASSERT_TRUE(a.ok()) << file;
+    for (const Diagnostic& d : as.warnings)
+      EXPECT_TRUE(d.unneeded) << file << ":" << d.line << ":" << d.column << ": " << d.message;
+    ++checked;
+  }
+  EXPECT_GE(checked, 50u);
+}
+
+}  // namespace
