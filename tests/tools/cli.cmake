@@ -227,7 +227,21 @@ elseif(CHECK STREQUAL "install")
       fail("not installed: ${MANDIR}/man1/${program}.1")
     endif()
   endforeach()
+  # The editors' files, where Vim, Neovim and a VS Code packager find them.
+  foreach(file vim/vimfiles/syntax/qasm.vim vim/vimfiles/ftdetect/qasm.vim nvim/site/syntax/qasm.vim
+               nvim/site/ftdetect/qasm.vim nvim/site/ftplugin/qasm.lua quorin/vscode/package.json
+               quorin/vscode/syntaxes/qasm.tmLanguage.json)
+    if(NOT EXISTS "${work}/prefix/${DATADIR}/${file}")
+      fail("not installed: ${DATADIR}/${file}")
+    endif()
+  endforeach()
   set(bin "${work}/prefix/${BINDIR}")
+  if(WITH_LSP)
+    execute_process(COMMAND "${bin}/quorin-lsp" --help RESULT_VARIABLE s0 OUTPUT_VARIABLE help)
+    if(NOT s0 EQUAL 0 OR NOT help MATCHES "^usage: quorin-lsp")
+      fail("the installed quorin-lsp does not run: ${s0} ${help}")
+    endif()
+  endif()
   execute_process(COMMAND "${bin}/quorin-asm" -o "${work}/hello.qr"
                           "${work}/prefix/${DOCDIR}/examples/hello.qasm" RESULT_VARIABLE s1)
   execute_process(COMMAND "${bin}/quorin" "${work}/hello.qr" RESULT_VARIABLE s2 OUTPUT_VARIABLE out)
