@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <stdexcept>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -359,8 +361,14 @@ TEST(LspExchanges, TheServerEndsWhenItsClientDoes) {
     Server s;
     s.initialize();
     s.child().closeOut();
-    s.open("End\n");
-    s.request("textDocument/hover", at(0, 1));
+    // Its first write fails and it ends; what is sent after that finds no reader.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+      s.open("End\n");
+      s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                          {"contentChanges", {{{"text", "Dup\n"}}}}});
+    } catch (const std::runtime_error&) {
+    }
     EXPECT_EQ(s.child().waitStatus(kWaitMs), 1);
     EXPECT_EQ(s.child().endingSignal(), 0);
   }
