@@ -28,7 +28,7 @@ TEST(PlaygroundAssemble, AnswersTheProgramBytesAndDiagnostics) {
        R"({"ok":true,"program":"   \u0009\u000a\u000a\u000a\u000a",)"
        R"("map":"quorin-map 1\u000aprogram 8 )"},
       {"bytes \"\\x01\\\"\\\\\\xff\"\nEnd\n", R"({"ok":true,"program":"\u0001\"\\\u00ff\u000a\u000a\u000a",)"},
-      {"Push 1\nOutputnum\n", R"({"ok":false,"program":"","map":"","errors":[{"line":2,"column":1,"message":)"
+      {"Push 1\nOutputnum\n", R"({"ok":false,"program":"","map":"","errors":[{"line":2,"column":1,"length":9,"message":)"
                               R"("unknown instruction `Outputnum`; did you mean `OutputNum`?"}],"warnings":[]})"},
       {"Jump nowhere\n", R"({"ok":true,"program":"\u000a \u000a \u000a","map":)"},
   };
@@ -37,7 +37,7 @@ TEST(PlaygroundAssemble, AnswersTheProgramBytesAndDiagnostics) {
     EXPECT_EQ(json.substr(0, std::string(c.expected).size()), c.expected) << c.text;
   }
   const std::string warned = playground::assembleJson("Jump nowhere\n", "prog.qasm");
-  EXPECT_NE(warned.find(R"("errors":[],"warnings":[{"line":1,"column":6,"message":"no Label defines `nowhere`)"),
+  EXPECT_NE(warned.find(R"("errors":[],"warnings":[{"line":1,"column":6,"length":7,"message":"no Label defines `nowhere`)"),
             std::string::npos)
       << warned;
   EXPECT_NE(warned.find(R"(file 0 prog.qasm\u000apos 0 0 1 1\u000a)"), std::string::npos) << warned;

@@ -49,7 +49,7 @@ void appendDiagnostics(std::string& out, const std::vector<asmtext::Diagnostic>&
   for (std::size_t k = 0; k < list.size(); ++k) {
     if (k) out += ',';
     out += "{\"line\":" + std::to_string(list[k].line) + ",\"column\":" + std::to_string(list[k].column) +
-           ",\"message\":";
+           ",\"length\":" + std::to_string(list[k].length) + ",\"message\":";
     appendString(out, list[k].message);
     out += '}';
   }

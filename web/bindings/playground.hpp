@@ -11,7 +11,7 @@ namespace quorin::playground {
 
 // The assembly of `text` (as the file `fileName`) as JSON:
 //   {"ok":BOOL,"program":STRING,"map":STRING,
-//    "errors":[{"line":N,"column":N,"message":STRING}...],"warnings":[...]}
+//    "errors":[{"line":N,"column":N,"length":N,"message":STRING}...],"warnings":[...]}
 // "program" holds the program's bytes, one character per byte (U+0000 to
 // U+00FF), and "map" the source map text; both are empty unless "ok".
 std::string assembleJson(std::string_view text, std::string_view fileName);
