@@ -17,6 +17,12 @@ namespace {
 // is looked at and taken back only inside ppoll, so that a key pressed just
 // as the prompt is written is not left waiting for the next input).
 bool awaitInput(int fd, volatile int& interruptFlag) {
+#ifdef __EMSCRIPTEN__
+  // wasm32 has no signals and no ppoll: the read itself waits (in a page,
+  // the command device blocks its worker until a command comes).
+  (void)fd;
+  return !interruptFlag;
+#else
   sigset_t interrupt;
   sigset_t before;
   sigemptyset(&interrupt);
@@ -33,6 +39,7 @@ bool awaitInput(int fd, volatile int& interruptFlag) {
   }
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   return input;
+#endif
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ function breakpointGutter(onToggle) {
     breakpoints,
     gutter({
       class: 'cm-breakpoint-gutter',
+      renderEmptyElements: true,
       markers: (v) => v.state.field(breakpoints),
       initialSpacer: () => breakpointMarker,
       domEventHandlers: {

@@ -316,6 +316,7 @@ class DebugJob extends Job {
     this.queue = [];
     this.replies = 0;
     this.idle = false;
+    this.showIdle();
     this.screen = new Screen(ui.output);
     this.errText = '';
     this.spawn(this.sessionMessage(this.history));
@@ -357,9 +358,10 @@ class DebugJob extends Job {
       return;
     }
     this.idle = false;
+    this.showIdle();
     this.awaiting = this.queue.shift();
     this.channel.answer(new TextEncoder().encode(this.awaiting + '\n'));
-    ui.status.textContent = 'running…';
+    if (!this.finished) ui.status.textContent = 'running…';
   }
 
   showIdle() {

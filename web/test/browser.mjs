@@ -1,0 +1,227 @@
+// The playground in headless Chromium: links that run programs (their
+// output and ending), input typed while a program waits, Stop, the memory
+// cap, a malformed link, the assembler's messages, and a debugging session
+// (a breakpoint set in the gutter, steps, the stack view).
+//
+//   node web/test/browser.mjs [SITE] [--chromium PATH] [--screenshot PNG]
+//
+// SITE is the built site (build/web by default); PNG, when given, gets a
+// picture of the page stopped at a breakpoint.
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const root = resolve(here, '..', '..');
+const args = process.argv.slice(2);
+const option = (name) => {
+  const at = args.indexOf(name);
+  if (at < 0) return undefined;
+  const [, value] = args.splice(at, 2);
+  return value;
+};
+const chromium = option('--chromium') ?? '/usr/bin/chromium';
+const screenshot = option('--screenshot');
+const site = resolve(args[0] ?? join(root, 'build', 'web'));
+
+const b64 = (text) => Buffer.from(text).toString('base64url');
+const asmLink = (asm, extra = '') => `#asm=${b64(asm)}${extra}`;
+
+let failures = 0;
+async function check(name, body) {
+  const started = Date.now();
+  try {
+    await body();
+    console.log(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    ++failures;
+    console.log(`FAIL ${name}: ${e.stack ?? e}`);
+  }
+}
+
+const profile = mkdtempSync(join(tmpdir(), 'quorin-playground-chromium-'));
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
+if (process.getuid?.() === 0) flags.push('--no-sandbox');
+const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags, ignoreDefaultArgs: true });
+const isolatedServer = await serve(site);
+const plainServer = await serve(site, { isolated: false });
+const base = (server) => `http://127.0.0.1:${server.address().port}/index.html`;
+
+async function open(hash, server = isolatedServer) {
+  const page = await browser.newPage();
+  page.on('pageerror', (e) => console.log(`  (page error: ${e.message})`));
+  await page.goto(base(server) + hash, { waitUntil: 'load' });
+  await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
+  return page;
+}
+const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
+async function ending(page, timeout = 20000) {
+  await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout });
+  return { output: await text(page, 'output'), status: await text(page, 'status') };
+}
+
+// Programs by link, run at once: what #output and #status end with.
+const hello = readFileSync(join(root, 'examples', 'hello.qasm'), 'utf8');
+const runs = [
+  ['hello', asmLink(hello, '&run'), 'Hello, world!\n', 'exited with status 0'],
+  ['hello as a raw program file', `#program=${readFileSync(join(root, 'examples', 'hello.qr')).toString('base64url')}&run`,
+    'Hello, world!\n', 'exited with status 0'],
+  ['input given up front', asmLink(readFileSync(join(root, 'examples', 'reverse.qasm'), 'utf8'), `&input=${b64('stressed\n')}&run`),
+    'desserts\n', 'exited with status 0'],
+  ['a failure after output', asmLink('print "ab"\nPush 7\nPush 0\nInfix Modulo\nOutputNum\nEnd\n', '&run'),
+    'ab', '\nFail: divide by zero\n\n'],
+  ['an empty stack', asmLink('Push 1\nSwap\nEnd\n', '&run'), '', '\nFail: user error\nReason: Can\'t do Swap\n\n'],
+  ['the end of the input', asmLink('Push 0\nReadChar\nPush 0\nReadChar\nEnd\n', `&input=${b64('x')}&run`), '',
+    '\nFail: end of file\nAction: hGetChar\nHandle: {loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\nFile: <stdin>\n\n'],
+  ['filling memory under the page\'s cap', asmLink('Push 1\nLabel grow\nDup\nDup\nInfix Times\nDup\nOutputNum\nJump grow\n'.replace('Dup\nOutputNum\n', ''), '&run'),
+    '', /^\nFail: Out of memory: .*\n$/],
+];
+for (const [name, hash, output, status] of runs) {
+  await check(`run: ${name}`, async () => {
+    const page = await open(hash);
+    const got = await ending(page, 60000);
+    assert.equal(got.output, output);
+    if (status instanceof RegExp) assert.match(got.status, status);
+    else assert.equal(got.status, status);
+    await page.close();
+  });
+}
+
+await check('run: input typed while the program waits', async () => {
+  const page = await open(asmLink(readFileSync(join(root, 'examples', 'sum.qasm'), 'utf8'), '&run'));
+  // Each line typed gets the next prompt, or the sum.
+  for (const line of ['20', '22', '0']) {
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'waiting for input…', { timeout: 10000 });
+    const before = await text(page, 'output');
+    await page.type('#stdin', line);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((b) => document.getElementById('output').textContent !== b, { timeout: 10000 }, before);
+  }
+  const got = await ending(page);
+  assert.match(got.output, /42/);
+  assert.equal(got.status, 'exited with status 0');
+  await page.close();
+});
+
+await check('run: Stop ends an endless loop within half a second', async () => {
+  const page = await open(asmLink('Label forever\nPush 1\nDiscard\nJump forever\n', '&run'));
+  await new Promise((r) => setTimeout(r, 700));
+  assert.equal(await text(page, 'status'), 'running…');
+  // The page answers while the loop runs.
+  assert.equal(await page.evaluate(() => 6 * 7), 42);
+  const started = Date.now();
+  await page.click('#stop');
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'stopped', { timeout: 500 });
+  assert.ok(Date.now() - started < 500);
+  assert.equal(await page.$eval('#run', (e) => e.disabled), false);
+  await page.close();
+});
+
+const malformed = [
+  ['#asm=no*b', /This link cannot be opened: asm: "\*" is not a base64url character/],
+  [`#asm=${b64('End\n')}&program=${b64(' ')}`, /both asm and program/],
+  ['#script=QQ', /none of asm, program, input and run/],
+];
+for (const [hash, message] of malformed) {
+  await check(`link refused: ${hash.slice(0, 24)}`, async () => {
+    const page = await open(hash);
+    assert.match(await text(page, 'message'), message);
+    assert.equal(await text(page, 'output'), '');
+    await page.close();
+  });
+}
+
+// The assembler's errors (and, when there are none, its warnings) under
+// their lines, a caret and tildes under the word.
+const assembled = [
+  ['Push 1\nOutputnum\nJump nowhere\n', ['^~~~~~~~~ unknown instruction `Outputnum`; did you mean `OutputNum`?']],
+  ['Label done\nJump dnoe\n', ['     ^~~~ warning: no Label defines `dnoe`; did you mean `done`?']],
+];
+for (const [asm, expected] of assembled) {
+  await check(`the assembler's messages under their lines: ${JSON.stringify(asm)}`, async () => {
+    const page = await open(asmLink(asm));
+    await page.waitForSelector('.cm-asm-message', { timeout: 5000 });
+    assert.deepEqual(await page.$$eval('.cm-asm-message', (es) => es.map((e) => e.textContent)), expected);
+    await page.close();
+  });
+}
+await check('Run refuses an assembly with errors', async () => {
+  const page = await open(asmLink('Push 1\nOutputnum\n'));
+  await page.click('#run');
+  assert.match(await text(page, 'message'), /The assembly has an error: line 2: unknown instruction/);
+  assert.equal(await text(page, 'status'), '');
+  await page.close();
+});
+
+// A debugging session: a breakpoint set in the gutter on line 8, Continue
+// to it, the stack view, two steps, the calls, and the run to its failure.
+const debugged = [
+  'Push 5',        // 1
+  'Push 0',        // 2
+  'Call sub',      // 3
+  'OutputNum',     // 4
+  'End',           // 5
+  'Label sub',     // 6
+  'Push 7',        // 7
+  'Push 0',        // 8
+  'Infix Divide',  // 9
+  'Dup',           // 10
+  'Return',        // 11
+].join('\n') + '\n';
+async function debugSession(server, pictured) {
+  const page = await open(asmLink(debugged), server);
+  if (pictured) await page.setViewport({ width: 1360, height: 860 });
+  const gutterLine = async (n) => {
+    // The gutter's elements, one per line, after its hidden spacer.
+    const boxes = await page.$$('.cm-breakpoint-gutter .cm-gutterElement:not([style*="hidden"])');
+    await boxes[n - 1].click();
+  };
+  await gutterLine(8);
+  assert.equal(await page.$$eval('.cm-gutterElement:not([style*="hidden"]) .cm-breakpoint-dot', (d) => d.length), 1);
+  await page.click('#debug');
+  const idle = () => page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 20000 });
+  const current = () => page.$eval('.cm-current-step', (e) => e.textContent);
+  await idle();
+  assert.equal(await current(), 'Push 5');
+  assert.match(await text(page, 'stack'), /^value stack: 0 entries/);
+  await page.click('#continue');
+  await idle();
+  assert.equal(await current(), 'Push 0');
+  assert.match(await text(page, 'console'), /Breakpoint 1, position 7: Push 0 {2}at program\.qasm:8:1/);
+  assert.equal(await text(page, 'stack'), 'value stack: 3 entries, top first:\n  2: 7\n  1: 0\n  0: 5\n');
+  await page.click('#step');
+  await idle();
+  await page.click('#step');
+  await idle();
+  assert.equal(await current(), 'Dup');
+  // The quotient is not needed yet: shown as failed, never computed.
+  assert.equal(await text(page, 'stack'),
+    'value stack: 3 entries, top first:\n  2: failed (raises "divide by zero" when needed)\n  1: 0\n  0: 5\n');
+  assert.match(await text(page, 'calls'), /#0 position 9 in sub, called at position 2 \(program\.qasm:3:1\)/);
+  if (pictured) await page.screenshot({ path: pictured });
+  await page.click('#next');
+  await idle();
+  assert.equal(await current(), 'Return');
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout: 20000 });
+  assert.equal(await text(page, 'status'), 'exited with status 1');
+  assert.match(await text(page, 'console'), /\nFail: divide by zero\n/);
+  await page.close();
+}
+await check('debugger: breakpoint, steps and the stack view (cross-origin isolated)', () => debugSession(isolatedServer, screenshot));
+await check('debugger: the same on a page that is not isolated (each step replayed)', () => debugSession(plainServer));
+
+await browser.close();
+isolatedServer.close();
+plainServer.close();
+rmSync(profile, { recursive: true, force: true });
+if (failures) {
+  console.log(`${failures} browser check(s) failed`);
+  process.exit(1);
+}
+console.log('all browser checks passed');
