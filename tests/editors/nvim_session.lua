@@ -1,6 +1,7 @@
 -- One editing session in headless Neovim with quorin-lsp: open a file with
 -- a misspelt instruction, wait for its diagnostic, go to a definition, ask
--- for a hover, apply the quick fix and wait for the diagnostics to clear.
+-- for a hover, apply the quick fix, wait for the error to clear and ask for
+-- the stack depths that inlay hints show.
 -- What it got is written, a line per step, to $QUORIN_RESULT.
 --   nvim --headless -u NONE -i NONE -c 'luafile nvim_session.lua'
 -- with QUORIN_RUNTIME (the editors' vim folder), QUORIN_LSP (the server)
@@ -67,7 +68,20 @@ note('quick fix', actions[1].title)
 local client = vim.lsp.buf_get_clients(buf)[next(vim.lsp.buf_get_clients(buf))]
 vim.lsp.util.apply_workspace_edit(actions[1].edit, client.offset_encoding)
 note('line 8 after the fix', vim.api.nvim_buf_get_lines(buf, 7, 8, true)[1])
-check(vim.wait(10000, function() return #vim.diagnostic.get(buf) == 0 end, 20), 'after the fix',
-      #vim.diagnostic.get(buf) .. ' diagnostics left')
-note('after the fix', 'no diagnostics')
+local errors = { severity = vim.diagnostic.severity.ERROR }
+check(vim.wait(10000, function() return #vim.diagnostic.get(buf, errors) == 0 end, 20), 'after the fix',
+      #vim.diagnostic.get(buf, errors) .. ' errors left')
+for _, d in ipairs(vim.diagnostic.get(buf)) do
+  note('after the fix', string.format('%d:%d-%d %s', d.lnum + 1, d.col + 1, d.end_col + 1, d.message))
+end
+
+-- The stack depths before lines 12 to 17 (this Neovim shows no inlay
+-- hints itself: they are asked for as an editor that shows them would).
+local hints = request('textDocument/inlayHint', {
+  textDocument = vim.lsp.util.make_text_document_params(),
+  range = { start = { line = 11, character = 0 }, ['end'] = { line = 16, character = 0 } },
+})
+for _, h in ipairs(hints) do
+  note('inlay hint', string.format('line %d, column %d: %s', h.position.line + 1, h.position.character + 1, h.label))
+end
 finish(0)

@@ -274,6 +274,36 @@ TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {
   EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"], Json::array());
 }
 
+TEST(LspExchanges, TheStackCheckerGivesWarningsAndInlayHints) {
+  Server s;
+  s.initialize();
+  s.open("Push 1\nCall one\nStore\nEnd\nLabel one\n  Push 2\n  Return\n  Dup\n  Return\n");
+  const Json diagnostics = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+  // Store finds 2 values here (1, then the callee's 2): no warning there;
+  // the two lines after the first Return are never reached, and greyed.
+  ASSERT_EQ(diagnostics.size(), 1u) << diagnostics.dump();
+  EXPECT_TRUE(contains(diagnostics[0], {{"severity", 2},
+                                        {"tags", {1}},
+                                        {"range", {{"start", {{"line", 7}, {"character", 2}}}, {"end", {{"line", 8}, {"character", 8}}}}}}))
+      << diagnostics.dump();
+  const Json hints = s.request("textDocument/inlayHint", {{"textDocument", {{"uri", kUri}}},
+                                                          {"range", {{"start", {{"line", 0}, {"character", 0}}},
+                                                                     {"end", {{"line", 5}, {"character", 0}}}}}});
+  EXPECT_TRUE(contains(hints["result"], {{{"position", {{"line", 0}, {"character", 0}}}, {"label", "depth 0"}},
+                                         {{"position", {{"line", 1}, {"character", 0}}}, {"label", "depth 1"}},
+                                         {{"position", {{"line", 2}, {"character", 0}}}, {"label", "depth 2"}},
+                                         {{"position", {{"line", 3}, {"character", 0}}}, {"label", "depth 0"}},
+                                         {{"position", {{"line", 4}, {"character", 0}}}, {"label", "depth 1"}},
+                                         {{"position", {{"line", 5}, {"character", 2}}}, {"label", "depth 1"}}}))
+      << hints.dump();
+  // One Push short: the checker's warning, at Store.
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", "Push 1\nStore\nEnd\n"}}}}});
+  const Json short_ = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+  ASSERT_EQ(short_.size(), 1u) << short_.dump();
+  EXPECT_TRUE(contains(short_[0], {{"severity", 2}, {"range", range(1, 0, 5)}})) << short_.dump();
+}
+
 TEST(LspExchanges, ARenameToABadOrTakenNameIsRefused) {
   Server s;
   s.initialize();
@@ -375,15 +405,17 @@ TEST(LspExchanges, TheServerEndsWhenItsClientDoes) {
 }
 
 TEST(LspExchanges, AHundredThousandLinesAreAnsweredInTime) {
-  std::string text;
-  for (int k = 0; k < 25000; ++k)
+  // A chain of 20000 subroutines, each calling the next: 100004 lines.
+  std::string text = "Call l0\nEnd\n";
+  for (int k = 0; k < 20000; ++k)
     text += "Label l" + std::to_string(k) + "\n    Push " + std::to_string(k) + "\n    Call l" + std::to_string(k + 1) +
-            "\n    Discard\n";
+            "\n    Discard\n    Return\n";
+  text += "Label l20000\nReturn\n";
   Server s;
   s.initialize();
   s.open(text);
-  EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(), 2u)
-      << "the last Call's label and running past the end";
+  const Json published = s.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["diagnostics"], Json::array()) << published.dump().substr(0, 400);
   const auto start = std::chrono::steady_clock::now();
   const Json r = s.request("textDocument/references", at(99994, 10));
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -25,6 +25,8 @@ void Document::replace(std::string text) {
   for (std::size_t i = 0; i < text_.size(); ++i)
     if (text_[i] == '\n') lineStarts_.push_back(i + 1);
   assembly_ = {};
+  stack_ = {};
+  warnings_ = {};
   analysed_ = false;
 }
 
@@ -34,9 +36,21 @@ const asmtext::Assembly& Document::assembly() {
     assembly_.program = {};  // only the facts of the text are kept
     assembly_.program.shrink_to_fit();
     assembly_.origins = {};
+    stack_ = asmtext::checkStack(assembly_);
+    warnings_ = asmtext::allWarnings(assembly_, stack_);
     analysed_ = true;
   }
   return assembly_;
+}
+
+const asmtext::StackCheck& Document::stack() {
+  assembly();
+  return stack_;
+}
+
+const std::vector<asmtext::Diagnostic>& Document::warnings() {
+  assembly();
+  return warnings_;
 }
 
 std::string_view Document::line(int lineNo) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembler.hpp"
+#include "stack_check.hpp"
 
 namespace quorin::lsp {
 
@@ -20,8 +21,12 @@ class Document {
   void replace(std::string text);
   const std::string& text() const { return text_; }
 
-  // The assembly of the current text, made on the first request after a change.
+  // The assembly of the current text and what the stack checker found in
+  // it, made on the first request after a change.
   const asmtext::Assembly& assembly();
+  const asmtext::StackCheck& stack();
+  // The warnings as quorin-asm gives them: the assembler's and the checker's.
+  const std::vector<asmtext::Diagnostic>& warnings();
 
   int lineCount() const { return static_cast<int>(lineStarts_.size()); }
   // Line `lineNo` (from 1) without its line feed; empty past the end.
@@ -40,6 +45,8 @@ class Document {
   std::string text_;
   std::vector<std::size_t> lineStarts_;
   asmtext::Assembly assembly_;
+  asmtext::StackCheck stack_;
+  std::vector<asmtext::Diagnostic> warnings_;
   bool analysed_ = false;
 };
 

@@ -27,6 +27,8 @@ constexpr int kRequestFailed = -32803;
 // Protocol constants.
 constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
+constexpr int kTagUnnecessary = 1;
+constexpr int kHintType = 1;
 constexpr int kSymbolFunction = 12;
 constexpr int kSymbolKey = 20;
 constexpr int kCompletionFunction = 3;
@@ -267,6 +269,15 @@ Json Server::range(Document& doc, const asmtext::Span& span) const {
           {"end", position(doc, span.line, span.column + std::max(span.length, 0))}};
 }
 
+Json Server::diagnostic(Document& doc, const asmtext::Diagnostic& d, int severity) const {
+  Json r = range(doc, {d.line, d.column, d.length});
+  if (d.endLine > d.line) r["end"] = position(doc, d.endLine, d.endColumn);
+  Json diag = {{"range", r}, {"severity", severity}, {"source", msg::kSource}, {"message", d.message}};
+  if (d.unneeded) diag["tags"] = Json::array({kTagUnnecessary});
+  if (!d.suggestion.empty()) diag["data"] = {{"suggestion", d.suggestion}};
+  return diag;
+}
+
 Json Server::location(Document& doc, const std::string& uri, const asmtext::Span& span) const {
   return {{"uri", uri}, {"range", range(doc, span)}};
 }
@@ -313,16 +324,8 @@ std::string Server::publish(const std::string& uri) {
   Document& doc = documents_.at(uri);
   const asmtext::Assembly& a = doc.assembly();
   Json list = Json::array();
-  auto add = [&](const asmtext::Diagnostic& d, int severity) {
-    Json diag = {{"range", range(doc, {d.line, d.column, d.length})},
-                 {"severity", severity},
-                 {"source", msg::kSource},
-                 {"message", d.message}};
-    if (!d.suggestion.empty()) diag["data"] = {{"suggestion", d.suggestion}};
-    list.push_back(std::move(diag));
-  };
-  for (const auto& d : a.errors) add(d, kSeverityError);
-  for (const auto& d : a.warnings) add(d, kSeverityWarning);
+  for (const auto& d : a.errors) list.push_back(diagnostic(doc, d, kSeverityError));
+  for (const auto& d : doc.warnings()) list.push_back(diagnostic(doc, d, kSeverityWarning));
   return notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
 }
 
@@ -502,14 +505,11 @@ Json Server::codeAction(const Json& params) {
   const int toLine = member(member(r, "end"), "line").get<int>() + 1;
   Json out = Json::array();
   const asmtext::Assembly& a = doc.assembly();
-  for (const auto* list : {&a.errors, &a.warnings}) {
+  for (const auto* list : {&a.errors, &doc.warnings()}) {
     for (const auto& d : *list) {
       if (d.suggestion.empty() || d.line < fromLine || d.line > toLine) continue;
       const asmtext::Span span{d.line, d.column, d.length};
-      Json diag = {{"range", range(doc, span)},
-                   {"severity", list == &a.errors ? kSeverityError : kSeverityWarning},
-                   {"source", msg::kSource},
-                   {"message", d.message}};
+      const Json diag = diagnostic(doc, d, list == &a.errors ? kSeverityError : kSeverityWarning);
       out.push_back({{"title", std::string(msg::kChangeTo) + d.suggestion + "`"},
                      {"kind", "quickfix"},
                      {"isPreferred", true},
@@ -521,8 +521,20 @@ Json Server::codeAction(const Json& params) {
 }
 
 Json Server::inlayHint(const Json& params) {
-  document(member(params, "textDocument"));
-  return Json::array();
+  Document& doc = document(member(params, "textDocument"));
+  const Json& r = member(params, "range");
+  const int fromLine = member(member(r, "start"), "line").get<int>() + 1;
+  const int toLine = member(member(r, "end"), "line").get<int>() + 1;
+  Json out = Json::array();
+  const auto& depths = doc.stack().depths;
+  auto it = std::lower_bound(depths.begin(), depths.end(), fromLine,
+                             [](const asmtext::StackDepth& d, int line) { return d.line < line; });
+  for (; it != depths.end() && it->line <= toLine; ++it)
+    out.push_back({{"position", position(doc, it->line, it->column)},
+                   {"label", std::string(msg::kDepth) + std::to_string(it->depth)},
+                   {"kind", kHintType},
+                   {"paddingRight", true}});
+  return out;
 }
 
 }  // namespace quorin::lsp

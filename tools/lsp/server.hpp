@@ -62,6 +62,7 @@ class Server {
   Place place(const Json& params);
   Json range(Document& doc, const asmtext::Span& span) const;
   Json position(Document& doc, int line, int column) const;
+  Json diagnostic(Document& doc, const asmtext::Diagnostic& d, int severity) const;
   Json location(Document& doc, const std::string& uri, const asmtext::Span& span) const;
   std::string publish(const std::string& uri);
   std::vector<const asmtext::LabelMention*> mentions(Document& doc, const std::string& key);
