@@ -4,10 +4,13 @@
 // repository, which run cleanly and so must give it nothing to say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -214,6 +217,122 @@ TEST(StackCheck, UnneededTextIsMarkedSoEditorsCanGreyIt) {
   const StackCheck bs = checkStack(b);
   ASSERT_EQ(bs.warnings.size(), 1u);
   EXPECT_FALSE(bs.warnings[0].unneeded);
+}
+
+// Random programs, each walked many times with every If decided at random:
+// the ways a walk takes are ways the checker must have taken into account
+// (it reads no value), so no walk may contradict what it says. A walk
+// stops where the machine would (End, a Return with no Call, too few
+// values, a label that no Label defines, the end of the program) or after
+// 200 steps.
+TEST(StackCheck, RandomProgramsWalkedAtRandomNeverContradictIt) {
+  struct Op {
+    const char* text;
+    int needs;
+    int leaves;
+  };
+  const std::vector<Op> plain = {{"Push 1", 0, 1}, {"Dup", 1, 2},       {"Swap", 2, 2},      {"Discard", 1, 0},
+                                 {"Infix Plus", 2, 1}, {"Store", 2, 0}, {"Retrieve", 1, 1}, {"OutputNum", 1, 0},
+                                 {"print \"x\"", 0, 0}};
+  enum Kind { Plain, Label, Call, Jump, If, Return, End };
+  struct Line {
+    Kind kind;
+    int op;     // Plain: index into `plain`
+    int label;  // Label, Call, Jump, If
+  };
+  std::mt19937 random(20270103);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::size_t walks = 0, checkedDepths = 0, checkedFaults = 0;
+  for (int program = 0; program < 3000; ++program) {
+    // Some pushes, a body, End; then up to three subroutines L0.. of a
+    // body each and a Return. Bodies hold any statement, Labels and
+    // Returns included.
+    std::vector<Line> lines;
+    auto body = [&](int length) {
+      for (int k = 0; k < length; ++k) {
+        const int pick = below(40);  // a Push a quarter of the time
+        lines.push_back({pick < 22 ? Plain : pick < 25 ? Label : pick < 30 ? Call : pick < 32 ? Jump : pick < 37 ? If
+                         : pick < 39 ? Return : End,
+                         pick < 10 ? 0 : below(static_cast<int>(plain.size())), below(4)});
+      }
+    };
+    for (int k = below(4); k > 0; --k) lines.push_back({Plain, 0, 0});
+    body(2 + below(10));
+    lines.push_back({End, 0, 0});
+    for (int f = 0, subroutines = below(4); f < subroutines; ++f) {
+      lines.push_back({Label, 0, f});
+      body(1 + below(8));
+      lines.push_back({Return, 0, 0});
+    }
+    const int size = static_cast<int>(lines.size());
+    std::string text;
+    for (const Line& l : lines) {
+      const char* const words[] = {plain[static_cast<std::size_t>(l.op)].text, "Label L", "Call L", "Jump L",
+                                   l.op % 2 ? "If Zero L" : "If Negative L", "Return", "End"};
+      text += words[l.kind];
+      if (l.kind == Label || l.kind == Call || l.kind == Jump || l.kind == If) text.push_back(static_cast<char>('0' + l.label));
+      text.push_back('\n');
+    }
+    const Assembly a = assemble(text);
+    ASSERT_TRUE(a.ok()) << text;
+    const StackCheck check = checkStack(a);
+    ASSERT_TRUE(check.complete) << text;
+    // What the checker says of each line (line k + 1 is statement k).
+    std::vector<bool> unreached(lines.size() + 2), tooShort(lines.size() + 2), noCall(lines.size() + 2);
+    for (const Diagnostic& d : check.warnings) {
+      if (d.message == m::kReturnWithoutCall) noCall[static_cast<std::size_t>(d.line)] = true;
+      else if (d.message.find(str(m::kOnEveryWayNeeds)) != std::string::npos) tooShort[static_cast<std::size_t>(d.line)] = true;
+      else if (d.message.starts_with(m::kUnreachable) || d.message.find(m::kNeverNamedUnreachable) != std::string::npos)
+        for (int l = d.line; l <= std::max(d.line, d.endLine); ++l) unreached[static_cast<std::size_t>(l)] = true;
+    }
+    auto target = [&](int label) {
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].kind == Label && lines[k].label == label) return static_cast<int>(k);
+      return -1;
+    };
+    for (int walk = 0; walk < 20; ++walk, ++walks) {
+      int at = 0, depth = 0;
+      std::vector<int> calls;
+      for (int steps = 0; steps < 200 && at < size; ++steps) {
+        const Line& l = lines[static_cast<std::size_t>(at)];
+        const int line = at + 1;
+        ASSERT_FALSE(unreached[static_cast<std::size_t>(line)]) << text << "reached line " << line;
+        const std::int64_t known = quorin::asmtext::depthBeforeLine(check, line);
+        if (known >= 0) {
+          ASSERT_EQ(known, depth) << text << "at line " << line;
+          ++checkedDepths;
+        }
+        const int needs = l.kind == Plain ? plain[static_cast<std::size_t>(l.op)].needs : l.kind == If ? 1 : 0;
+        if (tooShort[static_cast<std::size_t>(line)]) {
+          ASSERT_LT(depth, needs) << text << "at line " << line;
+          ++checkedFaults;
+        }
+        if (noCall[static_cast<std::size_t>(line)]) {
+          ASSERT_TRUE(calls.empty()) << text << "at line " << line;
+        }
+        if (depth < needs) break;
+        depth -= needs;
+        int next = at + 1;
+        if (l.kind == Plain) {
+          depth += plain[static_cast<std::size_t>(l.op)].leaves;
+        } else if (l.kind == Call || l.kind == Jump || (l.kind == If && below(2) == 0)) {
+          next = target(l.label);
+          if (next < 0) break;
+          if (l.kind == Call) calls.push_back(at + 1);
+        } else if (l.kind == Return) {
+          if (calls.empty()) break;
+          next = calls.back();
+          calls.pop_back();
+        } else if (l.kind == End) {
+          break;
+        }
+        at = next;
+      }
+    }
+  }
+  // The walks met known depths and certain faults often enough to mean something.
+  EXPECT_GT(checkedDepths, walks);
+  EXPECT_GT(checkedFaults, walks / 20);
 }
 
 std::string readFile(const std::filesystem::path& p) {

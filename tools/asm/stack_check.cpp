@@ -241,7 +241,9 @@ class Checker {
   void reach(int c, int i, const State& s, int from, bool runningOn) {
     if (i >= n_) return;  // past the last statement: the run fails there
     if (runningOn && ranOnFrom_[static_cast<std::size_t>(i)] < 0) ranOnFrom_[static_cast<std::size_t>(i)] = from;
-    Slot& slot = contexts_[static_cast<std::size_t>(c)].slots[i];
+    const auto [at, made] = contexts_[static_cast<std::size_t>(c)].slots.try_emplace(i);
+    if (made) ++slotCount_;
+    Slot& slot = at->second;
     const State joined{true, hull(slot.in.depth, s.depth)};
     if (joined == slot.in) return;
     slot.in = joined;
@@ -249,13 +251,16 @@ class Checker {
   }
 
   // Follows every way until nothing changes. False when that takes more
-  // work than a file of this size should.
+  // work or memory than a file of this size should: a statement is then
+  // reached in many contexts (code that many Call targets share), and the
+  // checker gives up rather than hold them all.
   bool settle() {
     ranOnFrom_.assign(st_.size(), -1);
     contexts_.emplace_back();
     contexts_[0].entry = {true, {0, 0}};
     reach(0, 0, {true, {0, 0}}, -1, false);
-    const std::size_t budget = 64 * st_.size() + 4096;
+    const std::size_t stepBudget = 32 * st_.size() + 4096;
+    const std::size_t slotBudget = 4 * st_.size() + 4096;
     std::size_t steps = 0;
     while (!pending_.empty()) {
       const int c = pending_.front();
@@ -264,7 +269,7 @@ class Checker {
       while (!ctx.work.empty()) {
         const int i = ctx.work.top();
         ctx.work.pop();
-        if (++steps > budget) return false;
+        if (++steps > stepBudget || slotCount_ > slotBudget) return false;
         step(c, i);
       }
       ctx.queued = false;
@@ -498,6 +503,7 @@ class Checker {
   std::deque<Context> contexts_;
   std::unordered_map<int, int> contextAt_;
   std::deque<int> pending_;
+  std::size_t slotCount_ = 0;
   std::vector<int> ranOnFrom_;
   std::vector<Seen> seen_;
 };
