@@ -19,6 +19,11 @@ const { Worker, isMainThread, parentPort, workerData } = require('worker_threads
 const kPageBytes = 65536;
 
 function main() {
+  // V8 compiles a wasm function with its baseline compiler first and with
+  // its optimising one once it has run a while; the run loop, entered once
+  // for the whole run, would never leave the baseline code (about half as
+  // fast). The module is small: optimised at once, it costs some 60 ms.
+  require('v8').setFlagsFromString('--no-liftoff');
   const moduleFile = process.env.QUORIN_WASM_MODULE || path.join(__dirname, 'quorin-node.js');
   const capMiB = Number(process.env.QUORIN_WASM_MEMORY || 0);
   let line = null;
