@@ -20,7 +20,7 @@ set(QUORIN_WASM_COMMON
     -sTOTAL_STACK=8MB -Wl,--stack-first -sEXIT_RUNTIME=1)
 target_link_options(quorin PRIVATE ${QUORIN_WASM_COMMON}
     -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sIMPORTED_MEMORY=1
-    -sMODULARIZE=1 -sEXPORT_NAME=createQuorin)
+    -sMODULARIZE=1 -sEXPORT_NAME=createQuorin "-sEXPORTED_RUNTIME_METHODS=['FS']")
 set_target_properties(quorin PROPERTIES OUTPUT_NAME quorin-node SUFFIX .js)
 # `quorin` beside it: the command line, the module in a worker, the interrupt.
 configure_file(web/node/quorin.cjs ${CMAKE_BINARY_DIR}/quorin COPYONLY

@@ -8,6 +8,9 @@
 // Before that (or if the module never hands them over) the interrupt ends
 // the process as the system's default would.
 //
+// A standard stream closed when the process started is closed for the
+// module too (node itself puts /dev/null there, read-write).
+//
 // QUORIN_WASM_MEMORY=MIB caps the module's memory at MIB mebibytes (its
 // maximum otherwise): a run that outgrows it ends with quorin's
 // out-of-memory failure.
@@ -17,6 +20,25 @@ const fs = require('fs');
 const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
 
 const kPageBytes = 65536;
+const kAccessMode = 3;  // O_ACCMODE
+const kReadWrite = 2;   // O_RDWR
+
+// The standard streams that were closed when this process started. node
+// opens /dev/null read-write on each of them before any script runs; a
+// redirection from or to /dev/null opens it for reading or for writing.
+function closedStandardStreams() {
+  const closed = [];
+  for (const fd of [0, 1, 2]) {
+    try {
+      if (fs.readlinkSync(`/proc/self/fd/${fd}`) !== '/dev/null') continue;
+      const flags = /^flags:\s*([0-7]+)$/m.exec(fs.readFileSync(`/proc/self/fdinfo/${fd}`, 'utf8'));
+      if (flags && (parseInt(flags[1], 8) & kAccessMode) === kReadWrite) closed.push(fd);
+    } catch (e) {
+      // No /proc: every stream is taken as open.
+    }
+  }
+  return closed;
+}
 
 function main() {
   // V8 compiles a wasm function with its baseline compiler first and with
@@ -30,7 +52,8 @@ function main() {
   let status = 0;
   const worker = new Worker(`require(${JSON.stringify(__filename)})`, {
     eval: true,
-    workerData: { moduleFile, args: process.argv.slice(2), thisProgram: process.argv[1], capMiB },
+    workerData: { moduleFile, args: process.argv.slice(2), thisProgram: process.argv[1], capMiB,
+                  closed: closedStandardStreams() },
     stdin: false,
   });
   worker.on('message', (m) => {
@@ -58,10 +81,13 @@ function main() {
 }
 
 function worker() {
-  const { moduleFile, args, thisProgram, capMiB } = workerData;
+  const { moduleFile, args, thisProgram, capMiB, closed } = workerData;
   const Module = {
     arguments: args,
     thisProgram,
+    // A stream closed when quorin was started is closed for the module too:
+    // its reads and writes fail as quorin's do (Bad file descriptor).
+    onRuntimeInitialized: () => { for (const fd of closed) Module.FS.closeStream(fd); },
     onInterruptLine: (bytes, status) => parentPort.postMessage({ line: bytes, status }),
   };
   if (capMiB > 0) {
