@@ -54,7 +54,10 @@ int help() {
                "\n"
                "Errors are reported as FILE:LINE:COLUMN: message; the exit status is then 2.\n"
                "Warnings (a jump to a label no Label defines, a label defined twice, a last\n"
-               "instruction that runs past the end) read FILE:LINE:COLUMN: warning: message.\n"
+               "instruction that runs past the end; from the stack checker, an instruction\n"
+               "short of values or a Return with no Call on every way in, a subroutine run\n"
+               "into, code never reached, a label never named) read\n"
+               "FILE:LINE:COLUMN: warning: message.\n"
                "See quorin-asm(1).\n";
   return 0;
 }
