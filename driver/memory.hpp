@@ -8,8 +8,8 @@
 namespace quorin {
 
 // Installs GMP's allocation functions and the new-handler, and bounds the
-// address space by the machine's memory (RAM and swap) when no lower bound
-// is set. Call first, before any Integer is made.
+// address space by the memory available to the run (boundAddressSpace)
+// when no lower bound is set. Call first, before any Integer is made.
 void installMemoryReports();
 
 }  // namespace quorin

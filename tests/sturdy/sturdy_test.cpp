@@ -175,6 +175,39 @@ INSTANTIATE_TEST_SUITE_P(
                512, "", outOfMemory()}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// With no limit of its own, quorin bounds its address space by the memory
+// available to it, a container's limit included: a program that outgrows a
+// control group's limit gets the out-of-memory message rather than the
+// kernel's out-of-memory killer. The group is a stand-in (a mount namespace
+// with files of its own over /sys/fs/cgroup, which needs root): its 256 MiB
+// limit would be the machine's, which the stacks' limits (2 GiB of values)
+// never reach first.
+TEST(ExhaustedMemory, PushesOutgrowingAControlGroupLimitEndInOrder) {
+  SKIP_UNDER_ASAN();
+  if (::geteuid() != 0) GTEST_SKIP() << "a stand-in control group needs root (a mount namespace)";
+  if (::access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/unshare (util-linux)";
+  TempDir dir;
+  const std::string program = dir.file("p.qr");
+  writeFile(program, assembled(kEndlessPushes));
+  testsupport::ChildSetup how;
+  how.argv = {"/usr/bin/unshare", "-m", "sh", "-c",
+              "mount -t tmpfs none /sys/fs/cgroup && mkdir /sys/fs/cgroup/memory &&"
+              " echo 268435456 > /sys/fs/cgroup/memory.max &&"
+              " echo 268435456 > /sys/fs/cgroup/memory/memory.limit_in_bytes && exec \"$0\" \"$1\"",
+              interpreterPath(), program};
+  how.keepBytes = std::size_t{1} << 20;
+  testsupport::ChildProcess child(how);
+  const bool ended = child.readToEnd(240 * 1000);
+  const int status = child.waitStatus(ended ? 240 * 1000 : 0);
+  if (child.out().empty() && (child.err().rfind("unshare:", 0) == 0 || child.err().rfind("mount:", 0) == 0))
+    GTEST_SKIP() << "no mount namespace here: " << child.err();
+  EXPECT_EQ(child.endingSignal(), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(child.out(), "h");
+  EXPECT_EQ(child.err(), outOfMemory());
+  EXPECT_LT(child.peakRssKb(), 384 * 1024);
+}
+
 // --- Huge addresses and long computations -----------------------------------
 
 // Stores at 2^62 and 10^30 allocate no gap: they work in a small memory limit

@@ -38,9 +38,9 @@ bool writeOutput(std::string_view tool, const std::string& output, std::string_v
 // Makes exhausted memory end the tool in order: GMP's allocation failures
 // write "TOOL: out of memory: the work outgrew the memory available" and
 // exit with `status` (instead of GMP's abort), and the address space is
-// bounded by the machine's memory (RAM and swap) when no lower bound is set,
-// so that an allocation too large for the machine fails instead of drawing
-// the system's out-of-memory killer. operator new throws std::bad_alloc as
+// bounded by the memory available to the tool (boundAddressSpace) when no
+// lower bound is set, so that an allocation too large for the machine fails
+// instead of drawing the system's out-of-memory killer. operator new throws std::bad_alloc as
 // usual; the tools catch it in main and report it with `reportOutOfMemory`.
 void installMemoryReports(std::string_view tool, int status);
 
