@@ -112,6 +112,8 @@ TEST(StackCheck, CertainFaultsAreWarnedAtTheirWordWithTheirReason) {
        {{4, 7, 1, runOn("f", 3, "Discard")}}},
       {"a subroutine run on into after a Call returns", "Call f\nCall g\nLabel g\nReturn\nLabel f\nReturn\n",
        {{3, 7, 1, runOn("g", 2, "Call g")}}},
+      {"a subroutine after an instruction that always fails: not run into", "Call f\nDiscard\nLabel f\nReturn\n",
+       {{2, 1, 7, tooShort(kEmpty, "Discard", 1, "Call f")}}},
       {"a subroutine that the program starts in", "Label f\nPush 0\nIf Zero done\nCall f\nLabel done\nEnd\n",
        {{1, 7, 1, str(m::kCallTarget) + "f" + str(m::kEnteredAtStart)}}},
       {"code after End, with a label inside it", "Push 1\nOutputNum\nEnd\nPush 2\nLabel spare\nOutputNum\nEnd\n",

@@ -240,7 +240,10 @@ class Checker {
   // A way from statement `from` reaches statement `i` of context `c`.
   void reach(int c, int i, const State& s, int from, bool runningOn) {
     if (i >= n_) return;  // past the last statement: the run fails there
-    if (runningOn && ranOnFrom_[static_cast<std::size_t>(i)] < 0) ranOnFrom_[static_cast<std::size_t>(i)] = from;
+    // Running on counts where a way that has not failed does it.
+    if (runningOn && ranOnFrom_[static_cast<std::size_t>(i)] < 0 && !s.depth.empty() &&
+        !contexts_[static_cast<std::size_t>(c)].entry.depth.empty())
+      ranOnFrom_[static_cast<std::size_t>(i)] = from;
     const auto [at, made] = contexts_[static_cast<std::size_t>(c)].slots.try_emplace(i);
     if (made) ++slotCount_;
     Slot& slot = at->second;
