@@ -255,6 +255,8 @@ class RunJob extends Job {
 // time: the same program and the same input).
 const kResumes = new Set(['start', 'run', 'step', 'next', 'continue', 'finish']);
 const kViews = ['stack', 'heap', 'calls'];
+const loud = (text) => ({ text, quiet: false });
+const quiet = (text) => ({ text, quiet: true });
 class DebugJob extends Job {
   constructor(program) {
     super(true);
@@ -270,7 +272,7 @@ class DebugJob extends Job {
     for (const view of kViews) ui[view].textContent = '';
     ui.debugPanel.classList.add('active');
     const first = breakpointLines(editor).map((line) => this.breakCommand(line)).filter(Boolean);
-    this.queue.push(...first, 'start', ...kViews);
+    this.queue.push(...[...first, 'start'].map(loud), ...kViews.map(quiet));
   }
 
   get interactive() {
@@ -291,13 +293,15 @@ class DebugJob extends Job {
   toggleBreakpoint(line, on) {
     if (on) {
       const c = this.breakCommand(line);
-      if (c) this.send([c]);
+      if (c) this.send([loud(c)]);
     } else if (this.numbers.has(line)) {
-      this.send([`delete ${this.numbers.get(line)}`]);
+      this.send([loud(`delete ${this.numbers.get(line)}`)]);
       this.numbers.delete(line);
     }
   }
 
+  // Commands to send, each {text, quiet}: a quiet one (the views asked
+  // for after each stop) fills its view without a line in the transcript.
   send(commands) {
     if (this.ended) return;
     this.queue.push(...commands);
@@ -323,7 +327,10 @@ class DebugJob extends Job {
   }
 
   sessionMessage(commands) {
-    return { type: 'debug', program: this.program.bytes, map: this.program.map, asm: this.program.asm, commands };
+    return {
+      type: 'debug', program: this.program.bytes, map: this.program.map, asm: this.program.asm,
+      commands: commands && commands.map((c) => c.text),
+    };
   }
 
   start() {
@@ -360,7 +367,7 @@ class DebugJob extends Job {
     this.idle = false;
     this.showIdle();
     this.awaiting = this.queue.shift();
-    this.channel.answer(new TextEncoder().encode(this.awaiting + '\n'));
+    this.channel.answer(new TextEncoder().encode(this.awaiting.text + '\n'));
     if (!this.finished) ui.status.textContent = 'running…';
   }
 
@@ -369,11 +376,14 @@ class DebugJob extends Job {
     if (this.idle && !this.ended && !this.finished) ui.status.textContent = 'stopped by the debugger';
   }
 
-  reply(command, said) {
-    if (command !== undefined) ui.console.append(`(qdb) ${command}\n`);
-    ui.console.append(said);
-    ui.console.scrollTop = ui.console.scrollHeight;
-    if (command === undefined) return;
+  reply(sent, said) {
+    if (!sent?.quiet) {
+      if (sent !== undefined) ui.console.append(`(qdb) ${sent.text}\n`);
+      ui.console.append(said);
+      ui.console.scrollTop = ui.console.scrollHeight;
+    }
+    if (sent === undefined) return;
+    const command = sent.text;
     const word = command.split(' ')[0];
     if (kViews.includes(word)) {
       ui[word].textContent = said;
@@ -450,12 +460,12 @@ ui.run.onclick = () => begin(RunJob);
 ui.debug.onclick = () => begin(DebugJob);
 ui.stop.onclick = () => job?.stop();
 for (const [button, command] of [[ui.step, 'step'], [ui.next, 'next'], [ui.continue, 'continue'], [ui.finish, 'finish']])
-  button.onclick = () => job?.debugging && job.send([command, ...kViews]);
+  button.onclick = () => job?.debugging && job.send([loud(command), ...kViews.map(quiet)]);
 ui.command.onkeydown = (e) => {
   if (e.key !== 'Enter' || !job?.debugging || ui.command.value.trim() === '') return;
   const c = ui.command.value.trim();
   ui.command.value = '';
-  job.send(kResumes.has(c.split(' ')[0]) ? [c, ...kViews] : [c]);
+  job.send(kResumes.has(c.split(' ')[0]) ? [loud(c), ...kViews.map(quiet)] : [loud(c)]);
 };
 ui.stdin.onkeydown = (e) => {
   if (e.key === 'Enter') {

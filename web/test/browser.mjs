@@ -78,7 +78,7 @@ const runs = [
   ['an empty stack', asmLink('Push 1\nSwap\nEnd\n', '&run'), '', '\nFail: user error\nReason: Can\'t do Swap\n\n'],
   ['the end of the input', asmLink('Push 0\nReadChar\nPush 0\nReadChar\nEnd\n', `&input=${b64('x')}&run`), '',
     '\nFail: end of file\nAction: hGetChar\nHandle: {loc=<stdin>,type=readable,binary=False,buffering=block (1024)}\nFile: <stdin>\n\n'],
-  ['filling memory under the page\'s cap', asmLink('Push 1\nLabel grow\nDup\nDup\nInfix Times\nDup\nOutputNum\nJump grow\n'.replace('Dup\nOutputNum\n', ''), '&run'),
+  ['filling memory under the page\'s cap', asmLink('Label grow\nPush 1\nJump grow\n', '&run'),
     '', /^\nFail: Out of memory: .*\n$/],
 ];
 for (const [name, hash, output, status] of runs) {
@@ -158,20 +158,24 @@ await check('Run refuses an assembly with errors', async () => {
   await page.close();
 });
 
-// A debugging session: a breakpoint set in the gutter on line 8, Continue
-// to it, the stack view, two steps, the calls, and the run to its failure.
+// A debugging session: a breakpoint set in the gutter on line 11, Continue
+// to it, the stack and heap views, two steps, the calls, and the run to
+// its failure.
 const debugged = [
-  'Push 5',        // 1
-  'Push 0',        // 2
-  'Call sub',      // 3
-  'OutputNum',     // 4
-  'End',           // 5
-  'Label sub',     // 6
-  'Push 7',        // 7
-  'Push 0',        // 8
-  'Infix Divide',  // 9
-  'Dup',           // 10
-  'Return',        // 11
+  'Push 3',        // 1
+  'Push 42',       // 2
+  'Store',         // 3
+  'Push 5',        // 4
+  'Push 0',        // 5
+  'Call sub',      // 6
+  'OutputNum',     // 7
+  'End',           // 8
+  'Label sub',     // 9
+  'Push 7',        // 10
+  'Push 0',        // 11
+  'Infix Divide',  // 12
+  'Dup',           // 13
+  'Return',        // 14
 ].join('\n') + '\n';
 async function debugSession(server, pictured) {
   const page = await open(asmLink(debugged), server);
@@ -181,19 +185,20 @@ async function debugSession(server, pictured) {
     const boxes = await page.$$('.cm-breakpoint-gutter .cm-gutterElement:not([style*="hidden"])');
     await boxes[n - 1].click();
   };
-  await gutterLine(8);
+  await gutterLine(11);
   assert.equal(await page.$$eval('.cm-gutterElement:not([style*="hidden"]) .cm-breakpoint-dot', (d) => d.length), 1);
   await page.click('#debug');
   const idle = () => page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 20000 });
   const current = () => page.$eval('.cm-current-step', (e) => e.textContent);
   await idle();
-  assert.equal(await current(), 'Push 5');
+  assert.equal(await current(), 'Push 3');
   assert.match(await text(page, 'stack'), /^value stack: 0 entries/);
   await page.click('#continue');
   await idle();
   assert.equal(await current(), 'Push 0');
-  assert.match(await text(page, 'console'), /Breakpoint 1, position 7: Push 0 {2}at program\.qasm:8:1/);
+  assert.match(await text(page, 'console'), /Breakpoint 1, position 10: Push 0 {2}at program\.qasm:11:1/);
   assert.equal(await text(page, 'stack'), 'value stack: 3 entries, top first:\n  2: 7\n  1: 0\n  0: 5\n');
+  assert.match(await text(page, 'heap'), /^heap: cells 0 to below 4 readable\n[^]*\n {2}3: 42\n$/);
   await page.click('#step');
   await idle();
   await page.click('#step');
@@ -202,7 +207,7 @@ async function debugSession(server, pictured) {
   // The quotient is not needed yet: shown as failed, never computed.
   assert.equal(await text(page, 'stack'),
     'value stack: 3 entries, top first:\n  2: failed (raises "divide by zero" when needed)\n  1: 0\n  0: 5\n');
-  assert.match(await text(page, 'calls'), /#0 position 9 in sub, called at position 2 \(program\.qasm:3:1\)/);
+  assert.match(await text(page, 'calls'), /#0 position 12 in sub, called at position 5 \(program\.qasm:6:1\)/);
   if (pictured) await page.screenshot({ path: pictured });
   await page.click('#next');
   await idle();
