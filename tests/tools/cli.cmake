@@ -126,7 +126,7 @@ elseif(CHECK STREQUAL "map")
   endif()
   file(WRITE "${work}/bad.map" "quorin-map 9\n")
   execute_process(COMMAND "${DIS}" "--map=${work}/bad.map" "${work}/count.qr" RESULT_VARIABLE status ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR NOT err STREQUAL "quorin-dis: ${work}/bad.map: the source map is not used: line 1: a quorin source map of another version than 1\n")
+  if(NOT status EQUAL 0 OR NOT err STREQUAL "quorin-dis: ${work}/bad.map: the source map is not used: line 1: a quorin source map of another version than 1 or 2\n")
     fail("quorin-dis with a map of another version: status ${status}, ${err}")
   endif()
 

@@ -44,8 +44,8 @@ TEST(DebugReport, TheMissingPushSortSaysWhereAndWhy) {
                        "    #0 position 86 in L71, called at position 59\n"
                        "    #1 position 59 in L25, called at position 20\n"
                        "    #2 position 20 in the outermost code\n"
-                       "  value stack: 1 entry, top first:\n"
-                       "    0: 1\n");
+                       "  value stack: 1 entry, bottom to top:\n"
+                       "    0: 1  <- top\n");
 }
 
 // With --report the report goes to its file and standard error is quorin's.
@@ -135,10 +135,10 @@ TEST(DebugCommands, BreakStopsAtAPositionALabelAndAQuotedLabel) {
             "(qdb) break 2\nBreakpoint 1 at position 2: OutputNum\n"
             "(qdb) break L4\nBreakpoint 2 at position 5: Push 1\n"
             "(qdb) break \"\\t\"\nno Label defines \"\\t\"\n"
-            "(qdb) run\nBreakpoint 2, position 5: Push 1\n"
+            "(qdb) run\nBreakpoint 2, position 5: Push 1\n  stack: [5]\n"
             "(qdb) where\nposition 5: Push 1\ncalls in progress, innermost first:\n"
             "  #0 position 5 in L4, called at position 1\n  #1 position 1 in the outermost code\n"
-            "(qdb) continue\nBreakpoint 1, position 2: OutputNum\n"
+            "(qdb) continue\nBreakpoint 1, position 2: OutputNum\n  stack: [6]\n"
             "(qdb) continue\nThe program performed End at position 3 (status 0).\n"
             "(qdb) \n");
   EXPECT_EQ(d.status, 0);
@@ -150,16 +150,17 @@ TEST(DebugCommands, StepNextAndFinish) {
   // step enters the call; next steps over it; finish leaves it.
   const Ran stepping = session(ws, program, "start\nstep 2\nstep\nfinish\nquit\n");
   EXPECT_EQ(stepping.err,
-            "(qdb) start\nposition 0: Push 5\n(qdb) step 2\nposition 5: Push 1\n"
-            "(qdb) step\nposition 6: Infix Plus\n(qdb) finish\nposition 2: OutputNum\n(qdb) quit\n");
+            "(qdb) start\nposition 0: Push 5\n  stack: []\n(qdb) step 2\nposition 5: Push 1\n  stack: [5]\n"
+            "(qdb) step\nposition 6: Infix Plus\n  stack: [5 1]\n(qdb) finish\nposition 2: OutputNum\n  stack: [6]\n"
+            "(qdb) quit\n");
   const Ran next = session(ws, program, "start\nnext\nnext\nnext 2\n");
   EXPECT_EQ(next.err,
-            "(qdb) start\nposition 0: Push 5\n(qdb) next\nposition 1: Call L4\n(qdb) next\nposition 2: OutputNum\n"
-            "(qdb) next 2\nThe program performed End at position 3 (status 0).\n(qdb) \n");
+            "(qdb) start\nposition 0: Push 5\n  stack: []\n(qdb) next\nposition 1: Call L4\n  stack: [5]\n"
+            "(qdb) next\nposition 2: OutputNum\n  stack: [6]\n(qdb) next 2\nThe program performed End at position 3 (status 0).\n(qdb) \n");
   EXPECT_EQ(next.out, "6");
   const Ran outermost = session(ws, program, "start\nfinish\nstep 0\ncontinue\n");
   EXPECT_EQ(outermost.err,
-            "(qdb) start\nposition 0: Push 5\n(qdb) finish\nfinish: no call is in progress.\n"
+            "(qdb) start\nposition 0: Push 5\n  stack: []\n(qdb) finish\nfinish: no call is in progress.\n"
             "(qdb) step 0\nnot a count: 0\n(qdb) continue\nThe program performed End at position 3 (status 0).\n"
             "(qdb) \n");
 }
@@ -171,7 +172,7 @@ TEST(DebugCommands, DeleteRemovesOneOrEveryBreakpoint) {
   EXPECT_EQ(one.err,
             "(qdb) break 2\nBreakpoint 1 at position 2: OutputNum\n(qdb) break 5\nBreakpoint 2 at position 5: Push 1\n"
             "(qdb) delete 2\nDeleted 2\n(qdb) info\nBreakpoint 1 at position 2: OutputNum\n"
-            "(qdb) run\nBreakpoint 1, position 2: OutputNum\n(qdb) delete 9\nno breakpoint or watch numbered 9\n"
+            "(qdb) run\nBreakpoint 1, position 2: OutputNum\n  stack: [6]\n(qdb) delete 9\nno breakpoint or watch numbered 9\n"
             "(qdb) delete\nDeleted every breakpoint and watch.\n(qdb) info\nNo breakpoints or watches.\n"
             "(qdb) continue\nThe program performed End at position 3 (status 0).\n(qdb) \n");
 }
@@ -184,10 +185,11 @@ TEST(DebugCommands, WatchStopsAfterTheInstructionThatChangesTheCell) {
   // Storing the same value again changes nothing.
   EXPECT_EQ(d.err,
             "(qdb) watch 3\nWatch 1: heap cell 3\n(qdb) run\n"
-            "Watch 1: heap cell 3 changed from not stored to 0, by position 2: Store\nposition 3: Push 3\n"
+            "Watch 1: heap cell 3 changed from not stored to 0, by position 2: Store\nposition 3: Push 3\n  stack: []\n"
             "(qdb) continue\n"
-            "Watch 1: heap cell 3 changed from 0 to 7, by position 5: Store\nposition 6: Push 3\n"
+            "Watch 1: heap cell 3 changed from 0 to 7, by position 5: Store\nposition 6: Push 3\n  stack: []\n"
             "(qdb) continue\nWatch 1: heap cell 3 changed from 7 to 8, by position 11: Store\nposition 12: End\n"
+            "  stack: []\n"
             "(qdb) continue\nThe program performed End at position 12 (status 0).\n(qdb) \n");
 }
 
@@ -199,8 +201,9 @@ TEST(DebugCommands, StackHeapAndListShowTheMachine) {
                                      "list\nlist 0\nquit\n");
   EXPECT_EQ(d.err,
             "(qdb) break 9\nBreakpoint 1 at position 9: End\n(qdb) run\nBreakpoint 1, position 9: End\n"
-            "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 11\n  1: -4\n  0: 2\n"
-            "(qdb) stack 1\nvalue stack: 3 entries, top first:\n  2: 11\n  ... and more below: 2\n"
+            "  stack: [2 -4 11]\n"
+            "(qdb) stack\nvalue stack: 3 entries, bottom to top:\n  0: 2\n  1: -4\n  2: 11  <- top\n"
+            "(qdb) stack 1\nvalue stack: 3 entries, bottom to top:\n  ... and more below: 2\n  2: 11  <- top\n"
             "(qdb) heap\nheap: cells 0 to below 10 readable\n  0: 5\n  1: 0\n  2: 0\n  3: 0\n  4: 0\n"
             "  5: 0\n  6: 0\n  7: 0\n  8: 0\n  9: 1\n"
             "(qdb) heap 1 3\nheap: cells 0 to below 10 readable\n  1: 0\n  2: 0\n  3: 0\n"
@@ -227,10 +230,11 @@ TEST(DebugCommands, PendingAndFailedValuesAreShownWithoutComputingThem) {
   const Ran d = session(ws, program, "break 37\nrun\nstack\nstack\ncontinue\n");
   EXPECT_EQ(d.out, q.out);
   const std::string shown =
-      "(qdb) stack\nvalue stack: 3 entries, top first:\n  2: 7\n"
+      "(qdb) stack\nvalue stack: 3 entries, bottom to top:\n"
+      "  0: failed (raises \"divide by zero\" when needed)\n"
       "  1: pending (pending (a number of 8193 bits * a number of 8193 bits) * "
       "pending (a number of 8193 bits * a number of 8193 bits))\n"
-      "  0: failed (raises \"divide by zero\" when needed)\n";
+      "  2: 7  <- top\n";
   EXPECT_NE(d.err.find(shown + shown), std::string::npos) << d.err;
   EXPECT_NE(d.err.find(q.err + "quorin-debug: the run failed at position 40: OutputNum\n"), std::string::npos)
       << d.err;
@@ -248,7 +252,7 @@ TEST(DebugCommands, APendingReadNumLineIsShownWithoutConvertingIt) {
   ASSERT_EQ(q.out, digits);
   const Ran d = session(ws, program, "break 4\nrun\nstack\ncontinue\n", input);
   EXPECT_EQ(d.out, digits);
-  EXPECT_NE(d.err.find("(qdb) stack\nvalue stack: 1 entry, top first:\n  0: pending (the number of a ReadNum line)\n"),
+  EXPECT_NE(d.err.find("(qdb) stack\nvalue stack: 1 entry, bottom to top:\n  0: pending (the number of a ReadNum line)  <- top\n"),
             std::string::npos)
       << d.err;
   EXPECT_EQ(d.status, 0);
@@ -261,14 +265,14 @@ TEST(DebugCommands, RunAgainStartsOverAndQuitKeepsTheLastStatus) {
   EXPECT_EQ(d.out, "AA");
   EXPECT_EQ(d.err,
             "(qdb) break 2\nBreakpoint 1 at position 2: Push 1\n(qdb) run\nBreakpoint 1, position 2: Push 1\n"
-            "(qdb) run\nBreakpoint 1, position 2: Push 1\n(qdb) continue\n\nFail: divide by zero\n\n"
+            "  stack: []\n(qdb) run\nBreakpoint 1, position 2: Push 1\n  stack: []\n(qdb) continue\n\nFail: divide by zero\n\n"
             "quorin-debug: the run failed at position 5: OutputNum\n"
             "  program file: byte offset 28, line 5, column 5\n"
             "  what it means: OutputNum needed the result of an Infix Divide or Infix Modulo by 0, which fails only "
             "when it is needed\n"
             "  made by: position 4: Infix Modulo, of 1 and 0 (step 5)\n"
-            "  calls in progress: none\n  value stack: 1 entry, top first:\n"
-            "    0: failed (raises \"divide by zero\" when needed)\n"
+            "  calls in progress: none\n  value stack: 1 entry, bottom to top:\n"
+            "    0: failed (raises \"divide by zero\" when needed)  <- top\n"
             "The program failed at position 5 (status 1).\n(qdb) quit\n");
   EXPECT_EQ(d.status, 1);
 }
@@ -299,7 +303,7 @@ TEST(DebugCommands, CommandsAndTheProgramsInputNeverMix) {
   EXPECT_EQ(d.out, "qs");
   EXPECT_EQ(d.err,
             "(qdb) break 5\nBreakpoint 1 at position 5: Push 0\n(qdb) run\nBreakpoint 1, position 5: Push 0\n"
-            "(qdb) stack\nvalue stack: 0 entries\n(qdb) continue\n"
+            "  stack: []\n(qdb) stack\nvalue stack: 0 entries\n(qdb) continue\n"
             "The program performed End at position 10 (status 0).\n(qdb) \n");
   // -i gives the program a file for its standard input, which every run
   // reads from its beginning.
@@ -533,7 +537,7 @@ TEST(DebugMap, TheReportNamesTheAssemblyLineAndTheLabelsAsWritten) {
             "  what it means: no Label defines the label dnoe (\" \\t\") that this instruction names "
             "(labels defined: loop, done); did you mean done?\n"
             "  calls in progress: none\n"
-            "  value stack: 1 entry, top first:\n    0: 0\n");
+            "  value stack: 1 entry, bottom to top:\n    0: 0  <- top\n");
   EXPECT_EQ(d.status, 1);
   // The assembly file beside the program is read: list shows a line that
   // says more than the shown form.
@@ -554,12 +558,12 @@ TEST(DebugMap, BreakAtANameOrAnAssemblyLineAndCallsByName) {
             "(qdb) break swap\nBreakpoint 1 at position 72: Dup  at sort-missing-push.qasm:80:5\n"
             "(qdb) break sort-missing-push.qasm:94\nBreakpoint 2 at position 86: Store  at sort-missing-push.qasm:94:5\n"
             "(qdb) break nowhere.qasm:1\nno instruction comes from nowhere.qasm:1\n"
-            "(qdb) run\nBreakpoint 1, position 72: Dup  at sort-missing-push.qasm:80:5\n"
+            "(qdb) run\nBreakpoint 1, position 72: Dup  at sort-missing-push.qasm:80:5\n  stack: [10]\n"
             "(qdb) calls\ncalls in progress, innermost first:\n"
             "  #0 position 72 in swap, called at position 59 (sort-missing-push.qasm:65:5)\n"
             "  #1 position 59 in pass, called at position 20 (sort-missing-push.qasm:24:5)\n"
             "  #2 position 20 in the outermost code\n"
-            "(qdb) continue\nBreakpoint 2, position 86: Store  at sort-missing-push.qasm:94:5\n"
+            "(qdb) continue\nBreakpoint 2, position 86: Store  at sort-missing-push.qasm:94:5\n  stack: [1]\n"
             "(qdb) list\n   81: Retrieve    sort-missing-push.qasm:89:5\n"
             "   82: Store    sort-missing-push.qasm:90:5\n   83: Push 1    sort-missing-push.qasm:91:5\n"
             "   84: Infix Plus    sort-missing-push.qasm:92:5\n   85: Retrieve    sort-missing-push.qasm:93:5\n"
@@ -616,13 +620,13 @@ TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
   child.type("start\n");
-  waitFor(child, "position 0: Push 5\n(qdb) ");
+  waitFor(child, "position 0: Push 5\n  stack: []\n(qdb) ");
   child.type("step\n");
-  waitFor(child, "position 1: Call L4\n(qdb) ");
+  waitFor(child, "position 1: Call L4\n  stack: [5]\n(qdb) ");
   child.type("\n");
-  waitFor(child, "position 5: Push 1\n(qdb) ");
+  waitFor(child, "position 5: Push 1\n  stack: [5]\n(qdb) ");
   child.type("\n");
-  waitFor(child, "position 6: Infix Plus\n(qdb) ");
+  waitFor(child, "position 6: Infix Plus\n  stack: [5 1]\n(qdb) ");
   child.type("continue\n");
   waitFor(child, "6The program performed End at position 3 (status 0).\n(qdb) ");
   child.type("quit\n");
@@ -670,7 +674,7 @@ TEST(DebugTerminal, TheProgramReadsTheTerminalWhileItRuns) {
   child.type("break 4\nrun\n");
   waitFor(child, "?");
   child.type("41\n");
-  waitFor(child, "Breakpoint 1, position 4: Push 0\n(qdb) ");
+  waitFor(child, "Breakpoint 1, position 4: Push 0\n  stack: []\n(qdb) ");
   child.type("heap\n");
   waitFor(child, "heap: cells 0 to below 1 readable\n  0: 41\n(qdb) ");
   child.type("continue\n");

@@ -455,13 +455,43 @@ TEST(SourceMap, TheTextFormIsExactAndReadsBack) {
   EXPECT_EQ(back->nameOf(" "), nullptr);
 }
 
+TEST(SourceMap, NamedCellsAndConstantsMakeAVersionTwoMap) {
+  quorin::srcmap::SourceMap map;
+  map.program = {3, 0x1ull};
+  map.values = {{"j", true, 2}, {"lowest", false, -4611686018427387904}, {"n", false, 10}};
+  const std::string text = quorin::srcmap::write(map);
+  EXPECT_EQ(text,
+            "quorin-map 2\n"
+            "program 3 0000000000000001\n"
+            "name j cell 2\n"
+            "name lowest constant -4611686018427387904\n"
+            "name n constant 10\n");
+  std::string error;
+  const auto back = quorin::srcmap::read(text, error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_EQ(back->values.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(back->values[k].name, map.values[k].name);
+    EXPECT_EQ(back->values[k].cell, map.values[k].cell);
+    EXPECT_EQ(back->values[k].value, map.values[k].value);
+  }
+}
+
 TEST(SourceMap, MalformedMapsAreRefusedWithTheLine) {
   namespace m = quorin::srcmap::msg;
   const std::string head = "quorin-map 1\nprogram 10 0000000000000000\n";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "line 1: " + std::string(m::kNotAMap)},
       {"quorin-map\n", "line 1: " + std::string(m::kNotAMap)},
-      {"quorin-map 2\nprogram 1 0000000000000000\n", "line 1: " + std::string(m::kOtherVersion)},
+      {"quorin-map 3\nprogram 1 0000000000000000\n", "line 1: " + std::string(m::kOtherVersion)},
+      // Names of cells and constants come with version 2 only, each once.
+      {head + "name j cell 2\n", "line 3: " + std::string(m::kUnknownLine) + "name j cell 2"},
+      {"quorin-map 2\nprogram 10 0000000000000000\nname j cell -2\n", "line 3: " + std::string(m::kBadName)},
+      {"quorin-map 2\nprogram 10 0000000000000000\nname j var 2\n", "line 3: " + std::string(m::kBadName)},
+      {"quorin-map 2\nprogram 10 0000000000000000\nname k constant 4611686018427387904\n",
+       "line 3: " + std::string(m::kBadName)},
+      {"quorin-map 2\nprogram 10 0000000000000000\nname j cell 2\nname j constant 3\n",
+       "line 4: " + std::string(m::kValueNamedTwice) + "j"},
       {"quorin-map 1\n", "line 2: " + std::string(m::kNoProgramLine)},
       {"quorin-map 1\nprogram 1 00\n", "line 2: " + std::string(m::kNoProgramLine)},
       {head + "file 1 a\n", "line 3: " + std::string(m::kBadFile)},

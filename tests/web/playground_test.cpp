@@ -130,11 +130,12 @@ TEST(PlaygroundDebug, StepsAndShowsTheMachineWithoutForcingValues) {
   const char* expected[] = {
       "Breakpoint 1 at position 9: Push 0  at ",
       "Breakpoint 1, position 9: Push 0  at ",
-      "value stack: 2 entries, top first:\n  1: failed (raises \"divide by zero\" when needed)\n  0: 5\n",
+      "value stack: 2 entries, bottom to top:\n  0: 5\n  1: failed (raises \"divide by zero\" when needed)  <- top\n",
       "heap: cells 0 to below 1 readable\n  0: 41\n",
       "  #0 position 9 in sub, called at position 3",
       "position 11: Return  at ",
-      "value stack: 3 entries, top first:\n  2: 41\n",
+      "value stack: 3 entries, bottom to top:\n",
+      "  2: 41  <- top\n",
       "The program performed End at position 4 (status 0).\n",
   };
   std::size_t at = 0;

@@ -86,7 +86,12 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
     say(std::string(msg::kUnknownCommand) + words[0] + msg::kTryHelp);
     return false;
   }
+  {
+    bool resumes = false;
+    if (performMore(command, words, line, paused, action, resumes)) return resumes;
+  }
   if (command == "run" || command == "start") {
+    replay_.reset();
     restartStart_ = command == "start";
     pendingStart_ = restartStart_;
     action = Action::Run;
@@ -122,9 +127,23 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
     action = Action::Resume;
     return true;
   }
+  // "break WHERE if EXPR", "watch CELL if EXPR": the condition.
+  auto condition = [&](std::shared_ptr<Expression>& parsed) {
+    if (words.size() == 2) return true;
+    if (words.size() < 4 || words[2] != "if") return false;
+    const std::size_t at = line.find(" if ");
+    std::string error;
+    parsed = Expression::parse(line.substr(at + 4), error);
+    if (!parsed) say(std::string(msg::kBadExpression) + error + "\n");
+    return static_cast<bool>(parsed);
+  };
+  auto conditionText = [](const std::shared_ptr<Expression>& c) {
+    return c ? std::string(msg::kIfWord) + c->text() : std::string();
+  };
   if (command == "break") {
-    if (words.size() != 2) {
-      say(std::string(msg::kBreakUsage));
+    std::shared_ptr<Expression> cond;
+    if (words.size() < 2 || !condition(cond)) {
+      if (words.size() < 4 || words[2] != "if") say(std::string(msg::kBreakUsage));
       return false;
     }
     std::string error;
@@ -133,18 +152,24 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
       say(error + "\n");
       return false;
     }
-    breakpoints_.push_back({nextNumber_++, *at});
+    breakpoints_.push_back({nextNumber_++, *at, cond});
     say(std::string(msg::kBreakpointWord) + std::to_string(breakpoints_.back().number) + msg::kAt + placeLine(*at) +
-        "\n");
+        conditionText(cond) + "\n");
     return false;
   }
   if (command == "watch") {
-    const auto address = numberOf(argument(1));
-    if (words.size() != 2 || !address || *address > static_cast<std::uint64_t>(Value::kSmallMax)) {
-      say(std::string(msg::kWatchUsage));
+    std::string error;
+    const auto address = words.size() > 1 ? cellOf(words[1], error) : std::nullopt;
+    std::shared_ptr<Expression> cond;
+    if (words.size() < 2 || !address) {
+      say(words.size() > 1 && !numberOf(words[1]) && words[1][0] != '-' ? error + "\n" : std::string(msg::kWatchUsage));
       return false;
     }
-    watches_.push_back({nextNumber_++, *address});
+    if (!condition(cond)) {
+      if (words.size() < 4 || words[2] != "if") say(std::string(msg::kWatchUsage));
+      return false;
+    }
+    watches_.push_back({nextNumber_++, *address, false, Value{0}, cond});
     // While the run is stopped, the cell as it stands now is the one to
     // compare with; otherwise the first instruction's look takes it.
     if (paused) {
@@ -152,7 +177,7 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
       watches_.back().seen = true;
     }
     say(std::string(msg::kWatchWord) + std::to_string(watches_.back().number) + msg::kWatchCell +
-        std::to_string(*address) + "\n");
+        std::to_string(*address) + conditionText(cond) + "\n");
     return false;
   }
   if (command == "delete") {
@@ -183,10 +208,13 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
   if (command == "info") {
     std::string text;
     for (const Breakpoint& b : breakpoints_)
-      text += std::string(msg::kBreakpointWord) + std::to_string(b.number) + msg::kAt + placeLine(b.position) + "\n";
+      text += std::string(msg::kBreakpointWord) + std::to_string(b.number) + msg::kAt + placeLine(b.position) +
+              conditionText(b.condition) + "\n";
     for (const Watch& w : watches_)
       text += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
-              "\n";
+              conditionText(w.condition) + "\n";
+    for (const Display& d : displays_)
+      text += std::string(msg::kDisplayWord) + std::to_string(d.number) + ": " + d.expression->text() + "\n";
     say(text.empty() ? std::string(msg::kNoBreakpoints) : text);
     return false;
   }
@@ -230,8 +258,9 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
     std::uint64_t from = 0;
     std::optional<std::uint64_t> to;
     if (words.size() > 1) {
-      const auto a = numberOf(words[1]);
-      const auto b = words.size() > 2 ? numberOf(words[2]) : a;
+      std::string error;
+      const auto a = cellOf(words[1], error);
+      const auto b = words.size() > 2 ? cellOf(words[2], error) : a;
       const auto highest = static_cast<std::uint64_t>(Value::kSmallMax);
       if (!a || !b || *b < *a || *b > highest || words.size() > 3) {
         say(std::string(msg::kHeapUsage));

@@ -27,6 +27,8 @@ inline constexpr std::size_t kTraceEntries = 3;
 inline constexpr std::size_t kReportEntries = 5;
 inline constexpr std::uint64_t kHeapShown = 16;
 inline constexpr std::uint64_t kHeapMostShown = 1000;
+// Going back makes the run again: at most this many steps of it.
+inline constexpr std::uint64_t kMostReplayed = 500'000'000;
 
 // The words that begin a line of quorin-asm text beside the instructions'
 // own names.
@@ -42,6 +44,8 @@ inline constexpr CommandName kCommands[] = {
     {"finish", ""}, {"break", "b"}, {"delete", "d"},   {"watch", ""},     {"stack", ""},
     {"heap", ""},   {"calls", "bt"}, {"where", ""},    {"list", "l"},     {"info", "i"},
     {"help", "h"},  {"quit", "q"},
+    {"reverse-step", "rs"}, {"reverse-next", "rn"}, {"reverse-continue", "rc"}, {"last-write", ""},
+    {"print", "p"}, {"display", ""}, {"undisplay", ""}, {"trace", ""},
 };
 
 namespace msg {
@@ -133,7 +137,8 @@ inline constexpr std::string_view kNoInstructions = "The program has no instruct
 inline constexpr std::string_view kValueStack = "value stack: ";
 inline constexpr std::string_view kEntry = "entry";
 inline constexpr std::string_view kEntries = "entries";
-inline constexpr std::string_view kTopFirst = ", top first:\n";
+inline constexpr std::string_view kBottomToTop = ", bottom to top:\n";
+inline constexpr std::string_view kTopMark = "  <- top";
 inline constexpr std::string_view kMoreBelow = "  ... and more below: ";
 inline constexpr std::string_view kNoCalls = "calls in progress: none\n";
 inline constexpr std::string_view kCallsHeader = "calls in progress, innermost first:\n";
@@ -239,6 +244,48 @@ inline constexpr std::string_view kMadeReading = ", reading line ";
 inline constexpr std::string_view kMadeOfInput = " of the input: ";
 inline constexpr std::string_view kMadeAtStep = " (step ";
 inline constexpr std::string_view kMadeAtStepEnd = ")";
+
+inline constexpr std::string_view kSourceBar = "    | ";
+inline constexpr std::string_view kStopStack = "  stack: ";
+inline constexpr std::string_view kUnknownValue = "unknown (";
+inline constexpr std::string_view kBackToTheStart = "No earlier stop: back at the start of the run.\n";
+inline constexpr std::string_view kBackInputTooLong =
+    "Cannot go back: the run has read more input than the debugger keeps (";
+inline constexpr std::string_view kBackBytes = " bytes).\n";
+inline constexpr std::string_view kBackTooFar = "Cannot go back: going back makes the run again, and it is past ";
+inline constexpr std::string_view kBackSteps = " steps.\n";
+inline constexpr std::string_view kAtTheStart = "Already at the start of the run.\n";
+inline constexpr std::string_view kNoSuchCell = "no heap cell is named ";
+inline constexpr std::string_view kLastWriteUsage = "last-write CELL   (a heap cell's address or name)\n";
+inline constexpr std::string_view kCellWord = "cell ";
+inline constexpr std::string_view kNotWritten = " has not been written in this run\n";
+inline constexpr std::string_view kNotWrittenCut =
+    " has not been written in this run, as far as the history goes (it keeps the first 1048576 cells written)\n";
+inline constexpr std::string_view kWrittenAtStep = " was last written at step ";
+inline constexpr std::string_view kWrittenBy = " by ";
+inline constexpr std::string_view kWrittenReplacing = ", replacing ";
+inline constexpr std::string_view kIfWord = " if ";
+inline constexpr std::string_view kBadExpression = "bad expression: ";
+inline constexpr std::string_view kExpressionUsage = "print EXPR, display EXPR   (help lists what an EXPR can be)\n";
+inline constexpr std::string_view kNoDisplays = "No expressions are displayed.\n";
+inline constexpr std::string_view kDisplayWord = "Display ";
+inline constexpr std::string_view kTraceUsage = "trace on|off\n";
+inline constexpr std::string_view kTraceOn = "Each instruction performed is traced.\n";
+inline constexpr std::string_view kTraceOff = "The trace is off.\n";
+
+// Expressions.
+inline constexpr std::string_view kExprTooLarge = "a number beyond 63 bits";
+inline constexpr std::string_view kExprNotKnown = "a value not computed yet";
+inline constexpr std::string_view kExprNotStored = "a cell never stored";
+inline constexpr std::string_view kExprNoEntry = "no such stack entry";
+inline constexpr std::string_view kExprNoName = "no cell or constant is named ";
+inline constexpr std::string_view kExprNegativeCell = "a negative cell address";
+inline constexpr std::string_view kExprDivideByZero = "a division by zero";
+inline constexpr std::string_view kExprUnexpected = "unexpected text: ";
+inline constexpr std::string_view kExprMissing = "an expression is missing";
+inline constexpr std::string_view kExprNeedsIndex = "top, stack and heap take an index in [ ]";
+inline constexpr std::string_view kExprNeedsClose = "missing ";
+inline constexpr std::string_view kExprTooDeep = "nested too deeply";
 
 }  // namespace msg
 

@@ -34,6 +34,12 @@ const std::string* AsmPlaces::labelNamed(std::string_view name) const {
   return nullptr;
 }
 
+const AsmPlaces::NamedValue* AsmPlaces::valueNamed(std::string_view name) const {
+  for (const NamedValue& v : values)
+    if (v.name == name) return &v;
+  return nullptr;
+}
+
 std::optional<std::uint32_t> AsmPlaces::firstPositionAt(std::string_view file, std::uint32_t line) const {
   auto matches = [&](const std::string& path) {
     if (path == file) return true;

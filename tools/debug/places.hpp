@@ -25,12 +25,20 @@ struct AsmPlaces {
   std::vector<std::pair<std::uint32_t, AsmPlace>> places;
   // Each label's name as written, with its characters (spaces and tabs).
   std::vector<std::pair<std::string, std::string>> labels;
+  // The names the assembly gave heap cells and constants.
+  struct NamedValue {
+    std::string name;
+    bool cell = false;  // a cell's address; else a constant
+    std::int64_t value = 0;
+  };
+  std::vector<NamedValue> values;
 
   const AsmPlace* place(std::uint32_t position) const;
   // "FILE:LINE:COLUMN", or "" when the map does not know the position.
   std::string where(std::uint32_t position) const;
   const std::string* nameOf(std::string_view label) const;
   const std::string* labelNamed(std::string_view name) const;
+  const NamedValue* valueNamed(std::string_view name) const;
   // The lowest position that came from `line` of the file whose path is
   // `file` or ends in "/" + `file`; nothing when none did.
   std::optional<std::uint32_t> firstPositionAt(std::string_view file, std::uint32_t line) const;

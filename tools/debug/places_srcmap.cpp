@@ -20,6 +20,7 @@ std::optional<AsmPlaces> loadPlaces(const std::string& path, std::string_view pr
   places.files = map->files;
   for (const auto& [position, p] : map->places) places.places.push_back({position, {p.file, p.line, p.column}});
   for (const srcmap::NamedLabel& l : map->labels) places.labels.emplace_back(l.name, l.label);
+  for (const srcmap::NamedValue& v : map->values) places.values.push_back({v.name, v.cell, v.value});
   return places;
 }
 

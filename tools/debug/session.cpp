@@ -62,8 +62,16 @@ void Session::reset() {
 }
 
 Session::Outcome Session::runOnce() {
-  // A run after the first reads the input file from its beginning again.
-  if (options_.inputPath && runs_ > 0) {
+  // A run after the first reads the input file from its beginning again;
+  // a run made again reads what the run before it read.
+  if (replay_) {
+    input_.startReplay();
+    if (highWater_ > 1) muteOutput();
+  } else {
+    unmuteOutput();
+    highWater_ = 0;
+  }
+  if (options_.inputPath && runs_ > 0 && !replay_) {
     int fd;
     do {
       fd = ::open(options_.inputPath->c_str(), O_RDONLY | O_CLOEXEC);
@@ -76,7 +84,8 @@ Session::Outcome Session::runOnce() {
     }
   }
   ++runs_;
-  input_.startFresh();
+  if (!replay_) input_.startFresh();
+  endStep_ = 0;
   reset();
   try {
     // As under quorin, position 0 is decoded before the run starts.
@@ -85,6 +94,8 @@ Session::Outcome Session::runOnce() {
     flushOut();
   } catch (const FatalError& e) {
     flushOutQuietly();
+    unmuteOutput();
+    endStep_ = history_.steps();
     writeStandardError(framedFatal(e));
     reportFailure(e, options_.mode == Mode::Batch || options_.mode == Mode::Trace ? options_.reportFd
                                                                                     : STDERR_FILENO);
@@ -107,6 +118,8 @@ Session::Outcome Session::runOnce() {
     ::_exit(1);
   }
   lastStatus_ = 0;
+  unmuteOutput();
+  endStep_ = history_.steps() + 1;
   if (options_.mode == Mode::Interactive || options_.mode == Mode::Commands)
     say(std::string(msg::kEndedAt) + std::to_string(state_->pcounter) + msg::kStatusZero);
   return Outcome::Ended;
@@ -141,6 +154,7 @@ int Session::run() {
 void Session::before(VMState& s) {
   history_.before(s, text_, input_);
   const std::uint32_t position = s.pcounter;
+  const std::uint64_t step = history_.steps();
   if (options_.mode == Mode::Trace) {
     if (options_.traceLimit != 0 && traced_ == options_.traceLimit) throw TraceLimit{};
     ++traced_;
@@ -148,13 +162,17 @@ void Session::before(VMState& s) {
     return;
   }
   if (options_.mode == Mode::Batch) return;
+  if (muted_ && step >= highWater_) unmuteOutput();
+  if (!replay_ && step > highWater_) highWater_ = step;
 
   std::string why;
   bool stop = false;
+  bool hit = false;
   if (interrupted) {
     interrupted = 0;
     why += msg::kInterruptedStop;
     stop = true;
+    replay_.reset();
   }
   for (Watch& w : watches_) {
     const Value now = s.memory.retrieve(Value::small(static_cast<std::int64_t>(w.address)));
@@ -167,40 +185,63 @@ void Session::before(VMState& s) {
       release(now);
       continue;
     }
-    why += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
-           msg::kWatchChanged + describeCell(w.last) + msg::kWatchTo + describeCell(now);
-    if (performedAny_) why += msg::kWatchBy + placeLine(previous_);
-    why += "\n";
+    const bool met = holds(w.condition, s);
+    if (met)
+      why += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
+             msg::kWatchChanged + describeCell(w.last) + msg::kWatchTo + describeCell(now) +
+             (performedAny_ ? msg::kWatchBy + placeLine(previous_) : std::string()) + "\n";
     release(w.last);
     w.last = now;
-    stop = true;
+    hit = hit || met;
   }
   for (const Breakpoint& b : breakpoints_) {
-    if (b.position == position) {
+    if (b.position == position && holds(b.condition, s)) {
       why += std::string(msg::kBreakpointWord) + std::to_string(b.number) + ", ";
-      stop = true;
+      hit = true;
     }
-  }
-  switch (resume_) {
-    case Resume::Continue: break;
-    case Resume::Start: stop = true; break;
-    case Resume::Step:
-      if (--count_ == 0) stop = true;
-      break;
-    case Resume::Next:
-      if (s.callstack.size() <= depth_ && --count_ == 0) stop = true;
-      break;
-    case Resume::Finish:
-      if (s.callstack.size() < depth_) stop = true;
-      break;
   }
   previous_ = position;
   performedAny_ = true;
-  if (!stop) return;
-  say(why + placeLine(position) + "\n");
+  if (replay_ && !stop) {
+    if (step < replay_->target) {
+      if (replay_->scan == Replay::Scan::Next && s.callstack.size() <= replay_->depth) replay_->found = step;
+      if (replay_->scan == Replay::Scan::Continue && hit) replay_->found = step;
+      return;
+    }
+    if (replay_->scan != Replay::Scan::None) {
+      // The scan has come back to where it began: now to the step it found.
+      if (replay_->found == 0) say(std::string(msg::kBackToTheStart));
+      replay_ = Replay{std::max<std::uint64_t>(replay_->found, 1)};
+      throw RestartRun{};
+    }
+    replay_.reset();
+    stop = true;
+  } else {
+    stop = stop || hit;
+    switch (resume_) {
+      case Resume::Continue: break;
+      case Resume::Start: stop = true; break;
+      case Resume::Step:
+        if (--count_ == 0) stop = true;
+        break;
+      case Resume::Next:
+        if (s.callstack.size() <= depth_ && --count_ == 0) stop = true;
+        break;
+      case Resume::Finish:
+        if (s.callstack.size() < depth_) stop = true;
+        break;
+    }
+  }
+  if (!stop) {
+    if (tracing_) say(traceLine(s, position));
+    return;
+  }
+  say(why + stopText(s, position));
   resume_ = Resume::Continue;
   switch (commandLoop(true)) {
-    case Action::Resume: return;
+    case Action::Resume:
+      if (tracing_) say(traceLine(s, position));
+      return;
     case Action::Run: throw RestartRun{};
     case Action::Quit: throw QuitSession{};
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/fatal.hpp"
+#include "expression.hpp"
 #include "history.hpp"
 #include "input_log.hpp"
 #include "program_text.hpp"
@@ -73,12 +74,28 @@ class Session {
   struct Breakpoint {
     int number;
     std::uint32_t position;
+    std::shared_ptr<Expression> condition;  // stop only when it holds
   };
   struct Watch {
     int number;
     std::uint64_t address;
     bool seen = false;
     Value last{0};
+    std::shared_ptr<Expression> condition;
+  };
+  struct Display {
+    int number;
+    std::shared_ptr<Expression> expression;
+  };
+  // A run made again from its recorded input, up to a step; a scan first
+  // looks for the step to go back to (the last one at the depth of the
+  // start or above, or the last breakpoint or watch hit) before `target`.
+  struct Replay {
+    enum class Scan : std::uint8_t { None, Next, Continue };
+    std::uint64_t target;
+    Scan scan = Scan::None;
+    std::size_t depth = 0;
+    std::uint64_t found = 0;
   };
 
   Outcome runOnce();
@@ -100,6 +117,24 @@ class Session {
   std::string traceLine(const VMState& s, std::uint32_t position) const;
   std::optional<std::uint32_t> positionOf(const std::string& where, std::string& error) const;
   void releaseWatches();
+
+  // Going back: a run made again up to an earlier step.
+  bool goBack(Replay replay);
+  std::uint64_t currentStep() const;
+  void muteOutput();
+  void unmuteOutput();
+  bool holds(const std::shared_ptr<Expression>& condition, const VMState& s) const;
+  std::string valueText(const Expression& e, const VMState& s) const;
+  std::string stopText(const VMState& s, std::uint32_t position) const;
+  std::string stackTop(const VMState& s) const;
+  std::string sourceText(std::uint32_t position) const;
+  std::optional<Named> named(const std::string& name) const;
+  // A heap cell given by its number or its name; nothing and a message.
+  std::optional<std::uint64_t> cellOf(const std::string& word, std::string& error) const;
+  // The commands of going back, looking at expressions and the trace; false
+  // when `command` is none of them.
+  bool performMore(const std::string& command, const std::vector<std::string>& words, const std::string& line,
+                   bool paused, Action& action, bool& resumes);
 
   SessionOptions options_;
   ProgramText& text_;
@@ -126,6 +161,17 @@ class Session {
   // restart that `start` asked for).
   bool pendingStart_ = false;
   bool restartStart_ = false;
+
+  std::vector<Display> displays_;
+  bool tracing_ = false;
+  std::optional<Replay> replay_;
+  // The furthest step that this run (made again or not) has come to: the
+  // output of the steps before it has been written already.
+  std::uint64_t highWater_ = 0;
+  // The step at which the last run ended or failed (0: none).
+  std::uint64_t endStep_ = 0;
+  bool muted_ = false;
+  int savedOutput_ = -1;
 };
 
 // Runs the stepping instantiation of the run loop (debug_loop.cpp).

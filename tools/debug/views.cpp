@@ -24,15 +24,19 @@ std::string Session::placeLine(std::uint32_t position) const {
 }
 
 std::string Session::stackText(std::size_t most) const {
+  // Bottom to top, as the trace and the stops show it, numbered from the
+  // bottom; the top `most` entries.
   const ValueStack& stack = state_->valstack;
   const std::size_t size = stack.size();
   std::string text = std::string(msg::kValueStack) + plural(size, msg::kEntry, msg::kEntries);
-  text += size == 0 ? "\n" : std::string(msg::kTopFirst);
-  for (std::size_t k = 0; k < size && k < most; ++k) {
-    const std::size_t index = size - 1 - k;
-    text += "  " + std::to_string(index) + ": " + describe(stack.base()[index]) + "\n";
+  text += size == 0 ? "\n" : std::string(msg::kBottomToTop);
+  const std::size_t first = size > most ? size - most : 0;
+  if (first > 0) text += std::string(msg::kMoreBelow) + std::to_string(first) + "\n";
+  for (std::size_t index = first; index < size; ++index) {
+    text += "  " + std::to_string(index) + ": " + describe(stack.base()[index]);
+    if (index + 1 == size) text += msg::kTopMark;
+    text += "\n";
   }
-  if (size > most) text += std::string(msg::kMoreBelow) + std::to_string(size - most) + "\n";
   return text;
 }
 
@@ -102,8 +106,8 @@ std::string Session::listText(std::uint32_t around) const {
   return text;
 }
 
-std::string Session::traceLine(const VMState& s, std::uint32_t position) const {
-  std::string text = std::to_string(position) + ": " + text_.form(position) + "  [";
+std::string Session::stackTop(const VMState& s) const {
+  std::string text = "[";
   const std::size_t size = s.valstack.size();
   const std::size_t shown = std::min<std::size_t>(size, kTraceEntries);
   if (size > shown) text += "..";
@@ -111,11 +115,37 @@ std::string Session::traceLine(const VMState& s, std::uint32_t position) const {
     if (k != size - shown || size > shown) text += ' ';
     text += describe(s.valstack.base()[k]);
   }
-  text += "]";
+  return text + "]";
+}
+
+std::string Session::traceLine(const VMState& s, std::uint32_t position) const {
+  std::string text = std::to_string(position) + ": " + text_.form(position) + "  " + stackTop(s);
   const std::string where = text_.asmWhere(position);
   if (!where.empty()) text += "  " + where;
   text += "\n";
   return text;
+}
+
+std::string Session::sourceText(std::uint32_t position) const {
+  if (position >= text_.count()) return {};
+  // The assembly line, where it says more than the shown form.
+  const std::optional<std::string> source = text_.sourceLine(position);
+  if (!source || source->empty() || *source == text_.form(position)) return {};
+  return std::string(msg::kSourceBar) + *source + "\n";
+}
+
+std::string Session::stopText(const VMState& s, std::uint32_t position) const {
+  std::string text = placeLine(position) + "\n" + sourceText(position) + msg::kStopStack + stackTop(s) + "\n";
+  for (const Display& d : displays_)
+    text += "  " + std::to_string(d.number) + ": " + d.expression->text() + " = " + valueText(*d.expression, s) + "\n";
+  return text;
+}
+
+std::string Session::valueText(const Expression& e, const VMState& s) const {
+  const Expression::Result r = e.evaluate(s, [this](const std::string& n) { return named(n); });
+  if (!r.shown.empty()) return r.shown;
+  if (r.known) return std::to_string(r.value);
+  return std::string(msg::kUnknownValue) + r.why + ")";
 }
 
 }  // namespace quorin::debugger

@@ -181,7 +181,8 @@ std::string shown(std::string_view bytes) {
 std::string mapPathFor(std::string_view programPath) { return std::string(programPath) + std::string(kMapSuffix); }
 
 std::string write(const SourceMap& map) {
-  std::string out = std::string(kFormatName) + " " + std::to_string(kVersion) + "\n";
+  std::string out =
+      std::string(kFormatName) + " " + std::to_string(map.values.empty() ? kVersion : kNamesVersion) + "\n";
   out += "program " + std::to_string(map.program.size) + " " + hex16(map.program.digest) + "\n";
   for (std::size_t i = 0; i < map.files.size(); ++i)
     out += "file " + std::to_string(i) + " " + escapePath(map.files[i]) + "\n";
@@ -195,12 +196,16 @@ std::string write(const SourceMap& map) {
     for (char c : l.label) out.push_back(c == ' ' ? 'S' : 'T');
     out += "\n";
   }
+  for (const NamedValue& v : map.values)
+    out += "name " + v.name + (v.cell ? " cell " : " constant ") + std::to_string(v.value) + "\n";
   return out;
 }
 
 std::optional<SourceMap> read(std::string_view text, std::string& error) {
   SourceMap map;
   std::unordered_set<std::string> names;  // of the labels so far
+  std::unordered_set<std::string> valueNames;
+  int version = 0;
   std::size_t lineNo = 0;
   std::size_t pos = 0;
   auto fail = [&](std::string_view why, std::string_view more = {}) {
@@ -216,9 +221,8 @@ std::optional<SourceMap> read(std::string_view text, std::string& error) {
     if (lineNo == 1) {
       const auto f = split(line, 2);
       if (f.size() != 2 || f[0] != kFormatName) return fail(msg::kNotAMap);
-      int version = 0;
       if (!number(f[1], version)) return fail(msg::kNotAMap);
-      if (version != kVersion) return fail(msg::kOtherVersion);
+      if (version != kVersion && version != kNamesVersion) return fail(msg::kOtherVersion);
       continue;
     }
     if (lineNo == 2) {
@@ -258,6 +262,20 @@ std::optional<SourceMap> read(std::string_view text, std::string& error) {
       if (!names.insert(l.name).second) return fail(msg::kLabelNamedTwice, l.name);
       for (char c : f[2]) l.label.push_back(c == 'S' ? ' ' : '\t');
       map.labels.push_back(std::move(l));
+    } else if (keyword == "name" && version == kNamesVersion) {
+      const auto f = split(line, 4);
+      NamedValue v;
+      const bool negative = f.size() == 4 && !f[3].empty() && f[3][0] == '-';
+      std::uint64_t magnitude = 0;
+      if (f.size() != 4 || !isName(f[1]) || (f[2] != "cell" && f[2] != "constant") ||
+          !number(negative ? f[3].substr(1) : f[3], magnitude) || magnitude > (std::uint64_t{1} << 62) ||
+          (f[2] == "cell" && negative) || (!negative && magnitude == (std::uint64_t{1} << 62)))
+        return fail(msg::kBadName);
+      v.name = std::string(f[1]);
+      v.cell = f[2] == "cell";
+      v.value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+      if (!valueNames.insert(v.name).second) return fail(msg::kValueNamedTwice, v.name);
+      map.values.push_back(std::move(v));
     } else {
       return fail(msg::kUnknownLine, shown(line.substr(0, 40)));
     }

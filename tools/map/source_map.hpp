@@ -21,12 +21,17 @@
 //   label NAME LETTERS               the label written as the name NAME is
 //                                    the label LETTERS: S a space, T a tab,
 //                                    in the label's character order
+//   name NAME cell|constant VALUE    (version 2) NAME stands for heap cell
+//                                    VALUE, or for the constant VALUE (a
+//                                    decimal integer of at most 63 bits)
 //
 // `program` comes once, right after the header; `file` lines come before
 // the `pos` lines that use them; `pos` lines are in increasing order of
 // position (a position without one has no known place); `label` lines are
-// in the order in which the names first appear, each name once. A reader
-// of version 1 refuses another version and any other line. A map whose `program` line
+// in the order in which the names first appear, each name once; `name`
+// lines come after them, each name once. A map without names is written as
+// version 1, one with names as version 2; a reader of version 2 reads both,
+// and refuses another version and any other line. A map whose `program` line
 // does not match the program file belongs to another program and is not used.
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +44,8 @@ namespace quorin::srcmap {
 
 inline constexpr std::string_view kFormatName = "quorin-map";
 inline constexpr int kVersion = 1;
+// The version of a map that names cells and constants.
+inline constexpr int kNamesVersion = 2;
 // Appended to a program's path to give its map's path.
 inline constexpr std::string_view kMapSuffix = ".map";
 
@@ -60,6 +67,13 @@ struct NamedLabel {
   std::string label;  // the label's characters (spaces and tabs)
 };
 
+// A name that the assembly gave a heap cell or a constant.
+struct NamedValue {
+  std::string name;
+  bool cell = false;  // a cell's address; else a constant
+  std::int64_t value = 0;
+};
+
 // What identifies a program file: its size and the digest of its bytes.
 struct ProgramId {
   std::uint64_t size = 0;
@@ -74,6 +88,7 @@ struct SourceMap {
   // costs what its lines say, whatever positions they name.
   std::vector<PlacedPosition> places;
   std::vector<NamedLabel> labels;
+  std::vector<NamedValue> values;
 
   // The place of a position, or nothing when the map does not know it.
   const Place* place(std::size_t position) const;
