@@ -1,10 +1,16 @@
 #include "document.hpp"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace quorin::lsp {
 
 namespace {
+
+// Texts from this size on give the memory of their analysis back at once.
+constexpr std::size_t kLargeText = 64u << 10;
 
 // The bytes a UTF-8 sequence starting with `lead` takes; a stray byte counts as one.
 std::size_t sequenceLength(unsigned char lead) {
@@ -18,6 +24,12 @@ std::size_t sequenceLength(unsigned char lead) {
 int units(std::size_t bytes) { return bytes == 4 ? 2 : 1; }
 
 }  // namespace
+
+void releaseMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 void Document::replace(std::string text) {
   text_ = std::move(text);
@@ -36,9 +48,13 @@ const asmtext::Assembly& Document::assembly() {
     assembly_.program = {};  // only the facts of the text are kept
     assembly_.program.shrink_to_fit();
     assembly_.origins = {};
+    assembly_.statements.shrink_to_fit();
+    assembly_.labels.shrink_to_fit();
     stack_ = asmtext::checkStack(assembly_);
     warnings_ = asmtext::allWarnings(assembly_, stack_);
     analysed_ = true;
+    // The assembler's and the checker's working memory, given back.
+    if (text_.size() > kLargeText) releaseMemory();
   }
   return assembly_;
 }

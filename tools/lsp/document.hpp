@@ -14,6 +14,11 @@ namespace quorin::lsp {
 
 enum class Encoding { Utf8, Utf16 };
 
+// Gives freed memory back to the system, after a large document is
+// analysed or closed or a large answer sent: the server's size follows the
+// documents open, not the largest work it has done.
+void releaseMemory();
+
 class Document {
  public:
   explicit Document(std::string text) { replace(std::move(text)); }

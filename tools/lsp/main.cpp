@@ -42,9 +42,14 @@ bool writeAll(std::string_view bytes) {
   return true;
 }
 
-bool send(const std::vector<std::string>& messages) {
-  for (const std::string& m : messages)
+bool send(std::vector<std::string> messages) {
+  std::size_t size = 0;
+  for (std::string& m : messages) {
     if (!writeAll(quorin::lsp::frame(m))) return false;
+    size += m.size();
+    m = {};
+  }
+  if (size > quorin::lsp::kLargeAnswer) quorin::lsp::releaseMemory();
   return true;
 }
 

@@ -44,8 +44,12 @@ struct RpcError {
 
 std::string text(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string response(const Json& id, const Json& result) {
-  return text(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+std::string response(const Json& id, Json result) {
+  Json r = Json::object();  // the result moved in, not copied: it may be large
+  r["jsonrpc"] = "2.0";
+  r["id"] = id;
+  r["result"] = std::move(result);
+  return text(r);
 }
 
 std::string errorResponse(const Json& id, int code, std::string_view message) {
@@ -149,7 +153,7 @@ std::vector<std::string> Server::handle(const Frame& frame, Clock::time_point no
   const Json params = message.contains("params") ? message["params"] : Json::object();
   try {
     Json result = dispatch(method, params, hasId, now, out);
-    if (hasId) out.push_back(response(id, result));
+    if (hasId) out.push_back(response(id, std::move(result)));
   } catch (const RpcError& e) {
     if (hasId) out.push_back(errorResponse(id, e.code, e.message));
   } catch (const Json::exception& e) {
@@ -192,6 +196,7 @@ Json Server::dispatch(const std::string& method, const Json& params, bool reques
     const std::string uri = member(member(params, "textDocument"), "uri");
     documents_.erase(uri);
     pending_.erase(uri);
+    releaseMemory();
     out.push_back(notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", Json::array()}}));
     return nullptr;
   }
@@ -260,13 +265,17 @@ Server::Place Server::place(const Json& params) {
 }
 
 Json Server::position(Document& doc, int line, int column) const {
-  if (line < 1) return {{"line", 0}, {"character", 0}};
-  return {{"line", line - 1}, {"character", doc.character(line, column, encoding_)}};
+  Json p = Json::object();
+  p["line"] = line < 1 ? 0 : line - 1;
+  p["character"] = line < 1 ? 0 : doc.character(line, column, encoding_);
+  return p;
 }
 
 Json Server::range(Document& doc, const asmtext::Span& span) const {
-  return {{"start", position(doc, span.line, span.column)},
-          {"end", position(doc, span.line, span.column + std::max(span.length, 0))}};
+  Json r = Json::object();
+  r["start"] = position(doc, span.line, span.column);
+  r["end"] = position(doc, span.line, span.column + std::max(span.length, 0));
+  return r;
 }
 
 Json Server::diagnostic(Document& doc, const asmtext::Diagnostic& d, int severity) const {
@@ -479,19 +488,23 @@ Json Server::documentSymbol(const Json& params) {
   for (const auto& m : a.labels)
     if (m.definition) defs.push_back(&m);
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(defs.size());
   for (std::size_t k = 0; k < defs.size(); ++k) {
     const asmtext::LabelMention& m = *defs[k];
     // A label's part of the text runs to the line before the next Label.
     const int last = k + 1 < defs.size() ? std::max(m.span.line, defs[k + 1]->span.line - 1) : doc.lineCount();
     const asmtext::Statement* s = doc.statementOf(m.span.line);
-    const int from = s ? s->words.column : m.span.column;
-    Json whole = {{"start", position(doc, m.span.line, from)},
-                  {"end", position(doc, last, static_cast<int>(doc.line(last).size()) + 1)}};
-    out.push_back({{"name", m.written},
-                   {"detail", called.count(m.key) != 0 ? "called" : "label"},
-                   {"kind", called.count(m.key) != 0 ? kSymbolFunction : kSymbolKey},
-                   {"range", whole},
-                   {"selectionRange", range(doc, m.span)}});
+    const bool isCalled = called.count(m.key) != 0;
+    Json whole = Json::object();
+    whole["start"] = position(doc, m.span.line, s ? s->words.column : m.span.column);
+    whole["end"] = position(doc, last, static_cast<int>(doc.line(last).size()) + 1);
+    Json symbol = Json::object();
+    symbol["name"] = m.written;
+    symbol["detail"] = isCalled ? "called" : "label";
+    symbol["kind"] = isCalled ? kSymbolFunction : kSymbolKey;
+    symbol["range"] = std::move(whole);
+    symbol["selectionRange"] = range(doc, m.span);
+    out.push_back(std::move(symbol));
   }
   return out;
 }

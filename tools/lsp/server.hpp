@@ -22,6 +22,9 @@ using Json = nlohmann::json;
 // How long diagnostics wait after a change for the next one.
 inline constexpr std::chrono::milliseconds kDebounce{200};
 
+// Answers above this size are followed by releaseMemory.
+inline constexpr std::size_t kLargeAnswer = 1u << 20;
+
 class Server {
  public:
   // The messages to send for one frame, each a JSON text.
