@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -45,7 +46,7 @@ struct ToolRun {
   long peakRssKb = 0;
 };
 
-ToolRun runTool(std::vector<std::string> argv, std::size_t limit, const std::string& stdinPath = "/dev/null",
+ToolRun runTool(std::vector<std::string> argv, std::optional<std::size_t> limit, const std::string& stdinPath = "/dev/null",
                 int stdinFd = -1) {
   testsupport::ChildSetup how;
   how.argv = std::move(argv);
@@ -284,7 +285,7 @@ TEST(HostileMapPaths, AreWrittenEscapedInTheListing) {
   map.files = {"odd\nPush 666\nOutputNum\n#\x1b[2J\x9b\xff\xc3\xa9.qasm"};
   map.places = {{0, {0, 1, 1}}};
   writeFile(program + ".map", srcmap::write(map));
-  const ToolRun r = runTool({QUORIN_DIS_BINARY, program}, 1024 * kMiB);
+  const ToolRun r = runTool({QUORIN_DIS_BINARY, program}, std::nullopt);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string first = "0: Push 72  # odd\\nPush 666\\nOutputNum\\n#\\x1b[2J\\x9b\\xff\xc3\xa9.qasm:1:1\n";
@@ -304,7 +305,7 @@ TEST(DisOutput, ThatIsTheInputIsRefused) {
   const std::string link = dir.file("link.qr");
   ASSERT_EQ(::link(program.c_str(), link.c_str()), 0);
   for (const std::string& output : {program, link}) {
-    const ToolRun r = runTool({QUORIN_DIS_BINARY, "-o", output, program}, 1024 * kMiB);
+    const ToolRun r = runTool({QUORIN_DIS_BINARY, "-o", output, program}, std::nullopt);
     EXPECT_EQ(r.status, 2) << output;
     EXPECT_EQ(r.err, std::string(amsg::kDisName) + ": " + output + std::string(amsg::kOutputIsInput) + "\n");
     std::ifstream in(program, std::ios::binary);
