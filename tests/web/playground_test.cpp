@@ -147,5 +147,17 @@ TEST(PlaygroundDebug, StepsAndShowsTheMachineWithoutForcingValues) {
   EXPECT_EQ(status, 0);
 }
 
+// A product too large to compute at once stays pending under the views.
+TEST(PlaygroundDebug, ShowsAPendingValueAsPending) {
+  std::string assembly = "Push 3\n";
+  for (int k = 0; k < 22; ++k) assembly += "Dup\nInfix Times\n";
+  assembly += "Discard\nEnd\n";
+  int status = -1;
+  const std::string said = session(assembly, "break prog.qasm:46\nrun\nstack\ncontinue\n", "", status);
+  EXPECT_NE(said.find("value stack: 1 entry, top first:\n  0: pending ("), std::string::npos) << said;
+  EXPECT_NE(said.find("The program performed End at position 46 (status 0)."), std::string::npos) << said;
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace
 }  // namespace quorin::testing

@@ -2,8 +2,8 @@
 // visible blanks, the assembler's messages under their lines, breakpoints
 // in the gutter and the line the debugger stands on.
 import { basicSetup } from 'codemirror';
-import { Compartment, RangeSet, StateEffect, StateField } from '@codemirror/state';
-import { Decoration, EditorView, GutterMarker, WidgetType, gutter, highlightWhitespace } from '@codemirror/view';
+import { Compartment, Prec, RangeSet, StateEffect, StateField } from '@codemirror/state';
+import { Decoration, EditorView, GutterMarker, WidgetType, gutter, highlightWhitespace, keymap } from '@codemirror/view';
 import { StreamLanguage } from '@codemirror/language';
 
 // The assembly's words, coloured by kind.
@@ -165,10 +165,11 @@ export function modeExtensions(kind) {
   return kind === 'asm' ? [assemblyLanguage] : [highlightWhitespace(), lineFeeds];
 }
 
-export function createEditor(parent, { onChange, onToggleBreakpoint }) {
+export function createEditor(parent, { onChange, onToggleBreakpoint, onRun }) {
   return new EditorView({
     parent,
     extensions: [
+      Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => (onRun(), true) }])),
       breakpointGutter(onToggleBreakpoint),
       basicSetup,
       messages,

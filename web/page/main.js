@@ -66,6 +66,7 @@ function placesOf(bytes) {
 const editor = createEditor($('editor'), {
   onChange: () => scheduleCheck(),
   onToggleBreakpoint: (line, on) => job?.debugging && job.toggleBreakpoint(line, on),
+  onRun: () => !ui.run.disabled && begin(RunJob),
 });
 const text = () => editor.state.doc.toString();
 

@@ -136,6 +136,49 @@ for (const [hash, message] of malformed) {
   });
 }
 
+// The page's other ways in: the gallery, a file opened, Share's link,
+// Ctrl-Enter.
+const editorText = (page) => page.$$eval('.cm-line', (ls) => ls.map((l) => l.textContent).join('\n'));
+await check('gallery: factorial, run with Ctrl-Enter', async () => {
+  const page = await open('');
+  await page.select('#gallery', 'factorial');
+  assert.equal(await editorText(page), readFileSync(join(root, 'examples', 'factorial.qasm'), 'utf8'));
+  await page.click('.cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+  const got = await ending(page);
+  assert.match(got.output, /^93326215443944\d{144}\n$/);
+  assert.equal(got.status, 'exited with status 0');
+  await page.close();
+});
+await check('a program file opened: raw, its blanks shown, run', async () => {
+  const page = await open('');
+  const input = await page.$('#open');
+  await input.uploadFile(join(root, 'examples', 'hello.qr'));
+  await page.waitForFunction(() => document.getElementById('mode').value === 'raw');
+  assert.ok((await page.$$('.cm-highlightSpace')).length > 0);
+  assert.ok((await page.$$('.cm-linefeed')).length > 0);
+  await page.click('#run');
+  assert.equal((await ending(page)).output, 'Hello, world!\n');
+  await page.close();
+});
+await check('Share: a link of the assembly and the input, which opens them again', async () => {
+  const asm = 'Push 0\nReadNum\nPush 0\nRetrieve\nOutputNum\nEnd\n';
+  const page = await open(asmLink(asm));
+  await page.type('#input', '0x2A\n');
+  await page.click('#share');
+  const link = await page.$eval('#share-link', (e) => e.value);
+  const hash = new URL(link).hash;
+  assert.equal(Buffer.from(/asm=([^&]*)/.exec(hash)[1], 'base64url').toString(), asm);
+  assert.equal(Buffer.from(/input=([^&]*)/.exec(hash)[1], 'base64url').toString(), '0x2A\n');
+  await page.close();
+  const again = await open(hash + '&run');
+  assert.equal(await editorText(again), asm);
+  assert.equal((await ending(again)).output, '42');
+  await again.close();
+});
+
 // The assembler's errors (and, when there are none, its warnings) under
 // their lines, a caret and tildes under the word.
 const assembled = [
@@ -218,6 +261,31 @@ async function debugSession(server, pictured) {
   assert.match(await text(page, 'console'), /\nFail: divide by zero\n/);
   await page.close();
 }
+// A raw program file: lines 1 to 3 hold Push 1, Push 2 and Infix Plus
+// (with the start of OutputNum), so a breakpoint on line 2 is position 1.
+await check('debugger: a raw program file, its lines from the decoder', async () => {
+  const raw = 'a   \t\nb   \t \nc\t   \t\n \t\n\n\n';
+  const page = await open(`#program=${b64(raw)}`);
+  const boxes = await page.$$('.cm-breakpoint-gutter .cm-gutterElement:not([style*="hidden"])');
+  await boxes[1].click();
+  await page.click('#debug');
+  const idle = () => page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 20000 });
+  const currentLine = () => page.$eval('.cm-current-step', (e) => [...e.parentNode.children].indexOf(e) + 1);
+  await idle();
+  assert.equal(await currentLine(), 1);
+  await page.click('#continue');
+  await idle();
+  assert.equal(await currentLine(), 2);
+  assert.equal(await text(page, 'stack'), 'value stack: 1 entry, top first:\n  0: 1\n');
+  await page.click('#step');
+  await idle();
+  assert.equal(await currentLine(), 3);
+  await page.click('#continue');
+  await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout: 20000 });
+  assert.equal(await text(page, 'output'), '3');
+  assert.equal(await text(page, 'status'), 'exited with status 0');
+  await page.close();
+});
 await check('debugger: breakpoint, steps and the stack view (cross-origin isolated)', () => debugSession(isolatedServer, screenshot));
 await check('debugger: the same on a page that is not isolated (each step replayed)', () => debugSession(plainServer));
 
