@@ -154,7 +154,7 @@ TEST(PlaygroundDebug, ShowsAPendingValueAsPending) {
   assembly += "Discard\nEnd\n";
   int status = -1;
   const std::string said = session(assembly, "break prog.qasm:46\nrun\nstack\ncontinue\n", "", status);
-  EXPECT_NE(said.find("value stack: 1 entry, top first:\n  0: pending ("), std::string::npos) << said;
+  EXPECT_NE(said.find("value stack: 1 entry, bottom to top:\n  0: pending ("), std::string::npos) << said;
   EXPECT_NE(said.find("The program performed End at position 46 (status 0)."), std::string::npos) << said;
   EXPECT_EQ(status, 0);
 }

@@ -138,6 +138,15 @@ for (const [hash, message] of malformed) {
 
 // The page's other ways in: the gallery, a file opened, Share's link,
 // Ctrl-Enter.
+// The entries of the stack view, bottom first, whichever way it lists them.
+async function stackEntries(page) {
+  const view = await text(page, 'stack');
+  const count = Number(/^value stack: (\d+) entr/.exec(view)?.[1]);
+  const entries = [];
+  for (const m of view.matchAll(/^ {2}(\d+): (.*?)(?: {2}<- top)?$/gm)) entries[Number(m[1])] = m[2];
+  assert.equal(entries.length, count, view);
+  return entries;
+}
 const editorText = (page) => page.$$eval('.cm-line', (ls) => ls.map((l) => l.textContent).join('\n'));
 await check('gallery: factorial, run with Ctrl-Enter', async () => {
   const page = await open('');
@@ -240,7 +249,7 @@ async function debugSession(server, pictured) {
   await idle();
   assert.equal(await current(), 'Push 0');
   assert.match(await text(page, 'console'), /Breakpoint 1, position 10: Push 0 {2}at program\.qasm:11:1/);
-  assert.equal(await text(page, 'stack'), 'value stack: 3 entries, top first:\n  2: 7\n  1: 0\n  0: 5\n');
+  assert.deepEqual(await stackEntries(page), ['5', '0', '7']);
   assert.match(await text(page, 'heap'), /^heap: cells 0 to below 4 readable\n[^]*\n {2}3: 42\n$/);
   await page.click('#step');
   await idle();
@@ -248,8 +257,7 @@ async function debugSession(server, pictured) {
   await idle();
   assert.equal(await current(), 'Dup');
   // The quotient is not needed yet: shown as failed, never computed.
-  assert.equal(await text(page, 'stack'),
-    'value stack: 3 entries, top first:\n  2: failed (raises "divide by zero" when needed)\n  1: 0\n  0: 5\n');
+  assert.deepEqual(await stackEntries(page), ['5', '0', 'failed (raises "divide by zero" when needed)']);
   assert.match(await text(page, 'calls'), /#0 position 12 in sub, called at position 5 \(program\.qasm:6:1\)/);
   if (pictured) await page.screenshot({ path: pictured });
   await page.click('#next');
@@ -276,7 +284,7 @@ await check('debugger: a raw program file, its lines from the decoder', async ()
   await page.click('#continue');
   await idle();
   assert.equal(await currentLine(), 2);
-  assert.equal(await text(page, 'stack'), 'value stack: 1 entry, top first:\n  0: 1\n');
+  assert.deepEqual(await stackEntries(page), ['1']);
   await page.click('#step');
   await idle();
   assert.equal(await currentLine(), 3);
