@@ -380,6 +380,51 @@ TEST(AsmPrint, AStringIsPushedAndWrittenByteByByte) {
   EXPECT_EQ(assembled("print \"\"\nEnd"), assembled("End"));
 }
 
+TEST(AsmNames, CellsAndConstantsArePushedByName) {
+  EXPECT_EQ(assembled("cell j 2\nconst limit -0x10\nconst a 'A'\nPush j\nPush limit\nPush a\nEnd"),
+            assembled("Push 2\nPush -16\nPush 65\nEnd"));
+  const Assembly a = assemble("cell j 2\nconst big 4611686018427387903\nPush big\n");
+  ASSERT_TRUE(a.ok());
+  ASSERT_EQ(a.names.size(), 2u);
+  EXPECT_EQ(a.names[0].name, "j");
+  EXPECT_TRUE(a.names[0].cell);
+  EXPECT_EQ(a.names[1].value, 4611686018427387903);
+  EXPECT_FALSE(a.names[1].cell);
+  EXPECT_EQ(quorin::asmtext::sourceMap(a, "n.qasm").values.size(), 2u);
+  namespace m = quorin::asmtext::msg;
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"cell j\n", std::string(m::kCellUsage)},
+      {"const 9 1\n", std::string(m::kConstUsage)},
+      {"cell j x\n", std::string(m::kCellUsage)},
+      {"cell j -1\n", std::string(m::kCellNegative)},
+      {"const k 4611686018427387904\n", std::string(m::kNameTooLarge)},
+      {"cell j 1\nconst j 2\n", std::string(m::kNameGivenAgain) + "j" + std::string(m::kNameGivenAgainAt) + "1"},
+      {"Push k\nconst k 1\n", std::string(m::kNotANumber) + "k" + std::string(m::kNumberForms)},
+  };
+  for (const auto& [text, message] : refused) {
+    const Assembly r = assemble(text);
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.errors[0].message, message) << text;
+  }
+}
+
+TEST(AsmSeparator, InstructionsShareALineApartBySemicolons) {
+  EXPECT_EQ(assembled("Push 7; Push 0;Infix Divide ;OutputNum\nprint \"a;b\"; End # ; in a comment"),
+            assembled("Push 7\nPush 0\nInfix Divide\nOutputNum\nprint \"a;b\"\nEnd"));
+  EXPECT_EQ(assembled("Push ';'; OutputChar;;"), assembled("Push 59\nOutputChar"));
+  // Each instruction has the column of its own first word in the map.
+  const Assembly a = assemble("Push 1; Dup\n  Discard ;Discard\n");
+  ASSERT_TRUE(a.ok());
+  const quorin::srcmap::SourceMap map = quorin::asmtext::sourceMap(a, "s.qasm");
+  EXPECT_EQ(map.where(0), "s.qasm:1:1");
+  EXPECT_EQ(map.where(1), "s.qasm:1:9");
+  EXPECT_EQ(map.where(2), "s.qasm:2:3");
+  EXPECT_EQ(map.where(3), "s.qasm:2:12");
+  const Assembly bad = assemble("Push 1; Bogus\n");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.errors[0].column, 9);
+}
+
 TEST(AsmClosest, SuggestsOnlyWhatIsClose) {
   const std::vector<std::string> words = {"Dup", "Discard", "Store", "OutputNum", "OutputChar"};
   EXPECT_EQ(quorin::asmtext::closest("dup", words), "Dup");

@@ -35,6 +35,12 @@ inline constexpr std::string_view kRawNotQuoted = "raw takes token letters S T L
 inline constexpr std::string_view kNotTokenLetter = "not a token letter (S T L A B C): ";
 inline constexpr std::string_view kBytesOneString = "bytes takes one quoted string";
 inline constexpr std::string_view kPrintOneString = "print takes one quoted string";
+inline constexpr std::string_view kCellUsage = "cell takes a name and a heap cell's address: cell NAME ADDRESS";
+inline constexpr std::string_view kConstUsage = "const takes a name and a number: const NAME VALUE";
+inline constexpr std::string_view kNameTooLarge = "a named number is at most 63 bits (-2^62 to 2^62-1)";
+inline constexpr std::string_view kCellNegative = "a heap cell's address is 0 or more";
+inline constexpr std::string_view kNameGivenAgain = "the name `";
+inline constexpr std::string_view kNameGivenAgainAt = "` was given already, at line ";
 
 // Character literals and quoted strings.
 inline constexpr std::string_view kUnterminatedCharacter = "unterminated character literal";

@@ -109,7 +109,11 @@ bool splitWords(std::string_view line, int lineNo, std::vector<Word>& words,
     if (line[i] == '#') break;
     Word w;
     w.column = static_cast<int>(i) + 1;
-    if (line[i] == '"') {
+    if (line[i] == ';') {
+      // Between two instructions of one line.
+      w.text = ";";
+      ++i;
+    } else if (line[i] == '"') {
       std::string error;
       std::size_t offset = 0;
       auto q = readQuoted(line.substr(i), error, offset);
@@ -134,7 +138,7 @@ bool splitWords(std::string_view line, int lineNo, std::vector<Word>& words,
     } else {
       std::size_t end = i;
       while (end < line.size() && !isBlank(line[end]) && line[end] != '#' && line[end] != '"' &&
-             line[end] != '\'')
+             line[end] != '\'' && line[end] != ';')
         ++end;
       w.text = std::string(line.substr(i, end - i));
       i = end;
@@ -246,7 +250,7 @@ std::vector<std::string> firstWords(const std::vector<OpcodeForm>& forms) {
   std::vector<std::string> words;
   for (const OpcodeForm& f : forms)
     if (std::find(words.begin(), words.end(), f.words[0]) == words.end()) words.push_back(f.words[0]);
-  for (const char* directive : {"raw", "bytes", "print"}) words.emplace_back(directive);
+  for (const char* directive : {"raw", "bytes", "print", "cell", "const"}) words.emplace_back(directive);
   return words;
 }
 
@@ -307,6 +311,7 @@ class Assembler {
       if (!p.bareLabel.empty()) out.program += labelLiteral(bareLabelString(p.bareLabel));
     }
     for (const std::string& name : bareOrder_) out.bareLabels.push_back({name, bareLabelString(name)});
+    out.names = namedValues();
     return out;
   }
 
@@ -345,9 +350,24 @@ class Assembler {
     warnings_.push_back({lineNo, column, std::move(message), length, std::move(suggestion)});
   }
 
+  // A line: its statements, separated by `;`.
   void line(std::string_view text, int lineNo) {
+    std::vector<Word> all;
+    if (!splitWords(text, lineNo, all, errors_)) return;
     std::vector<Word> words;
-    if (!splitWords(text, lineNo, words, errors_) || words.empty()) return;
+    for (Word& w : all) {
+      if (!w.quoted && !w.character && w.text == ";") {
+        statement(text, std::move(words), lineNo);
+        words.clear();
+      } else {
+        words.push_back(std::move(w));
+      }
+    }
+    statement(text, std::move(words), lineNo);
+  }
+
+  void statement(std::string_view text, std::vector<Word> words, int lineNo) {
+    if (words.empty()) return;
     // A position number such as `12:` in front, as quorin-dis writes, is ignored.
     if (isPositionPrefix(words[0])) words.erase(words.begin());
     if (words.empty()) return;
@@ -365,6 +385,8 @@ class Assembler {
     } else if (isKeyword(first, "print")) {
       print(words, lineNo);
       if (errors_.size() == errorsBefore) directive(LineKind::Print, words, lineNo);
+    } else if (isKeyword(first, "cell") || isKeyword(first, "const")) {
+      name(words, lineNo);
     } else {
       instruction(words, lineNo);
     }
@@ -407,6 +429,40 @@ class Assembler {
     Piece p;
     p.bytes = words[1].text;
     pieces_.push_back(std::move(p));
+  }
+
+  // `cell NAME ADDRESS` names a heap cell, `const NAME VALUE` a constant:
+  // a Push of the name pushes the address or the value, and the source map
+  // keeps the name for the debugger.
+  void name(const std::vector<Word>& words, int lineNo) {
+    const bool cell = words[0].text == "cell";
+    const std::string_view usage = cell ? msg::kCellUsage : msg::kConstUsage;
+    // A name begins with a letter or _, so that no number is taken for one.
+    if (words.size() != 3 || words[1].quoted || words[1].character || !isBareName(words[1].text) ||
+        (words[1].text[0] >= '0' && words[1].text[0] <= '9'))
+      return fail(lineNo, words[0].column, std::string(usage));
+    const Word& value = words[2];
+    std::string decimal;
+    if (value.character) {
+      decimal = std::to_string(static_cast<unsigned char>(value.text[0]));
+    } else if (!value.quoted && !numberLiteralOf(value.text).empty()) {
+      decimal = decimalOf(value.text);
+    }
+    if (decimal.empty()) return fail(lineNo, value, std::string(usage));
+    std::int64_t v = 0;
+    try {
+      std::size_t used = 0;
+      v = std::stoll(decimal, &used);
+      if (used != decimal.size() || v < -(std::int64_t{1} << 62) || v > (std::int64_t{1} << 62) - 1) throw 0;
+    } catch (...) {
+      return fail(lineNo, value, std::string(msg::kNameTooLarge));
+    }
+    if (cell && v < 0) return fail(lineNo, value, std::string(msg::kCellNegative));
+    const auto [at, fresh] = valueNames_.emplace(words[1].text, NamedValue{words[1].text, cell, v, lineNo});
+    if (!fresh)
+      return fail(lineNo, words[1], std::string(msg::kNameGivenAgain) + words[1].text +
+                                        std::string(msg::kNameGivenAgainAt) + std::to_string(at->second.line));
+    valueOrder_.push_back(words[1].text);
   }
 
   // Each byte of the string pushed and written: Push code, OutputChar.
@@ -502,7 +558,10 @@ class Assembler {
 
     if (match->arg == ArgKind::Number) {
       std::string literal;
-      if (arg.character) {
+      const auto named = arg.quoted || arg.character ? valueNames_.end() : valueNames_.find(arg.text);
+      if (named != valueNames_.end()) {
+        literal = numberLiteral(std::to_string(named->second.value));
+      } else if (arg.character) {
         literal = numberLiteral(std::to_string(static_cast<unsigned char>(arg.text[0])));
       } else if (!arg.quoted) {
         std::string_view n = arg.text;
@@ -513,7 +572,9 @@ class Assembler {
         return fail(lineNo, arg, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
       p.bytes += literal;
       pieces_.push_back(std::move(p));
-      st.value = arg.character ? std::to_string(static_cast<unsigned char>(arg.text[0])) : decimalOf(arg.text);
+      st.value = named != valueNames_.end() ? std::to_string(named->second.value)
+                 : arg.character            ? std::to_string(static_cast<unsigned char>(arg.text[0]))
+                                            : decimalOf(arg.text);
       statements_.push_back(std::move(st));
       noteLast(*match, words, lineNo);
       return;
@@ -610,6 +671,24 @@ class Assembler {
   std::vector<Statement> statements_;
   std::vector<LabelMention> labels_;
   Last last_;
+  struct NamedValue {
+    std::string name;
+    bool cell;
+    std::int64_t value;
+    int line;
+  };
+  std::map<std::string, NamedValue> valueNames_;
+  std::vector<std::string> valueOrder_;
+
+ public:
+  std::vector<srcmap::NamedValue> namedValues() const {
+    std::vector<srcmap::NamedValue> out;
+    for (const std::string& n : valueOrder_) {
+      const NamedValue& v = valueNames_.at(n);
+      out.push_back({v.name, v.cell, v.value});
+    }
+    return out;
+  }
 };
 
 // Edit distance with adjacent transpositions counted as one edit.
@@ -764,6 +843,7 @@ srcmap::SourceMap sourceMap(const Assembly& assembly, std::string_view fileName)
   map.program = srcmap::idOf(assembly.program);
   map.files.emplace_back(fileName);
   for (const BareLabel& b : assembly.bareLabels) map.labels.push_back({b.name, b.label});
+  map.values = assembly.names;
   // Decode the program as the interpreter does; each position belongs to
   // the line whose bytes hold its first token.
   const std::string_view program = assembly.program;

@@ -14,11 +14,16 @@
 //                       escapes \n \t \r \0 \\ \" \xHH
 //   print "..."         writes the string: for each of its bytes, Push the
 //                       byte's code and OutputChar (same escapes)
+//   cell NAME ADDRESS   names heap cell ADDRESS (0 or more): `Push NAME` then
+//                       pushes the address, and the debugger knows the name
+//   const NAME VALUE    names the number VALUE: `Push NAME` pushes it
+// Several of these may share a line, separated by `;` (Push 7; OutputNum).
 // and anything from a # outside quotes to the end of the line is a comment.
 // A line may begin with a position number and a colon (`12:`), which is
 // ignored: quorin-dis numbers its lines that way.
 //
-// The number of a Push is decimal, hexadecimal (0x41) or octal (0o101),
+// The number of a Push is a name given earlier by `cell` or `const`, or
+// decimal, hexadecimal (0x41) or octal (0o101),
 // with an optional sign, or in parentheses as `show` writes a negative one,
 // or a character literal: one byte between
 // single quotes, or one of the escapes \n \t \r \0 \\ \' \" \xHH, giving
@@ -113,6 +118,8 @@ struct Assembly {
   std::vector<Diagnostic> warnings;
   std::vector<Origin> origins;   // in increasing order of offset
   std::vector<BareLabel> bareLabels;  // in order of first appearance
+  // The names of `cell` and `const` lines, in the order of the text.
+  std::vector<srcmap::NamedValue> names;
   // Every line that assembled, and every label its lines name, in the order
   // of the text; kept when other lines have errors.
   std::vector<Statement> statements;
