@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "asm_messages.hpp"
+#include "assembler.hpp"
 #include "child_process.hpp"
 #include "child_run.hpp"
 #include "debug_messages.hpp"
@@ -311,6 +312,117 @@ TEST(DisOutput, ThatIsTheInputIsRefused) {
     std::ifstream in(program, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
   }
+
+// quorin-debug against hostile command files, maps and outputs. A program
+// that writes "H" and a line feed, with its map; each case names the
+// arguments ({P} the program, {F} one that fails with Can't do Swap, {DIR}
+// the directory, {C} the command file),
+// what the map says the assembly file is, and what must come of it.
+struct DebugFault {
+  const char* name;
+  std::vector<std::string> args;
+  std::string commands;    // the command file's bytes, when {C} is used
+  std::string sourceFile;  // the map's assembly file ("" leaves the map as assembled)
+  int status;
+  std::string err;  // a line that standard error must hold
+  std::string out;
+};
+
+void PrintTo(const DebugFault& f, std::ostream* os) { *os << f.name; }
+
+std::string substituted(std::string arg, const TempDir& dir) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"{P}", dir.file("h.qr")},
+                                 {"{F}", dir.file("f.qr")}, {"{DIR}", dir.file("")},
+                                 {"{C}", dir.file("commands")}}) {
+    for (std::size_t at; (at = arg.find(from)) != std::string::npos;) arg.replace(at, from.size(), to);
+  }
+  return arg;
+}
+
+const DebugFault kDebugFaults[] = {
+    // A command line of white space other than blanks and tabs is empty.
+    {"VerticalTabLine", {"-x", "{C}", "{P}"}, "\v\nquit\n", "", 0, "(qdb) \\x0b\n(qdb) quit\n", ""},
+    {"FormFeedLine", {"-x", "{C}", "{P}"}, "\f\nquit\n", "", 0, "(qdb) \\x0c\n(qdb) quit\n", ""},
+    {"TwoCarriageReturns", {"-x", "{C}", "{P}"}, "\r\r\nquit\n", "", 0, "(qdb) \\r\n(qdb) quit\n", ""},
+    // Numbers beyond what they count are refused, not cut down.
+    {"DeleteBeyondAnyNumber", {"-x", "{C}", "{P}"}, "break 1\nbreak 2\ndelete 4294967298\ninfo\n", "", 0,
+     "no breakpoint or watch numbered 4294967298\n(qdb) info\nBreakpoint 1 at position 1: OutputChar  at "
+     "h.qasm:2:1\nBreakpoint 2 at",
+     ""},
+    {"LineBeyondAnyLine", {"-x", "{C}", "{P}"}, "break h.qasm:4294967300\ninfo\n", "", 0,
+     "no instruction comes from h.qasm:4294967300\n(qdb) info\nNo breakpoints or watches.\n", ""},
+    // An output that is an input is refused before anything is written.
+    {"TraceOverTheProgram", {"--trace={P}", "{P}"}, "", "", 2,
+     "quorin-debug: {P}: refused as an output: it is the program file\n", ""},
+    {"ReportOverTheProgram", {"--batch", "--report", "{P}", "{P}"}, "", "", 2,
+     "quorin-debug: {P}: refused as an output: it is the program file\n", ""},
+    {"ReportOverTheMap", {"--batch", "--report", "{P}.map", "{P}"}, "", "", 2,
+     "quorin-debug: {P}.map: refused as an output: it is the source map\n", ""},
+    // Lost output is said, with status 2.
+    {"TraceToAFullDevice", {"--trace=/dev/full", "{P}"}, "", "", 2,
+     "quorin-debug: cannot write the trace to /dev/full: No space left on device\n", ""},
+    {"ReportToAFullDevice", {"--batch", "--report", "/dev/full", "{F}"}, "", "", 2,
+     "Reason: Can't do Swap\n\nquorin-debug: cannot write the report to /dev/full: No space left on device\n", ""},
+    {"CommandsFromADirectory", {"-x", "{DIR}", "{P}"}, "", "", 2,
+     "quorin-debug: cannot open {DIR}: Is a directory\n", ""},
+    // The assembly files a map names are read only for a view, and only
+    // regular ones: neither a device nor a FIFO changes or holds up the run.
+    {"MapNamesDevZero", {"--batch", "{P}"}, "", "/dev/zero", 0, "", "H\n"},
+    {"MapNamesAFifo", {"--batch", "{P}"}, "", "{DIR}fifo", 0, "", "H\n"},
+    {"ListWithAFifo", {"-x", "{C}", "{P}"}, "list 0\nrun\n", "{DIR}fifo", 0, "   1: OutputChar    {DIR}fifo:2:1\n",
+     "H\n"},
+    {"ListWithDevZero", {"-x", "{C}", "{P}"}, "list 0\nrun\n", "/dev/zero", 0, "   1: OutputChar    /dev/zero:2:1\n",
+     "H\n"},
+    // A command line has a bound: a longer one is skipped, in linear time.
+    {"EightMegabyteCommandLine", {"-x", "{C}", "{P}"}, std::string(8 << 20, 'x') + "\nrun\n", "", 0,
+     "a command line is at most 4096 bytes: this one was skipped\n(qdb) run\n", "H\n"},
+};
+
+class DebugFaults : public ::testing::TestWithParam<DebugFault> {};
+
+TEST_P(DebugFaults, EndInOrder) {
+  const DebugFault& f = GetParam();
+  TempDir dir;
+  const asmtext::Assembly a = asmtext::assemble(kHello);
+  ASSERT_TRUE(a.ok());
+  writeFile(dir.file("h.qr"), a.program);
+  srcmap::SourceMap map = asmtext::sourceMap(a, "h.qasm");
+  if (!f.sourceFile.empty()) map.files[0] = substituted(f.sourceFile, dir);
+  writeFile(dir.file("h.qr.map"), srcmap::write(map));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  writeFile(dir.file("commands"), f.commands);
+  writeFile(dir.file("f.qr"), asmtext::assemble("Push 1\nSwap\nEnd\n").program);
+  std::vector<std::string> argv{QUORIN_DEBUG_BINARY};
+  for (const std::string& arg : f.args) argv.push_back(substituted(arg, dir));
+  const ToolRun r = runTool(argv, 512 * kMiB);
+  EXPECT_EQ(r.signal, 0) << r.err;
+  EXPECT_EQ(r.status, f.status) << r.err;
+  EXPECT_NE(r.err.find(substituted(f.err, dir)), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, f.out);
+  std::ifstream in(dir.file("h.qr"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), a.program)
+      << "the program file changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugFaults, ::testing::ValuesIn(kDebugFaults),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A command file that never ends is read in constant memory and ends at the
+// interrupt, with quorin's status for it.
+TEST(DebugFaults, AnEndlessCommandFileEndsAtTheInterrupt) {
+  SKIP_UNDER_ASAN();
+  TempDir dir;
+  writeFile(dir.file("h.qr"), asmtext::assemble(kHello).program);
+  testsupport::ChildSetup how;
+  how.argv = {QUORIN_DEBUG_BINARY, "-x", "/dev/zero", dir.file("h.qr")};
+  how.memoryLimit = 64 * kMiB;
+  testsupport::ChildProcess child(how);
+  child.readToEnd(1000);
+  ASSERT_TRUE(child.running()) << child.err();
+  child.signal(SIGINT);
+  child.readToEnd(10000);
+  EXPECT_EQ(child.waitStatus(10000), 252);
+  EXPECT_EQ(child.err(), "(qdb) \nquorin-debug: interrupted while reading the commands\n");
 }
 
 }  // namespace

@@ -1,21 +1,18 @@
-// Reading the debugger's commands from the terminal or a command file.
+// Reading the debugger's commands from a descriptor: a command file, or the
+// terminal without line editing.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "debug_messages.hpp"
 #include "session.hpp"
+#include "session_util.hpp"
 
 namespace quorin::debugger {
 
-namespace {
-
-
-// Waits until `fd` has input, or until an interrupt: false when one has
-// arrived, before the wait began too (the interrupt is blocked while the flag
-// is looked at and taken back only inside ppoll, so that a key pressed just
-// as the prompt is written is not left waiting for the next input).
 bool awaitInput(int fd, volatile int& interruptFlag) {
 #ifdef __EMSCRIPTEN__
   // wasm32 has no signals and no ppoll: the read itself waits (in a page,
@@ -42,23 +39,40 @@ bool awaitInput(int fd, volatile int& interruptFlag) {
 #endif
 }
 
-}  // namespace
-
-CommandSource::Read CommandSource::readLine(std::string& line, volatile int& interruptFlag) {
+CommandSource::Read DescriptorCommands::readLine(std::string_view prompt, std::string& line,
+                                                 volatile int& interruptFlag) {
+  writeTo(STDERR_FILENO, prompt);
+  auto interrupted = [&] {
+    interruptFlag = 0;
+    buffer_.clear();
+    scanned_ = 0;
+    skipping_ = false;
+    return Read::Interrupted;
+  };
   for (;;) {
-    const std::size_t nl = buffer_.find('\n');
+    const std::size_t nl = buffer_.find('\n', scanned_);
     if (nl != std::string::npos) {
+      const bool tooLong = skipping_;
       line = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
+      scanned_ = 0;
+      skipping_ = false;
+      if (tooLong) return Read::TooLong;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return Read::Line;
     }
-    if (!awaitInput(fd_, interruptFlag)) {
-      interruptFlag = 0;
+    scanned_ = buffer_.size();
+    if (buffer_.size() > kCommandLineMost) {
+      // The line is too long to be a command: drop what is held of it and
+      // the rest up to its line feed.
       buffer_.clear();
-      return Read::Interrupted;
+      scanned_ = 0;
+      skipping_ = true;
     }
-    char block[512];
+    // A command file is read between checks of the interrupt too, so that
+    // one that never ends (a device) can be interrupted.
+    if (!awaitInput(fd_, interruptFlag)) return interrupted();
+    char block[4096];
     const ssize_t n = ::read(fd_, block, sizeof block);
     if (n > 0) {
       buffer_.append(block, static_cast<std::size_t>(n));
@@ -66,13 +80,18 @@ CommandSource::Read CommandSource::readLine(std::string& line, volatile int& int
     }
     if (n < 0 && errno == EINTR) {
       if (!interruptFlag) continue;
-      interruptFlag = 0;
+      return interrupted();
+    }
+    if (n < 0) return Read::Failed;
+    if (skipping_) {
       buffer_.clear();
-      return Read::Interrupted;
+      skipping_ = false;
+      return Read::TooLong;
     }
     if (buffer_.empty()) return Read::End;
     line = buffer_;
     buffer_.clear();
+    scanned_ = 0;
     return Read::Line;
   }
 }

@@ -1,5 +1,6 @@
 // The debugger's commands: what a command line names and what it does.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ std::optional<std::uint32_t> Session::positionOf(const std::string& where, std::
       return std::nullopt;
     }
     const auto line = numberOf(where.substr(colon + 1));
-    const auto at = text_.places()->firstPositionAt(where.substr(0, colon), static_cast<std::uint32_t>(*line));
+    // A line beyond what a map can name is no line of the file.
+    const auto at = *line > UINT32_MAX
+                        ? std::nullopt
+                        : text_.places()->firstPositionAt(where.substr(0, colon), static_cast<std::uint32_t>(*line));
     if (!at) error = std::string(msg::kNoCodeAtLine) + where;
     return at;
   }
@@ -64,6 +68,7 @@ std::optional<std::uint32_t> Session::positionOf(const std::string& where, std::
 
 bool Session::perform(const std::string& line, bool paused, Action& action) {
   const std::vector<std::string> words = wordsOf(line);
+  if (words.empty()) return false;
   const std::string command = commandNamed(words[0]);
   auto argument = [&](std::size_t k) { return k < words.size() ? words[k] : std::string(); };
   auto running = [&]() {
@@ -190,9 +195,9 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
     }
     const auto n = numberOf(argument(1));
     const auto b = std::find_if(breakpoints_.begin(), breakpoints_.end(),
-                                [&](const Breakpoint& x) { return n && x.number == static_cast<int>(*n); });
+                                [&](const Breakpoint& x) { return n && static_cast<std::uint64_t>(x.number) == *n; });
     const auto w = std::find_if(watches_.begin(), watches_.end(),
-                                [&](const Watch& x) { return n && x.number == static_cast<int>(*n); });
+                                [&](const Watch& x) { return n && static_cast<std::uint64_t>(x.number) == *n; });
     if (b != breakpoints_.end()) {
       breakpoints_.erase(b);
     } else if (w != watches_.end()) {

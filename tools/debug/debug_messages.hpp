@@ -29,6 +29,10 @@ inline constexpr std::uint64_t kHeapShown = 16;
 inline constexpr std::uint64_t kHeapMostShown = 1000;
 // Going back makes the run again: at most this many steps of it.
 inline constexpr std::uint64_t kMostReplayed = 500'000'000;
+// The most of an assembly file that is read to show its lines.
+inline constexpr std::size_t kSourceMost = std::size_t{16} << 20;
+// The longest command line read; a longer one is skipped with a message.
+inline constexpr std::size_t kCommandLineMost = 4096;
 
 // The words that begin a line of quorin-asm text beside the instructions'
 // own names.
@@ -95,6 +99,18 @@ inline constexpr std::string_view kHintAssembly =
 inline constexpr std::string_view kHintAssemblyEnd =
     " begins with an instruction's name): assemble it first, quorin-asm -o PROGRAM.qr FILE\n";
 inline constexpr std::string_view kStartHint = "quorin-debug: ";
+inline constexpr std::string_view kLimitNeedsTrace = "--limit needs --trace (it bounds the traced run)\n";
+inline constexpr std::string_view kIsOutput = ": refused as an output: it is the ";
+inline constexpr std::string_view kTheProgram = "program file";
+inline constexpr std::string_view kTheInput = "program's input file";
+inline constexpr std::string_view kTheCommands = "command file";
+inline constexpr std::string_view kTheMap = "source map";
+inline constexpr std::string_view kCannotWriteTrace = "quorin-debug: cannot write the trace to ";
+inline constexpr std::string_view kCannotWriteReport = "quorin-debug: cannot write the report to ";
+inline constexpr std::string_view kCannotReadCommands = "quorin-debug: cannot read the commands from ";
+inline constexpr std::string_view kStandardError = "standard error";
+inline constexpr std::string_view kLineTooLong = "a command line is at most 4096 bytes: this one was skipped\n";
+inline constexpr std::string_view kCommandsInterrupted = "quorin-debug: interrupted while reading the commands\n";
 
 // The session.
 inline constexpr std::string_view kPrompt = "(qdb) ";

@@ -5,6 +5,7 @@
 //                [--trace[=FILE] [--limit N]] [-m MAP | --no-map] PROGRAM
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "places.hpp"
 #include "program_text.hpp"
 #include "session.hpp"
+#include "session_util.hpp"
 #include "vm/source_file.hpp"
 
 namespace {
@@ -104,6 +106,13 @@ int openFor(const std::string& path, int flags) {
   return fd;
 }
 
+// Whether two paths name one file (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat x {};
+  struct stat y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 std::string cannotOpen(const std::string& path) {
   return std::string(msg::kCannotOpen) + path + ": " + std::strerror(errno) + "\n";
 }
@@ -135,6 +144,7 @@ struct Arguments {
   std::optional<std::string> mapFile;
   bool noMap = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the command line; an error text, or empty.
@@ -142,6 +152,7 @@ std::string parse(int argc, char** argv, Arguments& a) {
   std::optional<std::string> program;
   bool batch = false;
   bool trace = false;
+  bool limit = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::optional<std::string>& into) {
@@ -151,6 +162,8 @@ std::string parse(int argc, char** argv, Arguments& a) {
     };
     if (arg == "-h" || arg == "--help") {
       a.help = true;
+    } else if (arg == "--version") {
+      a.version = true;
     } else if (arg == "-x" || arg == "--commands") {
       if (!value(a.commandFile)) return arg + std::string(msg::kNeedsValue);
     } else if (arg == "-i" || arg == "--input") {
@@ -178,6 +191,7 @@ std::string parse(int argc, char** argv, Arguments& a) {
       const unsigned long long v = std::strtoull(n->c_str(), &end, 10);
       if (errno != 0 || *end != '\0' || n->empty() || (*n)[0] == '-' || v == 0) return std::string(msg::kBadLimit);
       a.session.traceLimit = v;
+      limit = true;
     } else if (arg == "--") {
       if (i + 1 < argc) {
         if (program || i + 2 < argc) return std::string(msg::kOneProgram);
@@ -190,8 +204,9 @@ std::string parse(int argc, char** argv, Arguments& a) {
       program = arg;
     }
   }
-  if (a.help) return {};
+  if (a.help || a.version) return {};
   if (!program) return std::string(msg::kOneProgram);
+  if (limit && !trace) return std::string(msg::kLimitNeedsTrace);
   if ((batch ? 1 : 0) + (trace ? 1 : 0) + (a.commandFile ? 1 : 0) > 1) return std::string(msg::kModesClash);
   a.session.programPath = *program;
   a.session.mode = batch ? Mode::Batch : trace ? Mode::Trace : a.commandFile ? Mode::Commands : Mode::Interactive;
@@ -212,6 +227,30 @@ int debugMain(int argc, char** argv) {
     if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) return kStatusUsage;
     return 0;
   }
+  if (a.version) {
+    const std::string text = std::string(msg::kBanner) + "\n";
+    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) return kStatusUsage;
+    return 0;
+  }
+  // An output that is one of the files read would be truncated before it is
+  // read: refused before anything is opened for writing.
+  for (const std::optional<std::string>& output : {a.reportFile, a.traceFile}) {
+    if (!output) continue;
+    const std::optional<std::string> mapPath =
+        a.noMap ? std::nullopt : std::optional<std::string>(a.mapFile ? *a.mapFile : mapPathBeside(a.session.programPath));
+    const std::pair<std::optional<std::string>, std::string_view> inputs[] = {
+        {a.session.programPath, msg::kTheProgram},
+        {a.inputFile, msg::kTheInput},
+        {a.commandFile, msg::kTheCommands},
+        {mapPath, msg::kTheMap},
+    };
+    for (const auto& [input, what] : inputs) {
+      if (input && sameFile(*output, *input)) {
+        say(std::string(msg::kName) + ": " + *output + msg::kIsOutput + what + "\n");
+        return kStatusUsage;
+      }
+    }
+  }
   const Mode mode = a.session.mode;
   installInterrupt(mode == Mode::Batch || mode == Mode::Trace);
 
@@ -228,19 +267,28 @@ int debugMain(int argc, char** argv) {
   if (mode == Mode::Commands) {
     const int fd = openFor(*a.commandFile, O_RDONLY);
     if (fd < 0) return usageError(cannotOpen(*a.commandFile));
-    commands = std::make_unique<CommandSource>(fd, true);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return usageError(cannotOpen(*a.commandFile));
+    }
+    a.session.commandsName = *a.commandFile;
+    commands = std::make_unique<DescriptorCommands>(fd, true);
   } else if (mode == Mode::Interactive) {
     const int fd = openFor("/dev/tty", O_RDWR);
     if (fd < 0) return usageError(std::string(msg::kNoTerminal));
-    commands = std::make_unique<CommandSource>(fd, false);
+    a.session.commandsName = "/dev/tty";
+    commands = std::make_unique<DescriptorCommands>(fd, false);
   }
   if (a.reportFile) {
     a.session.reportFd = openFor(*a.reportFile, O_WRONLY | O_CREAT | O_TRUNC);
     if (a.session.reportFd < 0) return usageError(cannotOpen(*a.reportFile));
+    a.session.reportName = *a.reportFile;
   }
   if (a.traceFile) {
     a.session.traceFd = openFor(*a.traceFile, O_WRONLY | O_CREAT | O_TRUNC);
     if (a.session.traceFd < 0) return usageError(cannotOpen(*a.traceFile));
+    a.session.traceName = *a.traceFile;
   }
 
   // The program file opens as under quorin, failing with the same message.
@@ -259,14 +307,18 @@ int debugMain(int argc, char** argv) {
     std::string mapError;
     if (auto places = loadPlaces(mapPath, text.bytes(), mapError)) {
       text.setPlaces(std::move(*places));
-      text.loadSources(a.session.programPath);
+      text.setSourcesBeside(a.session.programPath);
     } else if (!mapError.empty() || a.mapFile) {
       if (mapError.empty()) mapError = std::strerror(ENOENT);
       // A run through keeps standard error as quorin's: the line goes where
       // the report goes.
       const std::string line = std::string(msg::kName) + ": " + mapPath + std::string(msg::kMapUnusable) + mapError + "\n";
       if (mode == Mode::Batch || mode == Mode::Trace) {
-        if (::write(a.session.reportFd, line.data(), line.size()) < 0) return kStatusUsage;
+        if (!writeTo(a.session.reportFd, line)) {
+          say(std::string(msg::kCannotWriteReport) + (a.reportFile ? *a.reportFile : std::string(msg::kStandardError)) +
+              ": " + std::strerror(errno) + "\n");
+          return kStatusUsage;
+        }
       } else {
         say(line);
       }

@@ -1,8 +1,12 @@
 #include "program_text.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "debug_messages.hpp"
 #include "front/decoder.hpp"
@@ -160,29 +164,69 @@ std::string ProgramText::asmWhere(std::uint32_t position) const {
   return places_ ? places_->where(position) : std::string();
 }
 
-void ProgramText::loadSources(const std::string& programPath) {
-  sources_.clear();
-  if (!places_) return;
+void ProgramText::setSourcesBeside(const std::string& programPath) {
   const std::size_t slash = programPath.rfind('/');
-  const std::string beside = slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
-  for (const std::string& file : places_->files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in && !file.empty() && file[0] != '/' && !beside.empty()) in.open(beside + file, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (in && std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
+  sourcesBeside_ = slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
+  sources_.clear();
+}
+
+namespace {
+
+// The first `most` bytes of a regular file, or nothing. The file is opened
+// without waiting (a FIFO), and closed before this returns.
+std::optional<std::string> readRegular(const std::string& path, std::size_t most) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bytes.emplace();
+    char block[64 * 1024];
+    while (bytes->size() < most) {
+      const ssize_t n = ::read(fd, block, std::min(sizeof block, most - bytes->size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes->append(block, static_cast<std::size_t>(n));
     }
-    sources_.push_back(std::move(lines));
   }
+  ::close(fd);
+  return bytes;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ProgramText::sourceOf(std::uint32_t file) const {
+  if (sources_.size() < places_->files.size()) sources_.resize(places_->files.size());
+  std::optional<std::vector<std::string>>& lines = sources_[file];
+  if (lines) return *lines;
+  lines.emplace();
+  const std::string& path = places_->files[file];
+  std::optional<std::string> bytes = readRegular(path, kSourceMost);
+  if (!bytes && !path.empty() && path[0] != '/' && !sourcesBeside_.empty())
+    bytes = readRegular(sourcesBeside_ + path, kSourceMost);
+  if (!bytes) return *lines;
+  std::size_t at = 0;
+  while (at < bytes->size()) {
+    std::size_t end = bytes->find('\n', at);
+    if (end == std::string::npos) end = bytes->size();
+    std::string line = bytes->substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(std::move(line));
+    at = end + 1;
+  }
+  return *lines;
 }
 
 std::optional<std::string> ProgramText::sourceLine(std::uint32_t position) const {
   if (!places_) return std::nullopt;
   const AsmPlace* at = places_->place(position);
-  if (at == nullptr || at->file >= sources_.size() || at->line > sources_[at->file].size()) return std::nullopt;
-  const std::string& line = sources_[at->file][at->line - 1];
+  if (at == nullptr) return std::nullopt;
+  const std::vector<std::string>& lines = sourceOf(at->file);
+  if (at->line > lines.size()) return std::nullopt;
+  const std::string& line = lines[at->line - 1];
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos) return std::string();
   return line.substr(start);

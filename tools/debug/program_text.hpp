@@ -57,11 +57,14 @@ class ProgramText {
   const std::optional<AsmPlaces>& places() const { return places_; }
   // "FILE:LINE:COLUMN" of a position in the assembly, or "".
   std::string asmWhere(std::uint32_t position) const;
-  // Reads the assembly files that the map names, as given or beside the
-  // program; those that cannot be read are left out.
-  void loadSources(const std::string& programPath);
+  // Where the assembly files that the map names are looked for: as given,
+  // or beside the program. Nothing is read yet.
+  void setSourcesBeside(const std::string& programPath);
   // The assembly line a position came from, without its indentation, when
-  // its file was read.
+  // its file can be read. A file is read when a view first needs one of its
+  // lines, and only a regular file, its first kSourceMost bytes: a device, a
+  // FIFO or a huge file named by a map can neither hold up nor change the
+  // program's run.
   std::optional<std::string> sourceLine(std::uint32_t position) const;
 
  private:
@@ -81,7 +84,10 @@ class ProgramText {
   TextEnd end_ = TextEnd::End;
   std::size_t endOffset_ = 0;
   std::optional<AsmPlaces> places_;
-  std::vector<std::vector<std::string>> sources_;  // by map file, its lines
+  std::string sourcesBeside_;  // the program's directory, with its "/", or ""
+  // By map file: its lines once it has been read (none when it cannot be).
+  mutable std::vector<std::optional<std::vector<std::string>>> sources_;
+  const std::vector<std::string>& sourceOf(std::uint32_t file) const;
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 };

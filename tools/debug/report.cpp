@@ -97,7 +97,7 @@ std::string Session::madeByLine(const Origin& o) const {
   return text + msg::kMadeAtStep + std::to_string(o.step) + msg::kMadeAtStepEnd + "\n";
 }
 
-void Session::reportFailure(const FatalError& e, int fd) const {
+bool Session::reportFailure(const FatalError& e, int fd) const {
   const std::uint32_t position = state_->pcounter;
   std::string text = std::string(msg::kReportHeader) + std::string(msg::kPosition) + std::to_string(position);
   text += position < text_.count() ? ": " + text_.form(position) : std::string(msg::kPastTheEnd);
@@ -130,7 +130,7 @@ void Session::reportFailure(const FatalError& e, int fd) const {
   }
   if (const auto line = looksLikeAssembly(text_.bytes()))
     text += std::string(msg::kHintAssembly) + std::to_string(*line) + msg::kHintAssemblyEnd;
-  writeTo(fd, text);
+  return writeTo(fd, text);
 }
 
 }  // namespace quorin::debugger

@@ -29,6 +29,12 @@ namespace {
 struct RestartRun {};
 struct QuitSession {};
 struct TraceLimit {};
+// Thrown when the trace cannot be written: the run ends there.
+struct TraceLost {
+  int error;
+};
+
+std::string nameOf(const std::string& file) { return file.empty() ? std::string(msg::kStandardError) : file; }
 
 }  // namespace
 
@@ -97,8 +103,11 @@ Session::Outcome Session::runOnce() {
     unmuteOutput();
     endStep_ = history_.steps();
     writeStandardError(framedFatal(e));
-    reportFailure(e, options_.mode == Mode::Batch || options_.mode == Mode::Trace ? options_.reportFd
-                                                                                    : STDERR_FILENO);
+    const bool through = options_.mode == Mode::Batch || options_.mode == Mode::Trace;
+    if (!reportFailure(e, through ? options_.reportFd : STDERR_FILENO) && through) {
+      say(std::string(msg::kCannotWriteReport) + nameOf(options_.reportName) + ": " + std::strerror(errno) + "\n");
+      ownStatus_ = kStatusUsage;
+    }
     lastStatus_ = 1;
     if (options_.mode == Mode::Interactive || options_.mode == Mode::Commands)
       say(std::string(msg::kFailedAt) + std::to_string(state_->pcounter) + msg::kStatusOne);
@@ -109,8 +118,16 @@ Session::Outcome Session::runOnce() {
     return Outcome::Quit;
   } catch (const TraceLimit&) {
     flushOutQuietly();
-    writeTo(options_.traceFd, std::string(msg::kTraceLimit) + std::to_string(options_.traceLimit) +
-                                  msg::kTraceLimitBefore + std::to_string(state_->pcounter) + "\n");
+    if (!writeTo(options_.traceFd, std::string(msg::kTraceLimit) + std::to_string(options_.traceLimit) +
+                                       msg::kTraceLimitBefore + std::to_string(state_->pcounter) + "\n")) {
+      say(std::string(msg::kCannotWriteTrace) + nameOf(options_.traceName) + ": " + std::strerror(errno) + "\n");
+      ownStatus_ = kStatusUsage;
+    }
+    return Outcome::Stopped;
+  } catch (const TraceLost& lost) {
+    flushOutQuietly();
+    say(std::string(msg::kCannotWriteTrace) + nameOf(options_.traceName) + ": " + std::strerror(lost.error) + "\n");
+    ownStatus_ = kStatusUsage;
     return Outcome::Stopped;
   } catch (const std::bad_alloc&) {
     flushOutQuietly();
@@ -127,7 +144,9 @@ Session::Outcome Session::runOnce() {
 
 int Session::run() {
   if (options_.mode == Mode::Batch || options_.mode == Mode::Trace) {
-    switch (runOnce()) {
+    const Outcome o = runOnce();
+    if (ownStatus_) return *ownStatus_;
+    switch (o) {
       case Outcome::Ended: return 0;
       case Outcome::Failed: return 1;
       default: return kStatusStopped;
@@ -148,6 +167,7 @@ int Session::run() {
     } while (o == Outcome::Restart);
     if (o == Outcome::Quit) break;
   }
+  if (ownStatus_) return *ownStatus_;
   return lastStatus_.value_or(0);
 }
 
@@ -158,7 +178,7 @@ void Session::before(VMState& s) {
   if (options_.mode == Mode::Trace) {
     if (options_.traceLimit != 0 && traced_ == options_.traceLimit) throw TraceLimit{};
     ++traced_;
-    writeTo(options_.traceFd, traceLine(s, position));
+    if (!writeTo(options_.traceFd, traceLine(s, position))) throw TraceLost{errno};
     return;
   }
   if (options_.mode == Mode::Batch) return;
@@ -251,24 +271,40 @@ Session::Action Session::commandLoop(bool paused) {
   paused_ = paused;
   std::string line;
   for (;;) {
-    say(std::string(msg::kPrompt));
-    const CommandSource::Read read = commands_->readLine(line, interrupted);
+    const CommandSource::Read read = commands_->readLine(msg::kPrompt, line, interrupted);
     if (read == CommandSource::Read::Interrupted) {
       say("\n");
-      continue;
+      // A command file cannot be told what to do next: the interrupt ends
+      // the session, as it ends quorin.
+      if (!commands_->echoes()) continue;
+      say(std::string(msg::kCommandsInterrupted));
+      ownStatus_ = kInterruptStatus;
+      return Action::Quit;
     }
     if (read == CommandSource::Read::End) {
       say("\n");
       return Action::Quit;
     }
+    if (read == CommandSource::Read::Failed) {
+      const int error = errno;
+      say("\n");
+      say(std::string(msg::kCannotReadCommands) + options_.commandsName + ": " + std::strerror(error) + "\n");
+      ownStatus_ = kStatusUsage;
+      return Action::Quit;
+    }
+    if (read == CommandSource::Read::TooLong) {
+      if (commands_->echoes()) say("\n");
+      say(std::string(msg::kLineTooLong));
+      continue;
+    }
     if (commands_->echoes()) say(line + "\n");
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) {
+    const std::vector<std::string> words = wordsOf(line);
+    if (words.empty()) {
       // An empty line at the terminal repeats the last step; in a command
       // file it is only a blank line.
       if (commands_->echoes() || lastRepeatable_.empty()) continue;
       line = lastRepeatable_;
-    } else if (line[first] == '#') {
+    } else if (words[0][0] == '#') {
       continue;
     }
     Action action = Action::Resume;

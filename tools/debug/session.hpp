@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -28,17 +29,37 @@ enum class Mode : std::uint8_t {
 // never the program's standard input.
 class CommandSource {
  public:
-  CommandSource(int fd, bool echo) : fd_(fd), echo_(echo) {}
-  enum class Read : std::uint8_t { Line, End, Interrupted };
-  // The next line without its line feed, or the end. The interrupt key at
-  // the prompt drops the line begun (and clears `interrupted`).
-  Read readLine(std::string& line, volatile int& interrupted);
-  bool echoes() const { return echo_; }
+  virtual ~CommandSource() = default;
+  enum class Read : std::uint8_t {
+    Line,         // a line, without its line feed
+    End,          // no more lines
+    Interrupted,  // the interrupt key (the line begun is dropped; `interrupted` cleared)
+    TooLong,      // a line longer than kCommandLineMost bytes, skipped to its end
+    Failed,       // the read was refused; errno says why
+  };
+  // Shows `prompt` (unless the source echoes nothing of its own) and reads
+  // the next line.
+  virtual Read readLine(std::string_view prompt, std::string& line, volatile int& interrupted) = 0;
+  // Whether each line read is shown after the prompt (a command file).
+  virtual bool echoes() const = 0;
+};
+
+// Lines read from a descriptor: a command file, or the terminal as it is
+// without line editing. A line is held up to kCommandLineMost bytes; the
+// rest of a longer one is read and dropped, so that no input grows the
+// memory held.
+class DescriptorCommands final : public CommandSource {
+ public:
+  DescriptorCommands(int fd, bool echo) : fd_(fd), echo_(echo) {}
+  Read readLine(std::string_view prompt, std::string& line, volatile int& interrupted) override;
+  bool echoes() const override { return echo_; }
 
  private:
   int fd_;
   bool echo_;
   std::string buffer_;
+  std::size_t scanned_ = 0;  // bytes of buffer_ known to hold no line feed
+  bool skipping_ = false;    // dropping the rest of a line too long
 };
 
 struct SessionOptions {
@@ -46,6 +67,9 @@ struct SessionOptions {
   std::string programPath;
   int reportFd = 2;          // the failure report's destination (batch)
   int traceFd = 2;           // the trace's destination
+  std::string reportName;    // their names in a message: the file, or ""
+  std::string traceName;     // for standard error
+  std::string commandsName;  // the command file's name, or the terminal's
   std::uint64_t traceLimit = 0;  // 0: no limit
   // The program's input file (-i), read from its beginning by every run.
   std::optional<std::string> inputPath;
@@ -105,7 +129,8 @@ class Session {
   bool perform(const std::string& line, bool paused, Action& action);
 
   void say(const std::string& text) const;
-  void reportFailure(const FatalError& e, int fd) const;
+  // False when the report could not be written (errno says why).
+  bool reportFailure(const FatalError& e, int fd) const;
   std::string meaning(const FatalError& e, std::uint32_t position) const;
   std::string undefinedLabelMeaning(std::uint32_t position) const;
   std::string madeByLine(const Origin& o) const;
@@ -147,6 +172,9 @@ class Session {
   int runs_ = 0;
   bool paused_ = false;
   std::optional<int> lastStatus_;
+  // The debugger's own status, when it ends for a reason of its own: a
+  // trace or report it could not write, commands it could not read.
+  std::optional<int> ownStatus_;
   std::vector<Breakpoint> breakpoints_;
   std::vector<Watch> watches_;
   int nextNumber_ = 1;
