@@ -312,6 +312,7 @@ TEST(DisOutput, ThatIsTheInputIsRefused) {
     std::ifstream in(program, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
   }
+}
 
 // quorin-debug against hostile command files, maps and outputs. A program
 // that writes "H" and a line feed, with its map; each case names the
@@ -394,7 +395,9 @@ TEST_P(DebugFaults, EndInOrder) {
   writeFile(dir.file("f.qr"), asmtext::assemble("Push 1\nSwap\nEnd\n").program);
   std::vector<std::string> argv{QUORIN_DEBUG_BINARY};
   for (const std::string& arg : f.args) argv.push_back(substituted(arg, dir));
-  const ToolRun r = runTool(argv, 512 * kMiB);
+  // A map's /dev/zero read whole would exhaust the limit (AddressSanitizer
+  // reserves more than it at the start).
+  const ToolRun r = runTool(argv, kAddressSanitizer ? std::nullopt : std::optional<std::size_t>(512 * kMiB));
   EXPECT_EQ(r.signal, 0) << r.err;
   EXPECT_EQ(r.status, f.status) << r.err;
   EXPECT_NE(r.err.find(substituted(f.err, dir)), std::string::npos) << r.err;

@@ -93,7 +93,7 @@ void debugOnStack(int, char**) {
   std::string mapError;
   if (auto places = debugger::loadPlaces(debugger::mapPathBeside(call.programPath), text.bytes(), mapError)) {
     text.setPlaces(std::move(*places));
-    text.loadSources(call.programPath);
+    text.setSourcesBeside(call.programPath);
   }
   const int fd = ::open(call.commandPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -103,7 +103,7 @@ void debugOnStack(int, char**) {
   debugger::SessionOptions options;
   options.mode = debugger::Mode::Commands;
   options.programPath = call.programPath;
-  debugger::Session session(options, text, std::make_unique<debugger::CommandSource>(fd, false));
+  debugger::Session session(options, text, std::make_unique<debugger::DescriptorCommands>(fd, false));
   call.status = session.run();
   ::close(fd);
 }
