@@ -14,16 +14,21 @@ const kAssembly = '/program.qasm';
 const kCommands = '/dev/commands';
 
 // Output gathered and posted in pieces: when a piece is large, every few
-// tens of milliseconds while the program writes, and before any wait.
+// tens of milliseconds while the program writes, and before any wait. Past
+// kPostedMost bytes the rest is counted, not posted (the page shows less),
+// so that a program writing without end cannot fill the page's memory.
+const kPostedMost = 4 << 20;
 class Sink {
   constructor(type) {
     this.type = type;
     this.parts = [];
     this.size = 0;
+    this.posted = 0;
     this.last = Date.now();
   }
   write(bytes) {
-    this.parts.push(bytes.slice());
+    if (this.posted + this.size >= kPostedMost) return;
+    this.parts.push(bytes.slice(0, kPostedMost - this.posted - this.size));
     this.size += bytes.length;
     if (this.size >= 1 << 16 || Date.now() - this.last > 40) this.flush();
   }
@@ -36,6 +41,7 @@ class Sink {
       bytes.set(p, at);
       at += p.length;
     }
+    this.posted += this.size;
     this.parts = [];
     this.size = 0;
     postMessage({ type: this.type, bytes }, [bytes.buffer]);

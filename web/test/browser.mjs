@@ -108,19 +108,27 @@ await check('run: input typed while the program waits', async () => {
   await page.close();
 });
 
-await check('run: Stop ends an endless loop within half a second', async () => {
-  const page = await open(asmLink('Label forever\nPush 1\nDiscard\nJump forever\n', '&run'));
-  await new Promise((r) => setTimeout(r, 700));
-  assert.equal(await text(page, 'status'), 'running…');
-  // The page answers while the loop runs.
-  assert.equal(await page.evaluate(() => 6 * 7), 42);
-  const started = Date.now();
-  await page.click('#stop');
-  await page.waitForFunction(() => document.getElementById('status').textContent === 'stopped', { timeout: 500 });
-  assert.ok(Date.now() - started < 500);
-  assert.equal(await page.$eval('#run', (e) => e.disabled), false);
-  await page.close();
-});
+// Endless programs, silent or writing: the page answers while they run,
+// and Stop ends them within half a second.
+const endless = [
+  ['silent', 'Label forever\nPush 1\nDiscard\nJump forever\n', (out) => out === ''],
+  ['writing', 'Label forever\nPush \'y\'\nOutputChar\nJump forever\n', (out) => /^y{1000,}/.test(out)],
+];
+for (const [name, asm, outputOk] of endless) {
+  await check(`run: Stop ends an endless loop within half a second (${name})`, async () => {
+    const page = await open(asmLink(asm, '&run'));
+    await new Promise((r) => setTimeout(r, 700));
+    assert.equal(await text(page, 'status'), 'running…');
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+    const started = Date.now();
+    await page.click('#stop');
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'stopped', { timeout: 500 });
+    assert.ok(Date.now() - started < 500);
+    assert.equal(await page.$eval('#run', (e) => e.disabled), false);
+    assert.ok(outputOk(await text(page, 'output')));
+    await page.close();
+  });
+}
 
 const malformed = [
   ['#asm=no*b', /This link cannot be opened: asm: "\*" is not a base64url character/],
@@ -245,6 +253,12 @@ async function debugSession(server, pictured) {
   await idle();
   assert.equal(await current(), 'Push 3');
   assert.match(await text(page, 'stack'), /^value stack: 0 entries/);
+  // A breakpoint set while the session runs, on line 6: the first stop.
+  await gutterLine(6);
+  await idle();
+  await page.click('#continue');
+  await idle();
+  assert.equal(await current(), 'Call sub');
   await page.click('#continue');
   await idle();
   assert.equal(await current(), 'Push 0');
