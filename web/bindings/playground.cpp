@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -14,11 +11,13 @@
 #include "base/framed.hpp"
 #include "base/run_stack.hpp"
 #include "console/output.hpp"
+#include "debug_messages.hpp"
 #include "numbers/gmp_memory.hpp"
 #include "places.hpp"
 #include "program_text.hpp"
 #include "session.hpp"
 #include "source_map.hpp"
+#include "tool_io.hpp"
 
 namespace quorin::playground {
 
@@ -56,24 +55,6 @@ void appendDiagnostics(std::string& out, const std::vector<asmtext::Diagnostic>&
   out += ']';
 }
 
-std::string readFile(const std::string& path) {
-  std::string text;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n > 0) {
-      text.append(block, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  ::close(fd);
-  return text;
-}
-
 [[noreturn]] void outOfMemory() {
   flushOutQuietly();
   writeFramedOutOfMemory();
@@ -89,7 +70,12 @@ DebugCall* current = nullptr;
 
 void debugOnStack(int, char**) {
   DebugCall& call = *current;
-  debugger::ProgramText text(readFile(call.programPath));
+  std::string bytes;
+  if (!toolio::readInput(debugger::msg::kName, call.programPath, bytes)) {
+    call.status = debugger::kStatusUsage;
+    return;
+  }
+  debugger::ProgramText text(std::move(bytes));
   std::string mapError;
   if (auto places = debugger::loadPlaces(debugger::mapPathBeside(call.programPath), text.bytes(), mapError)) {
     text.setPlaces(std::move(*places));
@@ -97,7 +83,7 @@ void debugOnStack(int, char**) {
   }
   const int fd = ::open(call.commandPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    call.status = 2;
+    call.status = debugger::kStatusUsage;
     return;
   }
   debugger::SessionOptions options;

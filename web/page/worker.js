@@ -66,7 +66,7 @@ class Source {
     this.ended = false;
   }
   read(max) {
-    if (this.at >= this.data.length) {
+    while (this.at >= this.data.length) {
       if (this.ended || !this.ask) return null;
       flushAll();
       const answer = this.ask();
@@ -133,11 +133,14 @@ function isExit(e) {
   return e && (e.name === 'ExitStatus' || typeof e.status === 'number');
 }
 
-async function start(factoryScript, factoryName, m, prepare, body) {
+// Runs `body(Module)` on a fresh instance of the module that `script`
+// defines as self[factory], with the page's standard streams and the
+// program in its files (and what `prepare` adds); posts the exit status.
+async function start(script, factory, m, prepare, body) {
   const channel = m.channel ? new Channel(m.channel) : null;
-  importScripts(factoryScript);
+  importScripts(script);
   let status = null;
-  const Module = await self[factoryName]({
+  const Module = await self[factory]({
     noInitialRun: true,
     print: () => {},
     printErr: () => {},
@@ -148,71 +151,55 @@ async function start(factoryScript, factoryName, m, prepare, body) {
     // The page's cap on memory: past it an allocation fails, and the run
     // ends with quorin's out-of-memory failure.
     wasmMemory: new WebAssembly.Memory({ initial: 256, maximum: m.memoryPages }),
-    preRun: [(mod) => prepare(mod.FS, channel)],
+    preRun: [
+      ({ FS }) => {
+        standardStreams(FS, inputSource(m, channel));
+        FS.writeFile(kProgram, m.program);
+        prepare(FS, channel);
+      },
+    ],
   });
   try {
-    const result = body(Module, channel);
+    const result = body(Module);
     if (status === null) status = result;
   } catch (e) {
-    if (isExit(e)) {
-      status = e.status;
-    } else {
+    if (!isExit(e)) {
       flushAll();
       postMessage({ type: 'broken', message: String(e && e.message ? e.message : e) });
       return;
     }
+    status = e.status;
   }
   flushAll();
   postMessage({ type: 'exit', status });
 }
 
 function run(m) {
-  return start(
-    'quorin.js',
-    'createQuorin',
-    m,
-    (FS, channel) => {
-      standardStreams(FS, inputSource(m, channel));
-      FS.writeFile(kProgram, m.program);
-    },
-    (Module) => Module.callMain([kProgram]),
-  );
+  start('quorin.js', 'createQuorin', m, () => {}, (Module) => Module.callMain([kProgram]));
+}
+
+// The session's commands: asked of the page each time the session reads
+// one (what it said since then belongs to the command before), or, replayed,
+// one list line by line, then the end.
+function commandSource(m, channel) {
+  const lines = m.commands && m.commands.map((c) => new TextEncoder().encode(c + '\n'));
+  let next = 0;
+  return new Source(null, () => {
+    postMessage({ type: 'need', what: 'command' });
+    if (lines === null) return channel.wait();
+    return next < lines.length ? lines[next++] : null;
+  });
 }
 
 function debug(m) {
-  return start(
+  start(
     'playground.js',
     'createPlayground',
     m,
     (FS, channel) => {
-      standardStreams(FS, inputSource(m, channel));
-      FS.writeFile(kProgram, m.program);
       if (m.map) FS.writeFile(kProgram + '.map', m.map);
       if (m.asm !== null) FS.writeFile(kAssembly, m.asm);
-      const lines = m.commands === null ? null : new TextEncoder().encode(m.commands.map((c) => c + '\n').join(''));
-      // Each read of a command tells the page that the session waits: what
-      // it said since belongs to the command before.
-      const ask = () => {
-        postMessage({ type: 'need', what: 'command' });
-        if (lines !== null) return null;
-        return channel.wait();
-      };
-      const source = new Source(null, ask);
-      if (lines !== null) {
-        // Replayed: one command per read, so that each reply is told apart.
-        const all = lines;
-        let at = 0;
-        source.read = () => {
-          flushAll();
-          postMessage({ type: 'need', what: 'command' });
-          if (at >= all.length) return null;
-          const nl = all.indexOf(10, at);
-          const piece = all.subarray(at, nl + 1);
-          at = nl + 1;
-          return piece;
-        };
-      }
-      device(FS, kCommands, { source });
+      device(FS, kCommands, { source: commandSource(m, channel) });
     },
     (Module) => Module.ccall('qp_debug', 'number', ['string', 'string'], [kProgram, kCommands]),
   );
