@@ -124,7 +124,8 @@ TEST(StackCheck, CertainFaultsAreWarnedAtTheirWordWithTheirReason) {
       {"a label after End", "End\nLabel \" \"\n", {{2, 7, 3, neverNamed("\" \"")}}},
       {"code after a Call whose callee never returns", "Call forever\nPush 1\nOutputNum\nEnd\nLabel forever\nJump forever\n",
        {{2, 1, 4, unreachable(2, 4), 4, 4}}},
-      {"code after a Jump to a label that no Label defines", "Jump nowhere\nEnd\n", {{2, 1, 3, unreachable()}}},
+      {"one line jumped over", "Push 0\nJump out\n  Dup\nLabel out\nEnd\n", {{3, 3, 3, unreachable()}}},
+      {"code after a Jump to a label that no Label defines", "Jump nowhere\nPush 1\nEnd\n", {{2, 1, 4, unreachable(2, 3), 3, 4}}},
       {"labels never named, quoted or not", "Label spare\nLabel \" \\t\"\nEnd\n",
        {{1, 7, 5, neverNamed("spare")}, {2, 7, 5, neverNamed("\" \\t\"")}}},
   };
@@ -162,6 +163,7 @@ TEST(StackCheck, CorrectProgramsWhoseDepthsMoveAreLeftAlone) {
       {"a loop of calls that each leave the depth alone", "Push 3\nLabel loop\nCall step\nDup\nIf Zero done\nJump loop\n"
        "Label done\nEnd\nLabel step\nPush 1\nInfix Minus\nReturn\n", {}},
       {"print lines", "print \"hi\"\nEnd\n", {}},
+      {"an End kept after a Call that never returns", "Call main\nEnd\nLabel main\nPush 1\nOutputNum\nEnd\n", {}},
       {"an If whose label no Label defines, and its way on", "Push 1\nIf Zero nowhere\nEnd\n", {}},
       {"a Jump back into the outermost code from a callee", "Call f\nLabel after\nEnd\nLabel f\nJump after\n", {}},
   };

@@ -450,8 +450,9 @@ class Checker {
 
   // Labels never named where code is reached; for each run of statements
   // that nothing reaches, one warning over the whole run (with the label it
-  // starts with, when that is never named). A run of Labels only does
-  // nothing, and only its labels that are never named are pointed out.
+  // starts with, when that is never named). A run of Labels and Ends only
+  // does nothing (an End kept after a Call that never returns, say), and
+  // only its labels that are never named are pointed out.
   void warnUnneeded(StackCheck& out) const {
     for (int i = 0; i < n_;) {
       if (seen_[static_cast<std::size_t>(i)].reached) {
@@ -460,10 +461,11 @@ class Checker {
         continue;
       }
       int j = i;
-      bool onlyLabels = true;
+      bool doesNothing = true;
       for (; j < n_ && !seen_[static_cast<std::size_t>(j)].reached; ++j)
-        onlyLabels = onlyLabels && nodes_[static_cast<std::size_t>(j)].isLabel;
-      if (onlyLabels) {
+        doesNothing = doesNothing && (nodes_[static_cast<std::size_t>(j)].isLabel ||
+                                      nodes_[static_cast<std::size_t>(j)].flow == Flow::End);
+      if (doesNothing) {
         for (int k = i; k < j; ++k)
           if (neverNamed(k)) warnNeverNamed(out, k);
         i = j;
