@@ -232,21 +232,37 @@ inline constexpr std::string_view kHelp =
     "  next [N], n           the same, a Call counting as one (until its Return)\n"
     "  finish                go on until the current call returns\n"
     "  (an empty line at the terminal repeats the last of these)\n"
+    "Going back (the run is made again from its recorded input, silently):\n"
+    "  reverse-step [N], rs  back N instructions (1)\n"
+    "  reverse-next, rn      back one, a Call counting as one\n"
+    "  reverse-continue, rc  back to the previous breakpoint or watch hit\n"
+    "  last-write CELL       the step, instruction and line of the last write to\n"
+    "                        CELL, and the value it replaced\n"
     "Stopping:\n"
     "  break WHERE, b        stop before the instruction at WHERE: a position (12),\n"
     "                        a label (its name, L12, or \"exact\": after its Label)\n"
     "                        or an assembly line (FILE:LINE, with a source map)\n"
-    "  watch ADDRESS         stop when the heap cell at ADDRESS changes\n"
+    "  break WHERE if EXPR   the same, when EXPR holds (is not 0)\n"
+    "  watch CELL [if EXPR]  stop when the heap cell CELL (an address or a name)\n"
+    "                        changes (and EXPR holds)\n"
     "  delete [N], d         delete breakpoint or watch N (all of them)\n"
-    "  info, i               list the breakpoints and watches\n"
+    "  info, i               list the breakpoints, watches and displays\n"
     "Looking:\n"
     "  where                 the current position and the calls in progress\n"
     "  list [WHERE], l       the instructions around the current position\n"
-    "  stack [N]             the top N (10) values of the stack\n"
-    "  heap [FROM [TO]]      heap cells\n"
+    "  stack [N]             the top N (10) values of the stack, bottom to top\n"
+    "  heap [FROM [TO]]      heap cells (addresses or names)\n"
     "  calls, bt             the calls in progress, innermost first\n"
+    "  print EXPR, p         the value of EXPR\n"
+    "  display [EXPR]        show EXPR at every stop (without EXPR: show them now)\n"
+    "  undisplay [N]         stop showing display N (all of them)\n"
+    "  trace on|off          write each instruction performed, with the top of the stack\n"
     "  help, h               this text\n"
     "  quit, q               leave the debugger\n"
+    "An EXPR is made of numbers, top (the top entry), top[K] (K below it),\n"
+    "stack[N] (from the bottom), heap[E], depth (the stack's size), names of cells\n"
+    "(their values) and constants, + - * / % ( ), the comparisons < <= > >= == !=,\n"
+    "and && || !.\n"
     "Pending values are shown as pending, failed ones as what they would raise:\n"
     "looking computes nothing.\n";
 
@@ -292,6 +308,7 @@ inline constexpr std::string_view kTraceOff = "The trace is off.\n";
 // Expressions.
 inline constexpr std::string_view kExprTooLarge = "a number beyond 63 bits";
 inline constexpr std::string_view kExprNotKnown = "a value not computed yet";
+inline constexpr std::string_view kExprFails = "a value that fails when it is needed";
 inline constexpr std::string_view kExprNotStored = "a cell never stored";
 inline constexpr std::string_view kExprNoEntry = "no such stack entry";
 inline constexpr std::string_view kExprNoName = "no cell or constant is named ";

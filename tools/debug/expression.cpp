@@ -53,6 +53,8 @@ Result ofValue(Value v) {
     r.value = settled.smallValue();
   } else if (settled.cell()->kind == CellKind::Big) {
     r.why = std::string(msg::kExprTooLarge);
+  } else if (settled.cell()->kind == CellKind::Failure) {
+    r.why = std::string(msg::kExprFails);
   } else {
     r.why = std::string(msg::kExprNotKnown);
   }

@@ -34,6 +34,7 @@ void History::startRun() {
   cellOrigins_.clear();
   origins_.clear();
   writes_.clear();
+  pendingWrite_.reset();
   cut_ = false;
   open_ = false;
 }
@@ -63,17 +64,26 @@ void History::fitShadow(std::size_t size) {
 }
 
 void History::recordWrite(const VMState& s, std::uint64_t address, std::uint32_t position) {
-  auto found = writes_.find(address);
+  // Kept until the instruction has been performed: a stop before it shows
+  // the write before.
+  const Value old = s.memory.retrieve(Value::small(static_cast<std::int64_t>(address)));
+  pendingWrite_ = {address, Write{steps_, position, describeCell(old)}};
+  release(old);
+}
+
+void History::commitWrite() {
+  if (!pendingWrite_) return;
+  auto found = writes_.find(pendingWrite_->first);
   if (found == writes_.end()) {
     if (writes_.size() >= kMostWrites) {
       cut_ = true;
+      pendingWrite_.reset();
       return;
     }
-    found = writes_.emplace(address, Write{}).first;
+    found = writes_.emplace(pendingWrite_->first, Write{}).first;
   }
-  const Value old = s.memory.retrieve(Value::small(static_cast<std::int64_t>(address)));
-  found->second = Write{steps_, position, describeCell(old)};
-  release(old);
+  found->second = std::move(pendingWrite_->second);
+  pendingWrite_.reset();
 }
 
 void History::finishPrevious(const VMState& s, const InputLog& input) {
@@ -133,6 +143,7 @@ void History::finishPrevious(const VMState& s, const InputLog& input) {
 }
 
 void History::before(const VMState& s, const ProgramText& text, const InputLog& input) {
+  commitWrite();
   if (open_) finishPrevious(s, input);
   const std::uint32_t position = s.pcounter;
   ++steps_;

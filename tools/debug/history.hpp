@@ -64,6 +64,7 @@ class History {
   std::uint32_t newOrigin(Origin o);
   void finishPrevious(const VMState& s, const InputLog& input);
   void recordWrite(const VMState& s, std::uint64_t address, std::uint32_t position);
+  void commitWrite();
   void fitShadow(std::size_t size);
   const Origin* findCulprit(std::uint32_t at, Cause cause) const;
 
@@ -75,6 +76,7 @@ class History {
   std::unordered_map<std::uint64_t, std::uint32_t> cellOrigins_;
   std::vector<Origin> origins_;  // origin n is origins_[n - 1]
   std::unordered_map<std::uint64_t, Write> writes_;
+  std::optional<std::pair<std::uint64_t, Write>> pendingWrite_;
   bool cut_ = false;
 
   // The instruction whose effect the next look finishes.
