@@ -146,9 +146,9 @@ int debug(const std::string& programPath, const std::string& commandPath) {
 // next call of the same function.
 extern "C" {
 
-const char* qp_assemble(const char* text, const char* fileName) {
+const char* qp_assemble(const char* text, std::size_t size, const char* fileName) {
   static std::string result;
-  result = quorin::playground::assembleJson(text, fileName);
+  result = quorin::playground::assembleJson(std::string_view(text, size), fileName);
   return result.c_str();
 }
 

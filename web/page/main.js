@@ -49,18 +49,27 @@ function latin1ToBytes(text) {
   return Uint8Array.from(text, (c) => c.charCodeAt(0));
 }
 
+// Calls `f(pointer, size)` with `bytes` in the module's memory; the JSON
+// text it answers, parsed.
+function withBytes(bytes, f) {
+  const at = assembler._malloc(bytes.length + 1);
+  assembler.HEAPU8.set(bytes, at);
+  try {
+    return JSON.parse(assembler.UTF8ToString(f(at, bytes.length)));
+  } finally {
+    assembler._free(at);
+  }
+}
+
 function assemble(text) {
-  const answer = JSON.parse(assembler.ccall('qp_assemble', 'string', ['string', 'string'], [text, kAssemblyName]));
+  const answer = withBytes(new TextEncoder().encode(text), (at, size) =>
+    assembler.ccall('qp_assemble', 'number', ['number', 'number', 'string'], [at, size, kAssemblyName]));
   answer.bytes = latin1ToBytes(answer.program);
   return answer;
 }
 
 function placesOf(bytes) {
-  const at = assembler._malloc(bytes.length + 1);
-  assembler.HEAPU8.set(bytes, at);
-  const answer = JSON.parse(assembler.UTF8ToString(assembler._qp_places(at, bytes.length)));
-  assembler._free(at);
-  return answer;
+  return withBytes(bytes, (at, size) => assembler._qp_places(at, size));
 }
 
 const editor = createEditor($('editor'), {
@@ -140,7 +149,9 @@ class Job {
     this.debugging = debugging;
     this.channel = Channel.create();
     this.pendingInput = null;  // typed before the program asks
+    this.pendingEnd = false;   // the end of the input, typed before the program asks
     this.waitingForInput = false;
+    this.input = ui.input.value;  // given up front (the same for every replay)
     this.screen = new Screen(ui.output);
     this.errors = new TextDecoder();
     this.errText = '';
@@ -153,7 +164,7 @@ class Job {
 
   // Whether the program's input is asked for while it runs.
   get interactive() {
-    return this.channel !== null && ui.input.value === '';
+    return this.channel !== null && this.input === '';
   }
 
   spawn(message) {
@@ -162,7 +173,7 @@ class Job {
     this.worker.onerror = (e) => this.broken(e.message || 'the worker failed');
     this.worker.postMessage({
       ...message,
-      input: this.interactive ? null : ui.input.value,
+      input: this.interactive ? null : this.input,
       channel: this.channel ? this.channel.buffer : null,
       memoryPages: kMemoryPages,
     });
@@ -186,6 +197,10 @@ class Job {
       this.pendingInput = this.channel.answer(this.pendingInput);
       return;
     }
+    if (this.pendingEnd) {
+      this.channel.answer(null);
+      return;
+    }
     this.waitingForInput = true;
     ui.stdinRow.hidden = false;
     ui.status.textContent = 'waiting for input…';
@@ -195,7 +210,8 @@ class Job {
   // A line typed for the program (null: the end of the input).
   give(bytes) {
     if (!this.waitingForInput) {
-      if (bytes) this.pendingInput = this.pendingInput ? concat(this.pendingInput, bytes) : bytes;
+      if (bytes && !this.pendingEnd) this.pendingInput = this.pendingInput ? concat(this.pendingInput, bytes) : bytes;
+      if (!bytes) this.pendingEnd = true;
       return;
     }
     this.waitingForInput = false;

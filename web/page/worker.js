@@ -147,7 +147,10 @@ async function start(script, factory, m, prepare, body) {
     onExit: (code) => {
       status = code;
     },
-    isTerminal: () => false,
+    // The page's output is a terminal's (written line by line, as quorin
+    // writes to a terminal); standard input is one when it is typed while
+    // the program runs, and a file's when it is given up front.
+    isTerminal: (fd) => fd !== 0 || m.input === null,
     // The page's cap on memory: past it an allocation fails, and the run
     // ends with quorin's out-of-memory failure.
     wasmMemory: new WebAssembly.Memory({ initial: 256, maximum: m.memoryPages }),

@@ -71,6 +71,7 @@ const runs = [
   ['hello', asmLink(hello, '&run'), 'Hello, world!\n', 'exited with status 0'],
   ['hello as a raw program file', `#program=${readFileSync(join(root, 'examples', 'hello.qr')).toString('base64url')}&run`,
     'Hello, world!\n', 'exited with status 0'],
+  ['a NUL byte in a comment', asmLink('# a\0b\nprint "hi"\nEnd\n', '&run'), 'hi', 'exited with status 0'],
   ['input given up front', asmLink(readFileSync(join(root, 'examples', 'reverse.qasm'), 'utf8'), `&input=${b64('stressed\n')}&run`),
     'desserts\n', 'exited with status 0'],
   ['a failure after output', asmLink('print "ab"\nPush 7\nPush 0\nInfix Modulo\nOutputNum\nEnd\n', '&run'),
@@ -92,21 +93,33 @@ for (const [name, hash, output, status] of runs) {
   });
 }
 
-await check('run: input typed while the program waits', async () => {
-  const page = await open(asmLink(readFileSync(join(root, 'examples', 'sum.qasm'), 'utf8'), '&run'));
-  // Each line typed gets the next prompt, or the sum.
-  for (const line of ['20', '22', '0']) {
-    await page.waitForFunction(() => document.getElementById('status').textContent === 'waiting for input…', { timeout: 10000 });
-    const before = await text(page, 'output');
-    await page.type('#stdin', line);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((b) => document.getElementById('output').textContent !== b, { timeout: 10000 }, before);
-  }
-  const got = await ending(page);
-  assert.match(got.output, /42/);
-  assert.equal(got.status, 'exited with status 0');
-  await page.close();
-});
+// Input typed while the program waits: each line typed gets the next
+// prompt (or the end), and End of input ends the input.
+const typed = [
+  ['sum', ['20', '22', '0'], /^Enter numbers[^]*42\n$/, 'exited with status 0'],
+  ['echo-to-end', ['ab', null], /^ab\n$/,
+    '\nFail: end of file\nAction: hGetChar\nHandle: {loc=<stdin>,type=readable,binary=False,buffering=line}\nFile: <stdin>\n\n'],
+];
+for (const [example, lines, output, status] of typed) {
+  await check(`run: input typed while the program waits (${example})`, async () => {
+    const page = await open(asmLink(readFileSync(join(root, 'examples', `${example}.qasm`), 'utf8'), '&run'));
+    for (const line of lines) {
+      await page.waitForFunction(() => document.getElementById('status').textContent === 'waiting for input…', { timeout: 10000 });
+      const before = await text(page, 'output');
+      if (line === null) {
+        await page.click('#stdin-end');
+        break;
+      }
+      await page.type('#stdin', line);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((b) => document.getElementById('output').textContent !== b, { timeout: 10000 }, before);
+    }
+    const got = await ending(page);
+    assert.match(got.output, output);
+    assert.equal(got.status, status);
+    await page.close();
+  });
+}
 
 // Endless programs, silent or writing: the page answers while they run,
 // and Stop ends them within half a second.
