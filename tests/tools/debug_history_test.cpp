@@ -203,7 +203,7 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
   ASSERT_EQ(a.status, 0) << a.err;
   const Ran d = session(ws, ws.path("fill.qr"),
                         "last-write 0\nrun\nlast-write 0\nlast-write 3\nlast-write i\nlast-write x\n"
-                        "break 7 if i == 2\nrun\nprint i\nprint top[1]\nprint heap[i]\nlast-write 2\nquit\n");
+                        "break 7 if i == 2\nrun\nprint i\nprint top[1]\nprint heap[i]\nlast-write 2\nwatch i\nquit\n");
   const std::string fill = ws.path("fill.qasm");
   EXPECT_NE(d.err.find("(qdb) last-write 0\ncell 0 has not been written in this run\n"), std::string::npos) << d.err;
   // Storing cell 10 made cells 0 to 9 hold 0: the first write to cell 0
@@ -225,6 +225,27 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
       << d.err;
   // Stopped before the Store, the Store has not written yet.
   EXPECT_NE(d.err.find("(qdb) last-write 2\ncell 2 has not been written in this run\n"), std::string::npos) << d.err;
+  EXPECT_NE(d.err.find("(qdb) watch i\nWatch 2: heap cell 10 (i)\n"), std::string::npos) << d.err;
+}
+
+// The history of writes is bounded; a cell past the bound is said to be
+// beyond it, not merely unwritten.
+TEST(DebugLastWrite, TheHistoryIsCutWithAMessage) {
+  Workspace ws;
+  // Cells 300000 down to 1, each written once.
+  const std::string program =
+      ws.program("p.qr", "Push 0\nPush 300000\nStore\nLabel loop\nPush 0\nRetrieve\nPush 0\nRetrieve\nStore\n"
+                         "Push 0\nPush 0\nRetrieve\nPush 1\nInfix Minus\nStore\nPush 0\nRetrieve\nIf Zero done\n"
+                         "Jump loop\nLabel done\nEnd\n");
+  const Ran d = session(ws, program, "run\nlast-write 300000\nlast-write 5\nquit\n");
+  EXPECT_NE(d.err.find("(qdb) last-write 300000\ncell 300000 was last written at step 9 by position 8: Store, "
+                       "replacing not stored\n"),
+            std::string::npos)
+      << d.err;
+  EXPECT_NE(d.err.find("(qdb) last-write 5\ncell 5 has not been written in this run, as far as the history goes "
+                       "(it keeps the first 262144 cells written)\n"),
+            std::string::npos)
+      << d.err;
 }
 
 // ------------------------------------------------- expressions and stops --

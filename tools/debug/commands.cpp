@@ -182,7 +182,7 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
       watches_.back().seen = true;
     }
     say(std::string(msg::kWatchWord) + std::to_string(watches_.back().number) + msg::kWatchCell +
-        std::to_string(*address) + conditionText(cond) + "\n");
+        std::to_string(*address) + cellName(*address) + conditionText(cond) + "\n");
     return false;
   }
   if (command == "delete") {
@@ -217,6 +217,7 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
               conditionText(b.condition) + "\n";
     for (const Watch& w : watches_)
       text += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
+              cellName(w.address) +
               conditionText(w.condition) + "\n";
     for (const Display& d : displays_)
       text += std::string(msg::kDisplayWord) + std::to_string(d.number) + ": " + d.expression->text() + "\n";

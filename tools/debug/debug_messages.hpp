@@ -292,7 +292,8 @@ inline constexpr std::string_view kLastWriteUsage = "last-write CELL   (a heap c
 inline constexpr std::string_view kCellWord = "cell ";
 inline constexpr std::string_view kNotWritten = " has not been written in this run\n";
 inline constexpr std::string_view kNotWrittenCut =
-    " has not been written in this run, as far as the history goes (it keeps the first 1048576 cells written)\n";
+    " has not been written in this run, as far as the history goes (it keeps the first ";
+inline constexpr std::string_view kNotWrittenCutEnd = " cells written)\n";
 inline constexpr std::string_view kWrittenAtStep = " was last written at step ";
 inline constexpr std::string_view kWrittenBy = " by ";
 inline constexpr std::string_view kWrittenReplacing = ", replacing ";

@@ -72,6 +72,13 @@ std::optional<Named> Session::named(const std::string& name) const {
   return Named{found->cell ? Named::Kind::Cell : Named::Kind::Constant, found->value};
 }
 
+std::string Session::cellName(std::uint64_t address) const {
+  if (!text_.places()) return {};
+  for (const AsmPlaces::NamedValue& v : text_.places()->values)
+    if (v.cell && static_cast<std::uint64_t>(v.value) == address) return " (" + v.name + ")";
+  return {};
+}
+
 std::optional<std::uint64_t> Session::cellOf(const std::string& word, std::string& error) const {
   if (const auto n = numberOf(word)) {
     if (*n > static_cast<std::uint64_t>(Value::kSmallMax)) {
@@ -150,7 +157,8 @@ bool Session::performMore(const std::string& command, const std::vector<std::str
     const Write* w = started_ ? history_.lastWrite(*cell) : nullptr;
     if (!w) {
       say(std::string(msg::kCellWord) + std::to_string(*cell) +
-          (history_.cut() ? msg::kNotWrittenCut : msg::kNotWritten));
+          (history_.cut() ? msg::kNotWrittenCut + std::to_string(History::kMostWrites) + msg::kNotWrittenCutEnd
+                          : std::string(msg::kNotWritten)));
       return true;
     }
     say(std::string(msg::kCellWord) + std::to_string(*cell) + msg::kWrittenAtStep + std::to_string(w->step) +

@@ -40,10 +40,10 @@ struct Write {
 
 class History {
  public:
-  // The most origins and written cells kept; past them, new ones are not
-  // recorded (and `cut()` says so).
-  static constexpr std::size_t kMostOrigins = 1u << 20;
-  static constexpr std::size_t kMostWrites = 1u << 20;
+  // The most origins and written cells kept (about 100 bytes each); past
+  // them, new ones are not recorded (and `cut()` says so).
+  static constexpr std::size_t kMostOrigins = 1u << 18;
+  static constexpr std::size_t kMostWrites = 1u << 18;
 
   void startRun();
   // Before each instruction: finishes what the previous one did, then

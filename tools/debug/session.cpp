@@ -208,6 +208,7 @@ void Session::before(VMState& s) {
     const bool met = holds(w.condition, s);
     if (met)
       why += std::string(msg::kWatchWord) + std::to_string(w.number) + msg::kWatchCell + std::to_string(w.address) +
+             cellName(w.address) +
              msg::kWatchChanged + describeCell(w.last) + msg::kWatchTo + describeCell(now) +
              (performedAny_ ? msg::kWatchBy + placeLine(previous_) : std::string()) + "\n";
     release(w.last);

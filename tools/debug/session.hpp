@@ -154,6 +154,8 @@ class Session {
   std::string stackTop(const VMState& s) const;
   std::string sourceText(std::uint32_t position) const;
   std::optional<Named> named(const std::string& name) const;
+  // " (NAME)" for a cell that the map names, else "".
+  std::string cellName(std::uint64_t address) const;
   // A heap cell given by its number or its name; nothing and a message.
   std::optional<std::uint64_t> cellOf(const std::string& word, std::string& error) const;
   // The commands of going back, looking at expressions and the trace; false
