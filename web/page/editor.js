@@ -161,6 +161,12 @@ const currentLine = StateField.define({
 });
 
 const mode = new Compartment();
+const editable = new Compartment();
+
+// While a debugging session runs, the program it runs stays as it is.
+export function setEditable(view, on) {
+  view.dispatch({ effects: editable.reconfigure(EditorView.editable.of(on)) });
+}
 export function modeExtensions(kind) {
   return kind === 'asm' ? [assemblyLanguage] : [highlightWhitespace(), lineFeeds];
 }
@@ -175,6 +181,7 @@ export function createEditor(parent, { onChange, onToggleBreakpoint, onRun }) {
       messages,
       currentLine,
       mode.of(modeExtensions('asm')),
+      editable.of(EditorView.editable.of(true)),
       EditorView.updateListener.of((u) => {
         if (u.docChanged) onChange();
       }),

@@ -7,6 +7,7 @@ import {
   breakpointLines,
   createEditor,
   setCurrentLine,
+  setEditable,
   setMessages,
   setMode,
 } from './editor.js';
@@ -79,10 +80,32 @@ const editor = createEditor($('editor'), {
 });
 const text = () => editor.state.doc.toString();
 
+// What the editor holds is kept in the browser's storage, and comes back
+// when the page is opened again without a link.
+const kKept = 'quorin-playground';
+function keep() {
+  try {
+    localStorage.setItem(kKept, JSON.stringify({ kind, text: text(), input: ui.input.value }));
+  } catch {
+    // Storage may be full or refused: the page works without it.
+  }
+}
+function kept() {
+  try {
+    const k = JSON.parse(localStorage.getItem(kKept) ?? 'null');
+    return k && (k.kind === 'asm' || k.kind === 'raw') && typeof k.text === 'string' ? k : null;
+  } catch {
+    return null;
+  }
+}
+
 let checkTimer = 0;
 function scheduleCheck() {
   clearTimeout(checkTimer);
-  checkTimer = setTimeout(check, 150);
+  checkTimer = setTimeout(() => {
+    check();
+    keep();
+  }, 150);
 }
 function check() {
   if (kind !== 'asm' || !assembler) return;
@@ -152,6 +175,7 @@ class Job {
     this.pendingEnd = false;   // the end of the input, typed before the program asks
     this.waitingForInput = false;
     this.input = ui.input.value;  // given up front (the same for every replay)
+    this.started = performance.now();
     this.screen = new Screen(ui.output);
     this.errors = new TextDecoder();
     this.errText = '';
@@ -221,6 +245,7 @@ class Job {
 
   finish() {
     this.ended = true;
+    setEditable(editor, true);
     this.worker?.terminate();
     ui.stdinRow.hidden = true;
     setRunning(false);
@@ -232,7 +257,7 @@ class Job {
     this.errText += this.errors.decode();
     ui.status.textContent = this.errText !== '' ? this.errText : `exited with status ${status}`;
     ui.status.className = status === 0 ? 'ended' : 'failed';
-    ui.exit.textContent = `exit status ${status}`;
+    ui.exit.textContent = `exit status ${status}, after ${Math.round(performance.now() - this.started)} ms`;
     this.finish();
   }
 
@@ -288,6 +313,7 @@ class DebugJob extends Job {
     ui.console.textContent = '';
     for (const view of kViews) ui[view].textContent = '';
     ui.debugPanel.classList.add('active');
+    setEditable(editor, false);
     const first = breakpointLines(editor).map((line) => this.breakCommand(line)).filter(Boolean);
     this.queue.push(...[...first, 'start'].map(loud), ...kViews.map(quiet));
   }
@@ -593,8 +619,15 @@ ui.isolation.textContent = canWait()
   await Promise.all([assemblerReady, loadGallery().catch(() => {})]);
   if (!assembler) return;
   if (!openLink()) {
+    const last = kept();
     const hello = examples.find((e) => e.name === 'hello');
-    load('asm', hello ? hello.text : 'print "Hello, world!\\n"\nEnd\n');
+    if (last) {
+      load(last.kind, last.text);
+      ui.input.value = last.input ?? '';
+    } else {
+      load('asm', hello ? hello.text : 'print "Hello, world!\\n"\nEnd\n');
+    }
   }
+  ui.input.addEventListener('input', scheduleCheck);
   document.body.dataset.ready = 'true';
 })();

@@ -209,6 +209,18 @@ await check('Share: a link of the assembly and the input, which opens them again
   await again.close();
 });
 
+await check('the editor\'s text kept for the next visit without a link', async () => {
+  const asm = '# kept\nprint "again"\nEnd\n';
+  const page = await open(asmLink(asm));
+  await page.type('#input', 'typed');
+  await new Promise((r) => setTimeout(r, 400));
+  await page.close();
+  const again = await open('');
+  assert.equal(await editorText(again), asm);
+  assert.equal(await again.$eval('#input', (e) => e.value), 'typed');
+  await again.close();
+});
+
 // The assembler's errors (and, when there are none, its warnings) under
 // their lines, a caret and tildes under the word.
 const assembled = [
@@ -266,6 +278,10 @@ async function debugSession(server, pictured) {
   await idle();
   assert.equal(await current(), 'Push 3');
   assert.match(await text(page, 'stack'), /^value stack: 0 entries/);
+  // The program stays as it is while its session runs.
+  await page.click('.cm-content');
+  await page.keyboard.type('x');
+  assert.equal(await editorText(page), debugged);
   // A breakpoint set while the session runs, on line 6: the first stop.
   await gutterLine(6);
   await idle();
