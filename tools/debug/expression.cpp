@@ -107,14 +107,12 @@ class Parser {
 
   std::unique_ptr<Node> orExpr(int d) {
     if (deep(d)) return nullptr;
-    auto l = andExpr(d);
-    while (l && eat("||")) l = make(Kind::Or, std::move(l), andExpr(d));
-    return l;
+    static constexpr std::pair<std::string_view, Kind> kOps[] = {{"||", Kind::Or}};
+    return chain(d, kOps, &Parser::andExpr);
   }
   std::unique_ptr<Node> andExpr(int d) {
-    auto l = cmp(d);
-    while (l && eat("&&")) l = make(Kind::And, std::move(l), cmp(d));
-    return l;
+    static constexpr std::pair<std::string_view, Kind> kOps[] = {{"&&", Kind::And}};
+    return chain(d, kOps, &Parser::cmp);
   }
   std::unique_ptr<Node> cmp(int d) {
     auto l = sum(d);
@@ -125,31 +123,31 @@ class Parser {
       if (l && eat(op)) return make(kind, std::move(l), sum(d));
     return l;
   }
-  std::unique_ptr<Node> sum(int d) {
-    auto l = term(d);
-    for (;;) {
-      if (l && eat("+")) {
-        l = make(Kind::Plus, std::move(l), term(d));
-      } else if (l && eat("-")) {
-        l = make(Kind::Minus, std::move(l), term(d));
-      } else {
-        return l;
+  // A left-associative chain of operands apart by the operators of `ops`.
+  template <std::size_t N>
+  std::unique_ptr<Node> chain(int d, const std::pair<std::string_view, Kind> (&ops)[N],
+                              std::unique_ptr<Node> (Parser::*operand)(int)) {
+    auto l = (this->*operand)(d);
+    for (bool more = true; l && more;) {
+      more = false;
+      for (const auto& [op, kind] : ops) {
+        if (eat(op)) {
+          l = make(kind, std::move(l), (this->*operand)(d));
+          more = true;
+          break;
+        }
       }
     }
+    return l;
+  }
+  std::unique_ptr<Node> sum(int d) {
+    static constexpr std::pair<std::string_view, Kind> kOps[] = {{"+", Kind::Plus}, {"-", Kind::Minus}};
+    return chain(d, kOps, &Parser::term);
   }
   std::unique_ptr<Node> term(int d) {
-    auto l = unary(d);
-    for (;;) {
-      if (l && eat("*")) {
-        l = make(Kind::Times, std::move(l), unary(d));
-      } else if (l && eat("/")) {
-        l = make(Kind::Divide, std::move(l), unary(d));
-      } else if (l && eat("%")) {
-        l = make(Kind::Modulo, std::move(l), unary(d));
-      } else {
-        return l;
-      }
-    }
+    static constexpr std::pair<std::string_view, Kind> kOps[] = {
+        {"*", Kind::Times}, {"/", Kind::Divide}, {"%", Kind::Modulo}};
+    return chain(d, kOps, &Parser::unary);
   }
   std::unique_ptr<Node> unary(int d) {
     if (deep(d)) return nullptr;
