@@ -224,19 +224,20 @@ std::vector<std::string> labels(const Json& result) {
 TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
   Server s;
   s.initialize();
-  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \n");
+  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \nJump later\nLabel \n");
   struct Case {
     int line, character;
     std::vector<std::string> want;  // all of them, in order; or, with `some`, among them
     bool some;
   };
   const std::vector<Case> cases = {
-      {1, 5, {"top"}, false},
+      {1, 5, {"top", "later"}, false},
       {2, 8, {"Plus", "Minus", "Times", "Divide", "Modulo"}, false},
-      {3, 8, {"top"}, false},
+      {3, 8, {"top", "later"}, false},
       {4, 3, {"Zero", "Negative"}, false},
       {5, 4, {"Push", "Infix Plus", "If Zero", "If Negative", "End", "print"}, true},
       {6, 5, {}, false},
+      {8, 6, {"later"}, false},  // a Label: the names not defined yet
   };
   for (const Case& c : cases) {
     const Json r = s.request("textDocument/completion", at(c.line, c.character));
@@ -264,6 +265,14 @@ TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {
   ASSERT_EQ(published["params"]["diagnostics"].size(), 1u) << published.dump();
   EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "unknown instruction `Dupx`; did you mean `Dup`?");
   EXPECT_TRUE(s.notification("textDocument/publishDiagnostics", 600).is_null()) << "a second publication";
+  // A change of a range, as a client that sends pieces would: "Dupx" becomes "Dup".
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
+                                      {"contentChanges", {{{"range", range(0, 3, 4)}, {"text", ""}}}}});
+  const Json pieced = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+  EXPECT_TRUE(contains(pieced, {{{"range", range(0, 0, 3)}, {"severity", 2}}}))  // the checker: Dup on an empty stack
+      << pieced.dump();
+  EXPECT_EQ(s.request("textDocument/hover", at(1, 1))["result"]["contents"]["value"],
+            "`End`: ends the program (status 0) (needs nothing; stack effect 0)");
   // Fixed: the warning that the error held back shows.
   s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 3}}},
                                       {"contentChanges", {{{"text", "Jump nowhere\n"}}}}});

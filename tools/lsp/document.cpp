@@ -104,6 +104,12 @@ int Document::column(int lineNo, int character, Encoding encoding) const {
   return static_cast<int>(i) + 1;
 }
 
+std::size_t Document::offset(int lineNo, int character, Encoding encoding) const {
+  if (lineNo < 1) return 0;
+  if (lineNo > lineCount()) return text_.size();
+  return lineStarts_[static_cast<std::size_t>(lineNo - 1)] + static_cast<std::size_t>(column(lineNo, character, encoding) - 1);
+}
+
 bool covers(const asmtext::Span& span, int lineNo, int column) {
   return span.line == lineNo && span.length > 0 && column >= span.column && column <= span.column + span.length;
 }

@@ -40,6 +40,8 @@ class Document {
   // A byte column (from 1) of a line as a protocol character (from 0), and back.
   int character(int lineNo, int column, Encoding encoding) const;
   int column(int lineNo, int character, Encoding encoding) const;
+  // The byte offset in the text of a protocol place; past the end: the end.
+  std::size_t offset(int lineNo, int character, Encoding encoding) const;
 
   // The label named at a place (line and byte column from 1), if any.
   const asmtext::LabelMention* labelAt(int lineNo, int column);

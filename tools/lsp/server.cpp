@@ -303,8 +303,23 @@ void Server::change(const Json& params, Clock::time_point now) {
   Document& doc = document(member(params, "textDocument"));
   const Json& changes = member(params, "contentChanges");
   if (!changes.is_array() || changes.empty()) return;
-  // Full sync: the last change holds the whole text.
-  doc.replace(member(changes.back(), "text").get<std::string>());
+  // The server asks for whole texts; a change with a range (from a client
+  // that sends pieces all the same) is applied in its place.
+  for (const Json& c : changes) {
+    std::string text = member(c, "text").get<std::string>();
+    if (!c.contains("range")) {
+      doc.replace(std::move(text));
+      continue;
+    }
+    const Json& r = c["range"];
+    const std::size_t from = doc.offset(member(member(r, "start"), "line").get<int>() + 1,
+                                        member(member(r, "start"), "character").get<int>(), encoding_);
+    const std::size_t to = doc.offset(member(member(r, "end"), "line").get<int>() + 1,
+                                      member(member(r, "end"), "character").get<int>(), encoding_);
+    std::string whole = doc.text();
+    whole.replace(from, std::max(from, to) - from, text);
+    doc.replace(std::move(whole));
+  }
   pending_[params["textDocument"]["uri"]] = now + kDebounce;
 }
 
@@ -465,9 +480,16 @@ Json Server::completion(const Json& params) {
     if (typing < form.size()) {
       instructionItem(op, form[typing].text);
     } else if (typing == form.size() && info(op).arg == ArgKind::Label) {
+      // After Label, the names that transfers use and no Label defines yet;
+      // after a transfer, every label.
+      const auto& labels = p.doc->assembly().labels;
+      std::set<std::string> defined;
+      if (op == Opcode::Label)
+        for (const auto& m : labels)
+          if (m.definition) defined.insert(m.key);
       std::set<std::string> seen;
-      for (const auto& m : p.doc->assembly().labels) {
-        if (!seen.insert(m.written).second) continue;
+      for (const auto& m : labels) {
+        if (defined.count(m.key) != 0 || !seen.insert(m.written).second) continue;
         items.push_back({{"label", m.written}, {"kind", kCompletionFunction}, {"detail", "Label"}});
       }
     }

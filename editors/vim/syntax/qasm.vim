@@ -5,7 +5,6 @@ if exists('b:current_syntax')
 endif
 
 syntax case match
-syntax match qasmPosition /^\s*\d\+:/
 syntax keyword qasmStack Push Dup Swap Discard Store Retrieve
 syntax keyword qasmIo OutputChar OutputNum ReadChar ReadNum
 syntax keyword qasmFlow Return End
@@ -21,6 +20,8 @@ syntax match qasmTokens /[STLABC \t]\+/ contained
 syntax match qasmNumber /\(\w\)\@<!(\?[-+]\?\d\+)\?\(\w\)\@!/
 syntax match qasmNumber /\(\w\)\@<![-+]\?0[xX]\x\+\>/
 syntax match qasmNumber /\(\w\)\@<![-+]\?0[oO]\o\+\>/
+" After the numbers: of two matches at one place, the later one wins.
+syntax match qasmPosition /^\s*\d\+:/
 syntax match qasmEscape /\\\(x\x\x\|[ntr0\\'"]\)/ contained
 syntax match qasmCharacter /'\(\\\(x\x\x\|[ntr0\\'"]\)\|[^'\\]\)'/ contains=qasmEscape
 syntax region qasmString start=/"/ skip=/\\./ end=/"\|$/ contains=qasmEscape oneline
