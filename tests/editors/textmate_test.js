@@ -48,6 +48,15 @@ const table = [
   ['    Return', 'Return', 'keyword.control.flow.qasm'],
   ['Pushy 3', 'Pushy', 'source.qasm'],
   ['Label l1', 'l1', 'entity.name.function.label.qasm'],
+  ['cell total 0', 'cell', 'keyword.other.directive.qasm'],
+  ['cell total 0', 'total', 'entity.name.constant.qasm'],
+  ['cell total 0', '0', 'constant.numeric.decimal.qasm'],
+  ["const newline '\\n'", 'newline', 'entity.name.constant.qasm'],
+  ['Push total; Retrieve', 'total', 'variable.other.constant.qasm'],
+  ['Push total; Retrieve', ';', 'punctuation.separator.statement.qasm'],
+  ['Push total; Retrieve', 'Retrieve', 'keyword.other.stack.qasm'],
+  ['raw S T; Dup', ';', 'punctuation.separator.statement.qasm'],
+  ['raw S T; Dup', 'Dup', 'keyword.other.stack.qasm'],
 ];
 
 async function main() {

@@ -35,6 +35,15 @@ local table_ = {
   { '    Return', 'Return', 'qasmFlow' },
   { 'Pushy 3', 'Pushy', '' },
   { 'Label l1', 'l1', 'qasmLabelName' },
+  { 'cell total 0', 'cell', 'qasmNameDef' },
+  { 'cell total 0', 'total', 'qasmName' },
+  { 'cell total 0', '0', 'qasmNumber' },
+  { 'Push total; Retrieve', 'Push', 'qasmStack' },
+  { 'Push total; Retrieve', 'total', 'qasmPushName' },
+  { 'Push total; Retrieve', ';', 'qasmSeparator' },
+  { 'Push total; Retrieve', 'Retrieve', 'qasmStack' },
+  { 'raw S T; Dup', ';', 'qasmSeparator' },
+  { 'raw S T; Dup', 'Dup', 'qasmStack' },
 }
 
 vim.opt.runtimepath:prepend(os.getenv('QUORIN_RUNTIME'))

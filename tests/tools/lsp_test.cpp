@@ -224,7 +224,7 @@ std::vector<std::string> labels(const Json& result) {
 TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
   Server s;
   s.initialize();
-  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \nJump later\nLabel \n");
+  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \nJump later\nLabel \nPush 7; OutputNum; Infix \n");
   struct Case {
     int line, character;
     std::vector<std::string> want;  // all of them, in order; or, with `some`, among them
@@ -238,6 +238,8 @@ TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
       {5, 4, {"Push", "Infix Plus", "If Zero", "If Negative", "End", "print"}, true},
       {6, 5, {}, false},
       {8, 6, {"later"}, false},  // a Label: the names not defined yet
+      {9, 25, {"Plus", "Minus", "Times", "Divide", "Modulo"}, false},  // the third statement of the line
+      {9, 8, {"Push", "OutputNum"}, true},
   };
   for (const Case& c : cases) {
     const Json r = s.request("textDocument/completion", at(c.line, c.character));
@@ -250,6 +252,9 @@ TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
     for (const std::string& w : c.want)
       EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << "line " << c.line << ": " << w;
   }
+  // Hover finds the statement under the cursor among those of its line.
+  EXPECT_EQ(s.request("textDocument/hover", at(9, 10))["result"]["contents"]["value"],
+            "`OutputNum`: pops a value and writes it in decimal (needs 1 value; stack effect -1)");
 }
 
 TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {

@@ -123,11 +123,15 @@ const asmtext::LabelMention* Document::labelAt(int lineNo, int column) {
   return nullptr;
 }
 
-const asmtext::Statement* Document::statementOf(int lineNo) {
+const asmtext::Statement* Document::statementAt(int lineNo, int column) {
   const auto& statements = assembly().statements;
   auto it = std::lower_bound(statements.begin(), statements.end(), lineNo,
                              [](const asmtext::Statement& s, int l) { return s.words.line < l; });
-  return it != statements.end() && it->words.line == lineNo ? &*it : nullptr;
+  for (; it != statements.end() && it->words.line == lineNo; ++it) {
+    const asmtext::Span& last = it->argument.length > 0 ? it->argument : it->words;
+    if (column >= it->words.column && column <= last.column + last.length) return &*it;
+  }
+  return nullptr;
 }
 
 }  // namespace quorin::lsp

@@ -45,8 +45,9 @@ class Document {
 
   // The label named at a place (line and byte column from 1), if any.
   const asmtext::LabelMention* labelAt(int lineNo, int column);
-  // The statement of a line, if it assembled.
-  const asmtext::Statement* statementOf(int lineNo);
+  // The statement at a place (a line may hold several, apart by `;`): the
+  // one whose words and argument cover the column, if it assembled.
+  const asmtext::Statement* statementAt(int lineNo, int column);
 
  private:
   std::string text_;

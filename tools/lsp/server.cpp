@@ -425,7 +425,7 @@ Json Server::hover(const Json& params) {
     }
     value += "; " + std::string(msg::kNamedBy) + plural(transfers, msg::kTransfer, msg::kTransfers);
     span = at->span;
-  } else if (const asmtext::Statement* s = p.doc->statementOf(p.line)) {
+  } else if (const asmtext::Statement* s = p.doc->statementAt(p.line, p.column)) {
     if (covers(s->words, p.line, p.column)) {
       span = s->words;
       switch (s->kind) {
@@ -452,11 +452,18 @@ Json Server::completion(const Json& params) {
   if (!words.empty() && words[0].text.size() > 1 && words[0].text.back() == ':' &&
       words[0].text.find_first_not_of("0123456789") == words[0].text.size() - 1)
     words.erase(words.begin());
-  const bool afterBlank = prefix.empty() || prefix.back() == ' ' || prefix.back() == '\t';
+  bool afterBlank = prefix.empty() || prefix.back() == ' ' || prefix.back() == '\t';
+  // Only the words of the statement under way: those after the last `;`.
+  for (std::size_t k = words.size(); k-- > 0;) {
+    if (words[k].quoted || words[k].text != ";") continue;
+    if (k + 1 == words.size()) afterBlank = true;
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    break;
+  }
   // A comment or a quoted word under way: nothing to offer.
   if (prefix.find('#') != std::string_view::npos || (!words.empty() && words.back().quoted && !afterBlank))
     return Json::array();
-  const std::size_t typing = afterBlank ? words.size() : words.size() - 1;  // the index of the word being typed
+  const std::size_t typing = afterBlank || words.empty() ? words.size() : words.size() - 1;  // the word being typed
   Json items = Json::array();
   auto instructionItem = [&](Opcode op, std::string label) {
     items.push_back({{"label", label},
@@ -466,7 +473,7 @@ Json Server::completion(const Json& params) {
   };
   if (typing == 0) {
     for (int k = 0; k < kLanguageOpcodes; ++k) instructionItem(static_cast<Opcode>(k), formText(static_cast<Opcode>(k)));
-    for (const char* directive : {"raw", "bytes", "print"})
+    for (const char* directive : {"raw", "bytes", "print", "cell", "const"})
       items.push_back({{"label", directive}, {"kind", kCompletionKeyword}});
     return items;
   }
@@ -503,7 +510,7 @@ Json Server::documentSymbol(const Json& params) {
   std::set<std::string> called;
   for (const auto& m : a.labels) {
     if (m.definition) continue;
-    const asmtext::Statement* s = doc.statementOf(m.span.line);
+    const asmtext::Statement* s = doc.statementAt(m.span.line, m.span.column);
     if (s && s->op == Opcode::Call) called.insert(m.key);
   }
   std::vector<const asmtext::LabelMention*> defs;
@@ -515,7 +522,7 @@ Json Server::documentSymbol(const Json& params) {
     const asmtext::LabelMention& m = *defs[k];
     // A label's part of the text runs to the line before the next Label.
     const int last = k + 1 < defs.size() ? std::max(m.span.line, defs[k + 1]->span.line - 1) : doc.lineCount();
-    const asmtext::Statement* s = doc.statementOf(m.span.line);
+    const asmtext::Statement* s = doc.statementAt(m.span.line, m.span.column);
     const bool isCalled = called.count(m.key) != 0;
     Json whole = Json::object();
     whole["start"] = position(doc, m.span.line, s ? s->words.column : m.span.column);

@@ -9,6 +9,10 @@ syntax keyword qasmStack Push Dup Swap Discard Store Retrieve
 syntax keyword qasmIo OutputChar OutputNum ReadChar ReadNum
 syntax keyword qasmFlow Return End
 syntax keyword qasmDirective bytes print
+syntax match qasmNameDef /\<\(cell\|const\)\>/ nextgroup=qasmName skipwhite
+syntax match qasmName /[A-Za-z_][A-Za-z0-9_]*/ contained
+syntax match qasmPushName /\(\<Push\s\+\)\@<=[A-Za-z_][A-Za-z0-9_]*\>/
+syntax match qasmSeparator /;/
 syntax match qasmInfix /\<Infix\>\(\s\+\(Plus\|Minus\|Times\|Divide\|Modulo\)\>\)\?/
 syntax match qasmLabelDef /\<Label\>/ nextgroup=qasmLabelName skipwhite
 syntax match qasmLabelName /[A-Za-z0-9_]\+/ contained
@@ -32,6 +36,10 @@ highlight default link qasmStack Statement
 highlight default link qasmIo Function
 highlight default link qasmFlow Keyword
 highlight default link qasmDirective PreProc
+highlight default link qasmNameDef PreProc
+highlight default link qasmName Constant
+highlight default link qasmPushName Constant
+highlight default link qasmSeparator Delimiter
 highlight default link qasmInfix Operator
 highlight default link qasmLabelDef Keyword
 highlight default link qasmLabelName Function
