@@ -7,9 +7,6 @@
 // the output was written for. Its cost is the stepping loop's time for the
 // steps replayed (twice for reverse-next and reverse-continue, which first
 // look for the step to go back to) and no memory beyond the recorded input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "console/output.hpp"
@@ -40,22 +37,14 @@ bool Session::goBack(Replay replay) {
 void Session::muteOutput() {
   if (muted_) return;
   flushOutQuietly();
-  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
-  savedOutput_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (savedOutput_ >= 0) {
-    ::dup2(null, STDOUT_FILENO);
-    muted_ = true;
-  }
-  ::close(null);
+  if (options_.silenceOutput) options_.silenceOutput(true);
+  muted_ = true;
 }
 
 void Session::unmuteOutput() {
   if (!muted_) return;
   flushOutQuietly();
-  ::dup2(savedOutput_, STDOUT_FILENO);
-  ::close(savedOutput_);
-  savedOutput_ = -1;
+  if (options_.silenceOutput) options_.silenceOutput(false);
   muted_ = false;
 }
 

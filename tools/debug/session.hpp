@@ -73,6 +73,11 @@ struct SessionOptions {
   std::uint64_t traceLimit = 0;  // 0: no limit
   // The program's input file (-i), read from its beginning by every run.
   std::optional<std::string> inputPath;
+  // Silences the program's standard output (true) and gives it back
+  // (false), for a run made again to go back in time, which must not write
+  // again what was written; the front end's, as it knows the streams. None:
+  // a run made again writes its output again.
+  void (*silenceOutput)(bool silent) = nullptr;
 };
 
 class Session {
@@ -201,7 +206,6 @@ class Session {
   // The step at which the last run ended or failed (0: none).
   std::uint64_t endStep_ = 0;
   bool muted_ = false;
-  int savedOutput_ = -1;
 };
 
 // Runs the stepping instantiation of the run loop (debug_loop.cpp).
