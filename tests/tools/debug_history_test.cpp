@@ -203,7 +203,7 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
   ASSERT_EQ(a.status, 0) << a.err;
   const Ran d = session(ws, ws.path("fill.qr"),
                         "last-write 0\nrun\nlast-write 0\nlast-write 3\nlast-write i\nlast-write x\n"
-                        "break 7 if i == 2\nrun\nprint i\nprint top[1]\nprint heap[i]\nlast-write 2\nwatch i\nquit\n");
+                        "break 7 if i == 2\nrun\nprint i\nprint top[1]\nprint heap[i]\nlast-write 2\nwatch i\nheap i\nquit\n");
   const std::string fill = ws.path("fill.qasm");
   EXPECT_NE(d.err.find("(qdb) last-write 0\ncell 0 has not been written in this run\n"), std::string::npos) << d.err;
   // Storing cell 10 made cells 0 to 9 hold 0: the first write to cell 0
@@ -226,6 +226,7 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
   // Stopped before the Store, the Store has not written yet.
   EXPECT_NE(d.err.find("(qdb) last-write 2\ncell 2 has not been written in this run\n"), std::string::npos) << d.err;
   EXPECT_NE(d.err.find("(qdb) watch i\nWatch 2: heap cell 10 (i)\n"), std::string::npos) << d.err;
+  EXPECT_NE(d.err.find("(qdb) heap i\nheap: cells 0 to below 11 readable\n  10 (i): 2\n"), std::string::npos) << d.err;
 }
 
 // The history of writes is bounded; a cell past the bound is said to be

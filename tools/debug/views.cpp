@@ -75,7 +75,7 @@ std::string Session::heapText(std::uint64_t from, std::optional<std::uint64_t> t
   if (!to && (length == "0")) return text;
   for (std::uint64_t a = from; a <= last && a - from < kHeapMostShown; ++a) {
     const Value v = heap.retrieve(Value::small(static_cast<std::int64_t>(a)));
-    text += "  " + std::to_string(a) + ": ";
+    text += "  " + std::to_string(a) + cellName(a) + ": ";
     text += (fits && a >= stored) ? std::string(msg::kNotStored) : describe(v);
     text += "\n";
     release(v);
