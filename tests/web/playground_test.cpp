@@ -57,6 +57,53 @@ TEST(PlaygroundPlaces, GivesEachPositionItsLineInTheProgramFile) {
   for (const auto& c : cases) EXPECT_EQ(playground::placesJson(c.program), c.expected);
 }
 
+// The program bytes of an answer: its "program" string, each \u00XX a byte.
+std::string programOf(const std::string& json, const char* field = "program") {
+  const std::string key = std::string("\"") + field + "\":\"";
+  const std::size_t from = json.find(key) + key.size();
+  std::string bytes;
+  for (std::size_t k = from; json[k] != '"'; ++k) {
+    if (json[k] == '\\' && json[k + 1] == 'u') {
+      bytes += static_cast<char>(std::stoi(json.substr(k + 2, 4), nullptr, 16));
+      k += 5;
+    } else if (json[k] == '\\') {
+      bytes += json[++k];
+    } else {
+      bytes += json[k];
+    }
+  }
+  return bytes;
+}
+
+// A program listed and assembled again lists the same; with only named
+// labels it is the same program (a quoted label gets a short name).
+TEST(PlaygroundDisassemble, ListsAProgramThatAssemblesBackToItself) {
+  const struct {
+    const char* assembly;
+    bool sameBytes;
+  } cases[] = {
+      {"Push 3\nLabel loop\nDup\nOutputNum\nPush 1\nInfix Minus\nDup\nIf Zero done\nJump loop\nLabel done\nEnd\n", true},
+      {"Push -70000000000000000000\nCall \" \\t\"\nLabel \" \\t\"\nReturn\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string program = programOf(playground::assembleJson(c.assembly, "p.qasm"));
+    const std::string answer = playground::disassembleJson(program);
+    EXPECT_NE(answer.find("\"stopped\":false"), std::string::npos) << answer;
+    const std::string listing = programOf(answer, "listing");
+    const std::string again = programOf(playground::assembleJson(listing, "p.qasm"));
+    // The same instructions (the last line, a comment, says where the text ends).
+    auto instructions = [](const std::string& l) { return l.substr(0, l.rfind("\n#") + 1); };
+    EXPECT_EQ(instructions(programOf(playground::disassembleJson(again), "listing")), instructions(listing));
+    if (c.sameBytes) {
+      EXPECT_EQ(again, program) << listing;
+    }
+  }
+  const std::string broken = playground::disassembleJson("   \t\n \t");
+  EXPECT_NE(broken.find("\"stopped\":true,\"reason\":\"position 1: Unrecognised input at byte offset 6"),
+            std::string::npos)
+      << broken;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -12,6 +12,7 @@
 #include "base/run_stack.hpp"
 #include "console/output.hpp"
 #include "debug_messages.hpp"
+#include "disassembler.hpp"
 #include "numbers/gmp_memory.hpp"
 #include "places.hpp"
 #include "program_text.hpp"
@@ -129,6 +130,20 @@ std::string placesJson(std::string_view program) {
   return out;
 }
 
+std::string disassembleJson(std::string_view program) {
+  distext::Options options;
+  options.names = true;
+  const distext::Disassembly d = distext::disassemble(program, options);
+  std::string out = "{\"listing\":";
+  appendString(out, d.listing);
+  out += ",\"stopped\":";
+  out += d.stop == distext::Stop::End ? "false" : "true";
+  out += ",\"reason\":";
+  appendString(out, d.stop == distext::Stop::End ? std::string() : d.reason);
+  out += '}';
+  return out;
+}
+
 int debug(const std::string& programPath, const std::string& commandPath) {
   routeGmpAllocationFailures(outOfMemory);
   std::set_new_handler(outOfMemory);
@@ -155,6 +170,12 @@ const char* qp_assemble(const char* text, std::size_t size, const char* fileName
 const char* qp_places(const char* program, std::size_t size) {
   static std::string result;
   result = quorin::playground::placesJson(std::string_view(program, size));
+  return result.c_str();
+}
+
+const char* qp_disassemble(const char* program, std::size_t size) {
+  static std::string result;
+  result = quorin::playground::disassembleJson(std::string_view(program, size));
   return result.c_str();
 }
 

@@ -21,6 +21,11 @@ std::string assembleJson(std::string_view text, std::string_view fileName);
 // a line number from 1 for each position.
 std::string placesJson(std::string_view program);
 
+// The listing of a program file in assembly text, as quorin-dis writes it
+// (labels by short names): {"listing":STRING,"stopped":BOOL,"reason":STRING},
+// "reason" saying where and why decoding stopped early when "stopped".
+std::string disassembleJson(std::string_view program);
+
 // A debugging session of the program at `programPath` (and its map beside
 // it, PROGRAM.map), its commands read as lines from `commandPath`, the
 // program's input from standard input; what the session says goes to

@@ -73,6 +73,10 @@ function placesOf(bytes) {
   return withBytes(bytes, (at, size) => assembler._qp_places(at, size));
 }
 
+function disassemble(bytes) {
+  return withBytes(bytes, (at, size) => assembler._qp_disassemble(at, size));
+}
+
 const editor = createEditor($('editor'), {
   onChange: () => scheduleCheck(),
   onToggleBreakpoint: (line, on) => job?.debugging && job.toggleBreakpoint(line, on),
@@ -525,15 +529,23 @@ ui.stdinSend.onclick = () => {
 };
 ui.stdinEnd.onclick = () => job?.give(null);
 ui.mode.onchange = () => {
-  // Switching keeps the program: the assembly's bytes become the raw
-  // file; a raw file goes back as it is (the assembly is not recovered).
+  // Switching keeps the program: the assembly becomes its program file, a
+  // program file its listing (as quorin-dis writes it, which assembles
+  // back to the same instructions).
   const next = ui.mode.value;
   if (next === kind) return;
-  if (next === 'raw' && kind === 'asm') {
+  if (next === 'raw') {
     const a = assemble(text());
-    load('raw', a.ok ? new TextDecoder().decode(a.bytes) : '');
+    if (!a.ok) {
+      ui.mode.value = kind;
+      say(`The assembly has errors: line ${a.errors[0].line}: ${a.errors[0].message}`);
+      return;
+    }
+    load('raw', new TextDecoder().decode(a.bytes));
   } else {
-    load(next, '');
+    const d = disassemble(new TextEncoder().encode(text()));
+    load('asm', d.listing);
+    say(d.stopped ? `Decoding stops at ${d.reason}; the rest of the file is kept as raw lines.` : '');
   }
 };
 

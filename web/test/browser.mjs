@@ -193,6 +193,20 @@ await check('a program file opened: raw, its blanks shown, run', async () => {
   assert.equal((await ending(page)).output, 'Hello, world!\n');
   await page.close();
 });
+await check('assembly to program file and back: the listing runs the same', async () => {
+  const page = await open(asmLink(readFileSync(join(root, 'examples', 'fizzbuzz.qasm'), 'utf8')));
+  await page.click('#run');
+  const before = (await ending(page)).output;
+  await page.select('#mode', 'raw');
+  assert.ok((await page.$$('.cm-linefeed')).length > 10);
+  await page.select('#mode', 'asm');
+  assert.match(await editorText(page), /^ *0: Push 1\n *1: Label L1\n/);
+  await page.click('#run');
+  const after = await ending(page);
+  assert.match(before, /^1\n2\nFizz\n/);
+  assert.equal(after.output, before);
+  await page.close();
+});
 await check('Share: a link of the assembly and the input, which opens them again', async () => {
   const asm = 'Push 0\nReadNum\nPush 0\nRetrieve\nOutputNum\nEnd\n';
   const page = await open(asmLink(asm));
