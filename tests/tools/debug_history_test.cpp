@@ -287,7 +287,11 @@ TEST(DebugExpressions, PrintComputesNothingOfTheMachine) {
               "Push 1\nPush 0\nInfix Divide\nPush 5\nPush -7\nEnd\n");
   std::string commands = "break 13\nrun\n";
   for (const Printed& p : kPrinted) commands += std::string("print ") + p.expression + "\n";
-  commands += "print\nprint (1\nprint top[\nprint 1 +\nprint 1 $ 2\ncontinue\n";
+  std::string longSum = "1", deep = "1";
+  for (int k = 0; k < 1500; ++k) longSum += "+1";
+  for (int k = 0; k < 1000; ++k) deep = "(" + deep + ")";
+  commands += "print\nprint (1\nprint top[\nprint 1 +\nprint 1 $ 2\nprint " + longSum + "\nprint " + deep + "\nprint " +
+              std::string(3000, '-') + "1\ncontinue\n";
   const Ran d = session(ws, program, commands);
   for (const Printed& p : kPrinted)
     EXPECT_NE(d.err.find(std::string("(qdb) print ") + p.expression + "\n" + p.expression + " = " + p.shown + "\n"),
@@ -298,6 +302,9 @@ TEST(DebugExpressions, PrintComputesNothingOfTheMachine) {
                           "print 1 $ 2\nbad expression: unexpected text: $ 2\n",
                           "print\nprint EXPR, display EXPR"})
     EXPECT_NE(d.err.find(std::string("(qdb) ") + bad), std::string::npos) << bad << "\n" << d.err;
+  // Hostile lengths are refused, not evaluated to the end of the stack.
+  EXPECT_NE(d.err.find("\nbad expression: too long (at most 1000 operators and operands)\n"), std::string::npos);
+  EXPECT_NE(d.err.find("\nbad expression: nested too deeply\n"), std::string::npos);
   EXPECT_EQ(d.status, 0);
 }
 

@@ -320,6 +320,7 @@ inline constexpr std::string_view kExprMissing = "an expression is missing";
 inline constexpr std::string_view kExprNeedsIndex = "top, stack and heap take an index in [ ]";
 inline constexpr std::string_view kExprNeedsClose = "missing ";
 inline constexpr std::string_view kExprTooDeep = "nested too deeply";
+inline constexpr std::string_view kExprTooLong = "too long (at most 1000 operators and operands)";
 
 }  // namespace msg
 

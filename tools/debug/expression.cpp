@@ -12,8 +12,10 @@ namespace quorin::debugger {
 
 namespace {
 
-// Deeper nesting than this is refused (the evaluation recurses).
+// Deeper nesting than this, or more operators, is refused (the evaluation
+// recurses on both).
 constexpr int kMostDepth = 64;
+constexpr std::size_t kMostNodes = 1000;
 
 enum class Kind : std::uint8_t {
   Number, Top, Stack, Heap, Depth, Name,
@@ -93,6 +95,7 @@ class Parser {
     return true;
   }
   std::unique_ptr<Node> make(Kind k, std::unique_ptr<Node> a, std::unique_ptr<Node> b = nullptr) {
+    if (++nodes_ > kMostNodes) fail(std::string(msg::kExprTooLong));
     auto n = std::make_unique<Node>();
     n->kind = k;
     n->a = std::move(a);
@@ -128,7 +131,7 @@ class Parser {
   std::unique_ptr<Node> chain(int d, const std::pair<std::string_view, Kind> (&ops)[N],
                               std::unique_ptr<Node> (Parser::*operand)(int)) {
     auto l = (this->*operand)(d);
-    for (bool more = true; l && more;) {
+    for (bool more = true; l && more && error_.empty();) {
       more = false;
       for (const auto& [op, kind] : ops) {
         if (eat(op)) {
@@ -213,6 +216,7 @@ class Parser {
 
   const std::string& t_;
   std::size_t at_ = 0;
+  std::size_t nodes_ = 0;
   std::string error_;
 };
 
