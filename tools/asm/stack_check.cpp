@@ -100,7 +100,6 @@ struct Slot {
 // relative to its entry; `entry` holds the absolute depths it is entered
 // with.
 struct Context {
-  int start = 0;
   State entry;
   State exit;  // at its Returns, relative to the entry
   int entryChanges = 0;
@@ -110,6 +109,9 @@ struct Context {
   std::vector<std::pair<int, int>> callers;  // (context, statement) of the Calls into it
   bool queued = false;
 };
+
+// Warnings in order of line and column.
+bool earlier(const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; }
 
 // A statement as the checker reads it.
 struct Stmt {
@@ -220,7 +222,7 @@ class Checker {
   // The context of the Call target at statement `target`, made on first use.
   int contextOf(int target) {
     const auto [at, made] = contextAt_.emplace(target, static_cast<int>(contexts_.size()));
-    if (made) contexts_.emplace_back().start = target;
+    if (made) contexts_.emplace_back();
     return at->second;
   }
 
@@ -493,11 +495,7 @@ class Checker {
     }
   }
 
-  static void sortWarnings(StackCheck& out) {
-    std::stable_sort(out.warnings.begin(), out.warnings.end(), [](const Diagnostic& a, const Diagnostic& b) {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-  }
+  static void sortWarnings(StackCheck& out) { std::stable_sort(out.warnings.begin(), out.warnings.end(), earlier); }
 
   const std::vector<Stmt> st_;
   const int n_;
@@ -528,9 +526,7 @@ StackCheck checkStack(const Assembly& assembly) {
 std::vector<Diagnostic> allWarnings(const Assembly& assembly, const StackCheck& check) {
   std::vector<Diagnostic> all = assembly.warnings;
   all.insert(all.end(), check.warnings.begin(), check.warnings.end());
-  std::stable_sort(all.begin(), all.end(), [](const Diagnostic& a, const Diagnostic& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
+  std::stable_sort(all.begin(), all.end(), earlier);
   return all;
 }
 
