@@ -1,6 +1,7 @@
 // The TextMate grammar of quorin assembly, tokenised by vscode-textmate with
 // the Oniguruma regular expressions VS Code itself runs: for each line of
-// the table, the scope that each named piece of it gets.
+// the table, the scope that each named piece of it gets; and the VS Code
+// extension's manifest, which must lead to that grammar.
 //   node textmate_test.js GRAMMAR
 'use strict';
 const fs = require('fs');
@@ -84,6 +85,27 @@ async function main() {
       console.log(`FAIL ${JSON.stringify(line)}: ${JSON.stringify(piece)} has ${JSON.stringify(scopes)}, not ${scope}`);
     } else {
       ++passed;
+    }
+  }
+  // The extension's manifest names this grammar, the language's files and
+  // a language configuration that is JSON.
+  const extension = path.join(path.dirname(grammarPath), '..');
+  const manifest = JSON.parse(fs.readFileSync(path.join(extension, 'package.json'), 'utf8'));
+  const contributed = manifest.contributes.grammars[0];
+  const language = manifest.contributes.languages[0];
+  const checks = [
+    ['the manifest names the grammar', path.resolve(extension, contributed.path) === path.resolve(grammarPath)],
+    ['with its scope', contributed.scopeName === 'source.qasm' && grammar !== null],
+    ['for the language of .qasm files', language.id === contributed.language && language.extensions.includes('.qasm')],
+    ['whose configuration is JSON with # comments',
+     JSON.parse(fs.readFileSync(path.resolve(extension, language.configuration), 'utf8')).comments.lineComment === '#'],
+    ['and the client it starts exists', fs.existsSync(path.resolve(extension, manifest.main))],
+  ];
+  for (const [what, ok] of checks) {
+    if (ok) ++passed;
+    else {
+      ++failed;
+      console.log(`FAIL the VS Code extension: ${what}`);
     }
   }
   console.log(`${passed} passed, ${failed} failed`);
