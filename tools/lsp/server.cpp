@@ -34,8 +34,7 @@ constexpr int kSymbolKey = 20;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionKeyword = 14;
 constexpr int kSyncFull = 1;
-constexpr int kMarkdown = 0;  // index into the content kinds below
-constexpr const char* kContentKinds[] = {"markdown", "plaintext"};
+constexpr const char* kMarkdown = "markdown";
 
 struct RpcError {
   int code;
@@ -56,15 +55,19 @@ std::string errorResponse(const Json& id, int code, std::string_view message) {
   return text(Json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
-std::string notification(std::string_view method, const Json& params) {
-  return text(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+std::string notification(std::string_view method, Json params) {
+  Json n = Json::object();
+  n["jsonrpc"] = "2.0";
+  n["method"] = method;
+  n["params"] = std::move(params);
+  return text(n);
 }
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + std::string(n == 1 ? one : many);
 }
 
-// The instruction forms of the table, each with its argument kind.
+// An instruction's textual form without its argument: `If Zero`.
 std::string formText(Opcode op) { return std::string(info(op).text); }
 
 // "needs 2 values; stack effect -1" for an opcode.
@@ -150,7 +153,7 @@ std::vector<std::string> Server::handle(const Frame& frame, Clock::time_point no
     return out;
   }
   const std::string method = message["method"];
-  const Json params = message.contains("params") ? message["params"] : Json::object();
+  const Json params = message.contains("params") ? std::move(message["params"]) : Json::object();
   try {
     Json result = dispatch(method, params, hasId, now, out);
     if (hasId) out.push_back(response(id, std::move(result)));
@@ -245,7 +248,7 @@ Json Server::initialize(const Json& params) {
   };
   return {{"capabilities", capabilities},
           {"offsetEncoding", encoding},
-          {"serverInfo", {{"name", msg::kName}, {"version", "0.2"}}}};
+          {"serverInfo", {{"name", msg::kName}, {"version", QUORIN_VERSION}}}};
 }
 
 Document& Server::document(const Json& textDocument) {
@@ -350,7 +353,10 @@ std::string Server::publish(const std::string& uri) {
   Json list = Json::array();
   for (const auto& d : a.errors) list.push_back(diagnostic(doc, d, kSeverityError));
   for (const auto& d : doc.warnings()) list.push_back(diagnostic(doc, d, kSeverityWarning));
-  return notification("textDocument/publishDiagnostics", {{"uri", uri}, {"diagnostics", list}});
+  Json params = Json::object();
+  params["uri"] = uri;
+  params["diagnostics"] = std::move(list);
+  return notification("textDocument/publishDiagnostics", std::move(params));
 }
 
 std::vector<const asmtext::LabelMention*> Server::mentions(Document& doc, const std::string& key) {
@@ -440,7 +446,7 @@ Json Server::hover(const Json& params) {
     }
   }
   if (value.empty()) return nullptr;
-  return {{"contents", {{"kind", kContentKinds[kMarkdown]}, {"value", value}}}, {"range", range(*p.doc, span)}};
+  return {{"contents", {{"kind", kMarkdown}, {"value", value}}}, {"range", range(*p.doc, span)}};
 }
 
 Json Server::completion(const Json& params) {
