@@ -24,6 +24,10 @@ struct StdOut {
   int heldRefusal = 0;
 };
 
+// Whether the last byte written is other than a line feed; apart from the
+// stream, so that asking creates no record.
+bool gLineUnfinished = false;
+
 // Created the first time standard output is used.
 StdOut& out() {
   static StdOut stream;
@@ -44,6 +48,7 @@ int drain(StdOut& s) {
     const long n = writeSome(s.record.fd, reinterpret_cast<const char*>(s.buffer + s.read), s.write - s.read);
     if (n < 0) return errno;
     s.read += static_cast<std::size_t>(n);
+    if (n > 0) gLineUnfinished = s.buffer[s.read - 1] != '\n';
   }
   s.read = s.write = 0;
   return 0;
@@ -101,5 +106,11 @@ bool putCharNow(std::uint32_t code) noexcept {
 void flushOut() { flushFor(out(), msg::kActionFlush); }
 
 void flushOutQuietly() { (void)drain(out()); }
+
+bool takeUnfinishedOutputLine() {
+  const bool unfinished = gLineUnfinished;
+  gLineUnfinished = false;
+  return unfinished;
+}
 
 }  // namespace quorin

@@ -26,5 +26,9 @@ bool putCharNow(std::uint32_t code) noexcept;
 void flushOut();
 // The same, ignoring a refusal: for the handler, before it reports a failure.
 void flushOutQuietly();
+// Whether the last byte written to standard output (not one still held in
+// its buffer) left a line unfinished. Answered once: the caller, quorin-debug
+// sharing the screen with the program's output, then ends that line itself.
+bool takeUnfinishedOutputLine();
 
 }  // namespace quorin

@@ -72,6 +72,9 @@ class ChildProcess {
   // Until the child has taken the signal `sig` sent to it (it is no longer
   // pending), so that another one sent now is not merged with it:
   bool awaitSignalTaken(int sig, int limitMs);
+  // Until its terminal reads whole lines (canonical mode), as it does while
+  // no line editor holds it (at a terminal only):
+  bool awaitLineMode(int limitMs);
   // Until the child has ended (it is not killed after that):
   bool awaitEnd(int limitMs);
   // Waits up to `limitMs` for the end (killing the child after that, when

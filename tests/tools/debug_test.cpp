@@ -600,18 +600,34 @@ TEST(DebugMap, AStaleMapIsLeftOutAndNoMapIgnoresIt) {
 
 constexpr int kArrives = 10000;
 
-testsupport::ChildProcess atTerminal(const std::string& program) {
+testsupport::ChildProcess atTerminal(const std::string& program, const std::string& history = "") {
   testsupport::ChildSetup setup;
   setup.argv = {QUORIN_DEBUG_BINARY, program};
   setup.atTerminal = true;
+  setup.extraEnvironment = {"QUORIN_DEBUG_HISTORY=" + history};
   return testsupport::ChildProcess(setup);
 }
 
-// Reads the terminal until it shows `text` after what it showed before.
-// Waits until `text` stands in the output at or after byte `from`.
+// What the terminal shows, its line ends as line feeds (line editing turns
+// the terminal's own line-feed translation on while the debugger is at its
+// prompt).
+std::string screen(const testsupport::ChildProcess& child) {
+  std::string text = child.out();
+  for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// Waits until `text` stands on the screen at or after byte `from`.
 void waitFor(testsupport::ChildProcess& child, const std::string& text, std::size_t from = 0) {
-  for (int k = 0; k < 100 && child.out().find(text, from) == std::string::npos; ++k) child.readOut(child.out().size() + 1, kArrives / 100);
-  ASSERT_NE(child.out().find(text, from), std::string::npos) << child.out();
+  for (int k = 0; k < 100 && screen(child).find(text, from) == std::string::npos; ++k)
+    child.readOut(child.out().size() + 1, kArrives / 100);
+  ASSERT_NE(screen(child).find(text, from), std::string::npos) << screen(child);
+}
+
+void quit(testsupport::ChildProcess& child) {
+  child.type("quit\n");
+  child.readToEnd(kArrives);
+  EXPECT_EQ(child.waitStatus(kArrives), 0);
 }
 
 TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
@@ -628,10 +644,9 @@ TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
   child.type("\n");
   waitFor(child, "position 6: Infix Plus\n  stack: [5 1]\n(qdb) ");
   child.type("continue\n");
-  waitFor(child, "6The program performed End at position 3 (status 0).\n(qdb) ");
-  child.type("quit\n");
-  child.readToEnd(kArrives);
-  EXPECT_EQ(child.waitStatus(kArrives), 0);
+  // The program's "6" has no line feed: the debugger's line starts its own.
+  waitFor(child, "6\nThe program performed End at position 3 (status 0).\n(qdb) ");
+  quit(child);
 }
 
 TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
@@ -641,31 +656,31 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   const std::string program = ws.program("p.qr", "Push 33\nOutputChar\nLabel l\nPush 1\nDiscard\nJump l\n");
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
-  const std::size_t typed = child.out().size();
+  const std::size_t typed = screen(child).size();
   child.type("run\n");
   waitFor(child, "!", typed);
   child.type("\x03");
   waitFor(child, "Interrupted, position ");
   // The prompt after the interrupt line, not the first one.
-  waitFor(child, "(qdb) ", child.out().find("Interrupted, position "));
+  waitFor(child, "(qdb) ", screen(child).find("Interrupted, position "));
   EXPECT_TRUE(child.running());
   // At the prompt the key drops the line begun and prompts again.
-  const std::size_t before = child.out().size();
+  const std::size_t before = screen(child).size();
   child.type("sta");
+  waitFor(child, "sta", before);
   child.type("\x03");
-  child.readOut(before + 7, kArrives);
-  EXPECT_EQ(child.out().substr(before), "\n(qdb) ");
+  waitFor(child, "sta\n(qdb) ", before);
   EXPECT_TRUE(child.running());
   child.type("calls\n");
   waitFor(child, "calls in progress: none\n(qdb) ");
-  child.type("quit\n");
-  child.readToEnd(kArrives);
-  EXPECT_EQ(child.waitStatus(kArrives), 0);
+  quit(child);
 }
 
 // At a terminal the program reads what is typed while it runs, and the
-// debugger what is typed at its prompt.
-TEST(DebugTerminal, TheProgramReadsTheTerminalWhileItRuns) {
+// debugger what is typed at its prompt. The interrupt key while the program
+// waits for a line returns to the prompt at once, before the ReadNum, and
+// neither it nor a second one ends the session or loses a breakpoint.
+TEST(DebugTerminal, TheInterruptKeyWhileTheProgramWaitsForInput) {
   Workspace ws;
   const std::string program =
       ws.program("p.qr", "Push 63\nOutputChar\nPush 0\nReadNum\nPush 0\nRetrieve\nPush 1\nInfix Plus\nOutputNum\nEnd\n");
@@ -673,16 +688,54 @@ TEST(DebugTerminal, TheProgramReadsTheTerminalWhileItRuns) {
   waitFor(child, "(qdb) ");
   child.type("break 4\nrun\n");
   waitFor(child, "?");
+  child.type("\x03");
+  waitFor(child, "?^C\nInterrupted while the program waits for input, position 3: ReadNum\n  stack: [0]\n(qdb) ");
+  child.type("\x03");
+  waitFor(child, "(qdb) \n(qdb) ");
+  child.type("info\n");
+  waitFor(child, "(qdb) info\nBreakpoint 1 at position 4: Push 0\n(qdb) ");
+  child.type("continue\n");
+  // Typed once the debugger has let go of the terminal (a line editor
+  // takes keys one by one).
+  ASSERT_TRUE(child.awaitLineMode(kArrives));
   child.type("41\n");
   waitFor(child, "Breakpoint 1, position 4: Push 0\n  stack: []\n(qdb) ");
   child.type("heap\n");
   waitFor(child, "heap: cells 0 to below 1 readable\n  0: 41\n(qdb) ");
   child.type("continue\n");
-  waitFor(child, "42The program performed End at position 9 (status 0).\n(qdb) ");
-  child.type("quit\n");
-  child.readToEnd(kArrives);
-  EXPECT_EQ(child.waitStatus(kArrives), 0);
+  waitFor(child, "42\nThe program performed End at position 9 (status 0).\n(qdb) ");
+  quit(child);
 }
+
+#ifdef QUORIN_LIBEDIT
+// Line editing: the history is kept in its file from one session to the
+// next (Up recalls), Tab completes commands and labels, and a control
+// character typed into a command is echoed back escaped.
+TEST(DebugTerminal, HistoryCompletionAndEscapedEcho) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", kCalling);
+  const std::string history = ws.path("history");
+  ws.own("history");
+  {
+    testsupport::ChildProcess child = atTerminal(program, history);
+    waitFor(child, "(qdb) ");
+    child.type("br\t2\n");
+    waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
+    child.type("break L\t\n");
+    waitFor(child, "Breakpoint 2 at position 5: Push 1\n(qdb) ");
+    // Ctrl-V takes the next key as it is: an escape character.
+    child.type("frob\x16\x1b[A\n");
+    waitFor(child, "unknown command: frob\\x1b[A (try help)\n(qdb) ");
+    quit(child);
+  }
+  testsupport::ChildProcess child = atTerminal(program, history);
+  waitFor(child, "(qdb) ");
+  // Up four times: quit, frob, break L4, br 2... the first line typed.
+  child.type("\x1b[A\x1b[A\x1b[A\x1b[A\n");
+  waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
+  quit(child);
+}
+#endif
 
 }  // namespace
 }  // namespace quorin::testing

@@ -123,6 +123,9 @@ inline constexpr std::string_view kFailedAt = "The program failed at position ";
 inline constexpr std::string_view kStatusZero = " (status 0).\n";
 inline constexpr std::string_view kStatusOne = " (status 1).\n";
 inline constexpr std::string_view kInterruptedStop = "Interrupted, ";
+inline constexpr std::string_view kInterruptedWaiting = "Interrupted while the program waits for input, ";
+inline constexpr std::string_view kInterruptedEnding =
+    "quorin-debug: interrupted three times before the run could stop: ending\n";
 inline constexpr std::string_view kBadCount = "not a count: ";
 inline constexpr std::string_view kFinishOutermost = "finish: no call is in progress.\n";
 inline constexpr std::string_view kBreakUsage =

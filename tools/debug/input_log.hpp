@@ -29,6 +29,9 @@ class InputLog {
   std::size_t lineNumberAt(std::size_t offset) const;
   // The most bytes recorded; a run that reads more cannot be made again.
   static constexpr std::size_t kMostRecorded = std::size_t{64} << 20;
+  // Whether the next refill of standard input reads its descriptor (and may
+  // wait there) rather than recorded bytes or the end already met.
+  bool readsTheDescriptorNext() const { return !(delivered_ < bytes_.size() && whole()) && !ended_; }
   // Every byte read so far is recorded.
   bool whole() const { return !overflowed_; }
   // The memory the recording takes.

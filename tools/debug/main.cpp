@@ -28,6 +28,7 @@
 #include "program_text.hpp"
 #include "session.hpp"
 #include "session_util.hpp"
+#include "terminal.hpp"
 #include "vm/source_file.hpp"
 
 namespace {
@@ -55,8 +56,11 @@ int usageError(const std::string& what) {
 
 // The interrupt. A run through (batch, trace) ends as quorin's does, with
 // its line and status 252. A session stops the run before its next
-// instruction; a second interrupt before that ends the debugger the same way.
+// instruction, or where it waits for input; the breakpoints stay. Only a
+// third interrupt before the run could stop (an instruction that computes
+// for long) ends the debugger.
 std::string interruptLine;
+std::string endingLine;
 bool endAtFirstInterrupt = false;
 
 // Set when the line is being written: an interrupt arriving then (standard
@@ -64,16 +68,17 @@ bool endAtFirstInterrupt = false;
 std::atomic_flag ending;
 
 extern "C" void onInterrupt(int) {
-  if (endAtFirstInterrupt || Session::interrupted) {
+  if (endAtFirstInterrupt || Session::interrupted >= 2) {
     if (ending.test_and_set()) ::_exit(kInterruptStatus);
-    writeStandardError(interruptLine);
+    writeStandardError(endAtFirstInterrupt ? interruptLine : endingLine);
     ::_exit(kInterruptStatus);
   }
-  Session::interrupted = 1;
+  Session::interrupted = Session::interrupted + 1;
 }
 
 void installInterrupt(bool endAtFirst) {
   interruptLine = std::string(msg::kInterpreterName) + std::string(msg::kInterrupted);
+  endingLine = std::string(msg::kInterruptedEnding);
   endAtFirstInterrupt = endAtFirst;
   struct sigaction previous {};
   if (::sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
@@ -288,6 +293,7 @@ int debugMain(int argc, char** argv) {
   }
   // The commands: a file or the terminal, never standard input.
   std::unique_ptr<CommandSource> commands;
+  int terminal = -1;
   if (mode == Mode::Commands) {
     const int fd = openFor(*a.commandFile, O_RDONLY);
     if (fd < 0) return usageError(cannotOpen(*a.commandFile));
@@ -299,10 +305,9 @@ int debugMain(int argc, char** argv) {
     a.session.commandsName = *a.commandFile;
     commands = std::make_unique<DescriptorCommands>(fd, true);
   } else if (mode == Mode::Interactive) {
-    const int fd = openFor("/dev/tty", O_RDWR);
-    if (fd < 0) return usageError(std::string(msg::kNoTerminal));
+    terminal = openFor("/dev/tty", O_RDWR);
+    if (terminal < 0) return usageError(std::string(msg::kNoTerminal));
     a.session.commandsName = "/dev/tty";
-    commands = std::make_unique<DescriptorCommands>(fd, false);
   }
   if (a.reportFile) {
     a.session.reportFd = openFor(*a.reportFile, O_WRONLY | O_CREAT | O_TRUNC);
@@ -354,6 +359,12 @@ int debugMain(int argc, char** argv) {
           std::string(msg::kHintAssemblyEnd));
   }
 
+  // At the terminal, line editing where the build has it (it completes the
+  // program's labels, so it comes once the program is read).
+  if (terminal >= 0) {
+    commands = editedCommands(terminal, text);
+    if (!commands) commands = std::make_unique<DescriptorCommands>(terminal, false);
+  }
   Session session(a.session, text, std::move(commands));
   return session.run();
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +40,15 @@ std::string nameOf(const std::string& file) { return file.empty() ? std::string(
 }  // namespace
 
 Session::Session(SessionOptions options, ProgramText& text, std::unique_ptr<CommandSource> commands)
-    : options_(std::move(options)), text_(text), commands_(std::move(commands)), input_(InputLog::install()) {}
+    : options_(std::move(options)), text_(text), commands_(std::move(commands)), input_(InputLog::install()) {
+  // The program's output and the debugger's lines on one screen (or in one
+  // file): the debugger's start a line of their own.
+  struct stat out {};
+  struct stat err {};
+  sharesScreen_ = (options_.mode == Mode::Interactive || options_.mode == Mode::Commands) &&
+                  ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+                  out.st_ino == err.st_ino;
+}
 
 Session::~Session() {
   releaseWatches();
@@ -54,7 +63,33 @@ void Session::releaseWatches() {
   }
 }
 
-void Session::say(const std::string& text) const { writeTo(STDERR_FILENO, text); }
+void Session::say(const std::string& text) const {
+  startOwnLine();
+  writeTo(STDERR_FILENO, text);
+}
+
+void Session::startOwnLine() const {
+  if (sharesScreen_ && takeUnfinishedOutputLine()) writeTo(STDERR_FILENO, "\n");
+}
+
+void Session::awaitProgramInput(const VMState& s, std::uint32_t position) {
+  if (replay_ || position >= text_.count()) return;
+  const Opcode op = text_.op(position);
+  if (op != Opcode::ReadChar && op != Opcode::ReadNum) return;
+  for (;;) {
+    const InputWindow w = standardInputWindow();
+    if (w.next != w.end || !input_.readsTheDescriptorNext()) return;
+    if (awaitInput(STDIN_FILENO, interrupted)) return;
+    interrupted = 0;
+    say(std::string(msg::kInterruptedWaiting) + stopText(s, position));
+    resume_ = Resume::Continue;
+    switch (commandLoop(true)) {
+      case Action::Resume: break;
+      case Action::Run: throw RestartRun{};
+      case Action::Quit: throw QuitSession{};
+    }
+  }
+}
 
 void Session::reset() {
   releaseWatches();
@@ -255,6 +290,7 @@ void Session::before(VMState& s) {
   }
   if (!stop) {
     if (tracing_) say(traceLine(s, position));
+    awaitProgramInput(s, position);
     return;
   }
   say(why + stopText(s, position));
@@ -262,6 +298,7 @@ void Session::before(VMState& s) {
   switch (commandLoop(true)) {
     case Action::Resume:
       if (tracing_) say(traceLine(s, position));
+      awaitProgramInput(s, position);
       return;
     case Action::Run: throw RestartRun{};
     case Action::Quit: throw QuitSession{};
@@ -272,6 +309,7 @@ Session::Action Session::commandLoop(bool paused) {
   paused_ = paused;
   std::string line;
   for (;;) {
+    startOwnLine();
     const CommandSource::Read read = commands_->readLine(msg::kPrompt, line, interrupted);
     if (read == CommandSource::Read::Interrupted) {
       say("\n");

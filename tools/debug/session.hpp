@@ -156,6 +156,14 @@ class Session {
   bool holds(const std::shared_ptr<Expression>& condition, const VMState& s) const;
   std::string valueText(const Expression& e, const VMState& s) const;
   std::string stopText(const VMState& s, std::uint32_t position) const;
+  // Before a ReadChar or ReadNum that would wait for its input: waits here,
+  // where the interrupt key stops the run before the instruction, the
+  // machine as it was, and says where the program waits.
+  void awaitProgramInput(const VMState& s, std::uint32_t position);
+  // Ends the program's unfinished line when its output shares the screen
+  // with the debugger's, so that the debugger's line starts a line.
+  void startOwnLine() const;
+  bool sharesScreen_ = false;
   std::string stackTop(const VMState& s) const;
   std::string sourceText(std::uint32_t position) const;
   std::optional<Named> named(const std::string& name) const;
