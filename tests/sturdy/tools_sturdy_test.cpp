@@ -250,14 +250,14 @@ TEST_P(HostileMaps, AreRefusedAndTheToolsGoOn) {
   const ToolRun dis = runTool({QUORIN_DIS_BINARY, program}, 1024 * kMiB);
   EXPECT_EQ(dis.signal, 0) << dis.err;
   EXPECT_EQ(dis.status, 0) << dis.err;
-  EXPECT_EQ(dis.err, refusal(amsg::kDisName, amsg::kMapUnreadable));
+  EXPECT_EQ(dis.err, refusal(amsg::kDisName, srcmap::msg::kNotUsed));
   EXPECT_EQ(dis.out, kHelloListing);
   EXPECT_LT(dis.peakRssKb, 64 * 1024);
 
   const ToolRun debug = runTool({QUORIN_DEBUG_BINARY, "--batch", program}, 1024 * kMiB);
   EXPECT_EQ(debug.signal, 0) << debug.err;
   EXPECT_EQ(debug.status, 0) << debug.err;
-  EXPECT_EQ(debug.err, refusal(debugger::msg::kName, debugger::msg::kMapUnusable));
+  EXPECT_EQ(debug.err, refusal(debugger::msg::kName, srcmap::msg::kNotUsed));
   EXPECT_EQ(debug.out, "H\n");
   EXPECT_LT(debug.peakRssKb, 64 * 1024);
 }

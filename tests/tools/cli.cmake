@@ -121,7 +121,7 @@ elseif(CHECK STREQUAL "map")
   execute_process(COMMAND "${ASM}" -o "${work}/count.qr" "${work}/other.qasm")
   execute_process(COMMAND "${DIS}" "${work}/count.qr" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT out MATCHES "^0: Label \" \"\n1: Jump \" \"\n"
-     OR NOT err STREQUAL "quorin-dis: ${work}/count.qr.map: the source map is not used: it describes another program (its size or digest differ)\n")
+     OR NOT err STREQUAL "quorin-dis: ${work}/count.qr.map: the source map is not used: it describes another program (the program changed since it was assembled: its size or digest differ)\n")
     fail("quorin-dis with a stale map: status ${status}, ${err}\n${out}")
   endif()
   file(WRITE "${work}/bad.map" "quorin-map 9\n")

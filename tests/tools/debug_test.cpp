@@ -17,6 +17,7 @@
 #include "assembler.hpp"
 #include "base/messages.hpp"
 #include "child_process.hpp"
+#include "debug_messages.hpp"
 #include "debug_support.hpp"
 #include "program_text.hpp"
 
@@ -45,7 +46,8 @@ TEST(DebugReport, TheMissingPushSortSaysWhereAndWhy) {
                        "    #1 position 59 in L25, called at position 20\n"
                        "    #2 position 20 in the outermost code\n"
                        "  value stack: 1 entry, bottom to top:\n"
-                       "    0: 1  <- top\n");
+                       "    0: 1  <- top\n" +
+                       std::string(debugger::msg::kHintMap));
 }
 
 // With --report the report goes to its file and standard error is quorin's.
@@ -62,7 +64,8 @@ TEST(DebugReport, ReportFileLeavesStandardErrorAsQuorinWritesIt) {
             "  program file: byte offset 11, line 3, column 3\n"
             "  what it means: Swap needs 2 values on the stack and found 0\n"
             "  calls in progress: none\n"
-            "  value stack: 0 entries\n");
+            "  value stack: 0 entries\n" +
+                std::string(debugger::msg::kHintMap));
 }
 
 struct Meaning {
@@ -272,8 +275,8 @@ TEST(DebugCommands, RunAgainStartsOverAndQuitKeepsTheLastStatus) {
             "when it is needed\n"
             "  made by: position 4: Infix Modulo, of 1 and 0 (step 5)\n"
             "  calls in progress: none\n  value stack: 1 entry, bottom to top:\n"
-            "    0: failed (raises \"divide by zero\" when needed)  <- top\n"
-            "The program failed at position 5 (status 1).\n(qdb) quit\n");
+            "    0: failed (raises \"divide by zero\" when needed)  <- top\n" +
+                std::string(debugger::msg::kHintMap) + "The program failed at position 5 (status 1).\n(qdb) quit\n");
   EXPECT_EQ(d.status, 1);
 }
 
@@ -511,8 +514,9 @@ TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
 
 // Assembles the fixture `name` in the workspace with its source map, as
 // quorin-asm -m -o PROGRAM NAME run there writes them.
-std::string assembleWithMap(Workspace& ws, const std::string& name, const std::string& program) {
-  ws.write(name, fixture(name));
+std::string assembleWithMap(Workspace& ws, const std::string& name, const std::string& program,
+                            const std::optional<std::string>& assembly = std::nullopt) {
+  ws.write(name, assembly ? *assembly : fixture(name));
   ws.own(program);
   ws.own(program + ".map");
   testsupport::ChildSetup setup;
@@ -585,8 +589,8 @@ TEST(DebugMap, AStaleMapIsLeftOutAndNoMapIgnoresIt) {
   const Ran stale = session(ws, program, "run\n");
   EXPECT_EQ(stale.out, "1");
   EXPECT_EQ(stale.err.substr(0, stale.err.find('\n') + 1),
-            "quorin-debug: " + map + ": not used: it describes another program (the program changed since it was "
-            "assembled)\n");
+            "quorin-debug: " + map + ": the source map is not used: it describes another program (the program "
+            "changed since it was assembled: its size or digest differ)\n");
   // In batch mode that line goes where the report goes, so that standard
   // error stays quorin's.
   ws.own("report");
@@ -594,6 +598,43 @@ TEST(DebugMap, AStaleMapIsLeftOutAndNoMapIgnoresIt) {
   EXPECT_EQ(batch.err, "");
   EXPECT_EQ(batch.status, 0);
   EXPECT_EQ(readFile(ws.path("report")), stale.err.substr(0, stale.err.find('\n') + 1));
+}
+
+// Names typed wrong get a suggestion (the assembler's, for commands and
+// labels alike), a prefix of several commands names them, a line without an
+// instruction stands for the next line with one.
+TEST(DebugMap, SuggestionsPrefixesAndTheNextLineWithAnInstruction) {
+  Workspace ws;
+  const std::string program = assembleWithMap(ws, "sort-missing-push.qasm", "sort.qr");
+  const Ran d = session(ws, program, "break srot\nstpe\nst\nbreak sort-missing-push.qasm:2\nbreak sort-missing-push.qasm:96\n");
+  EXPECT_NE(d.err.find("(qdb) break srot\nno label is named srot; did you mean sort?\n"), std::string::npos) << d.err;
+  EXPECT_NE(d.err.find("(qdb) stpe\nunknown command: stpe; did you mean step? (try help)\n"), std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) st\nambiguous command: st could be start, step, stack\n"), std::string::npos);
+  // Line 2 is a comment (the first instruction is on line 4); line 96 blank.
+  EXPECT_NE(d.err.find("(qdb) break sort-missing-push.qasm:2\nBreakpoint 1 at position 0: Push 0  at "
+                       "sort-missing-push.qasm:4:5\n"),
+            std::string::npos);
+  EXPECT_NE(d.err.find("(qdb) break sort-missing-push.qasm:96\nBreakpoint 2 at position 88: Label print  at "
+                       "sort-missing-push.qasm:97:1\n"),
+            std::string::npos);
+}
+
+// The report on a run past the last instruction names its assembly line;
+// one without a map says how to make one.
+TEST(DebugMap, PastTheLastInstructionAndWithoutAMap) {
+  Workspace ws;
+  const std::string program = assembleWithMap(ws, "past.qasm", "past.qr", std::string("Push 1\n# the end\nDiscard\n"));
+  const Ran d = debug({"--batch", program});
+  EXPECT_NE(d.err.find("  what it means: the run went past the last instruction (a path without End); the last is at "
+                       "position 1: Discard  at past.qasm:3:1\n"),
+            std::string::npos)
+      << d.err;
+  EXPECT_EQ(d.err.find("hint: no source map"), std::string::npos);
+  ::unlink((program + ".map").c_str());
+  const Ran without = debug({"--batch", program});
+  EXPECT_EQ(without.err.substr(without.err.size() - debugger::msg::kHintMap.size()), debugger::msg::kHintMap);
+  const Ran refused = debug({"--batch", "--no-map", program});
+  EXPECT_EQ(refused.err.find("hint: no source map"), std::string::npos);
 }
 
 // ------------------------------------------------------------- terminal --

@@ -79,9 +79,6 @@ inline constexpr std::string_view kStdoutName = "<stdout>";
 
 // quorin-dis and source maps.
 inline constexpr std::string_view kDecodingStops = ": decoding stops at ";
-inline constexpr std::string_view kMapUnreadable = ": the source map is not used: ";
-inline constexpr std::string_view kMapForAnotherProgram =
-    ": the source map is not used: it describes another program (its size or digest differ)";
 
 // quorin-dis's listing: its notes, stop reasons and last line.
 inline constexpr std::string_view kRaw = "raw ";

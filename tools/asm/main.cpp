@@ -125,6 +125,7 @@ int run(int argc, char** argv) {
     return true;
   });
   if (parsed == quorin::toolio::Parsed::Help) return help();
+  if (parsed == quorin::toolio::Parsed::Version) return quorin::toolio::version();
   if (parsed == quorin::toolio::Parsed::Bad) return usage();
   if (flags.map && flags.mapFile.empty()) {
     if (args.output.empty()) {

@@ -11,6 +11,7 @@
 
 #include "asm_messages.hpp"
 #include "base/allocation.hpp"
+#include "base/messages.hpp"
 #include "base/descriptor_write.hpp"
 #include "numbers/gmp_memory.hpp"
 
@@ -40,6 +41,8 @@ Parsed parseArguments(int argc, char** argv, Arguments& args,
       args.output = argv[++i];
     } else if (a == "-h" || a == "--help") {
       return Parsed::Help;
+    } else if (a == "--version") {
+      return Parsed::Version;
     } else if (!haveInput && (a == "-" || a.empty() || a[0] != '-')) {
       args.input = a;
       haveInput = true;
@@ -48,6 +51,11 @@ Parsed parseArguments(int argc, char** argv, Arguments& args,
     }
   }
   return Parsed::Run;
+}
+
+int version() {
+  const std::string line = std::string(msg::kBanner) + "\n";
+  return writeAll(STDOUT_FILENO, line) ? 0 : 2;
 }
 
 std::string displayName(const std::string& input) {

@@ -14,12 +14,15 @@ struct Arguments {
   std::string output;  // empty: standard output
 };
 
-enum class Parsed { Run, Help, Bad };
+enum class Parsed { Run, Help, Version, Bad };
 
 // `flag` is asked about every other argument that begins with "-" and
 // returns whether it is one of the tool's own.
 Parsed parseArguments(int argc, char** argv, Arguments& args,
                       const std::function<bool(std::string_view)>& flag);
+
+// --version: quorin's banner, as every companion answers it; the status.
+int version();
 
 // The name used in messages: the file name, or "<stdin>".
 std::string displayName(const std::string& input);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "assembler.hpp"
 #include "debug_messages.hpp"
 #include "session.hpp"
 #include "session_util.hpp"
@@ -12,19 +13,30 @@ namespace quorin::debugger {
 
 namespace {
 
-// The command that a word names: its full name, or a prefix of one that
-// no other command shares, or one of the short names.
-std::string commandNamed(const std::string& word) {
+// The commands that a word names: its full name or one of the short names
+// (one), or every command that it begins (one, several, or none).
+std::vector<std::string> commandsNamed(const std::string& word) {
   for (const CommandName& c : kCommands)
-    if (word == c.name || (!c.alias.empty() && word == c.alias)) return std::string(c.name);
-  std::string found;
-  for (const CommandName& c : kCommands) {
-    if (c.name.substr(0, word.size()) == word) {
-      if (!found.empty()) return {};
-      found = c.name;
-    }
-  }
+    if (word == c.name || (!c.alias.empty() && word == c.alias)) return {std::string(c.name)};
+  std::vector<std::string> found;
+  for (const CommandName& c : kCommands)
+    if (c.name.substr(0, word.size()) == word) found.emplace_back(c.name);
   return found;
+}
+
+// What is said of a word that names no single command: the commands it
+// begins, or the one it may be a misspelling of.
+std::string notACommand(const std::string& word, const std::vector<std::string>& named) {
+  if (named.size() > 1) {
+    std::string text = std::string(msg::kAmbiguousCommand) + word + msg::kCouldBe;
+    for (std::size_t k = 0; k < named.size(); ++k) text += (k ? ", " : "") + named[k];
+    return text + "\n";
+  }
+  std::vector<std::string> names;
+  for (const CommandName& c : kCommands) names.emplace_back(c.name);
+  const std::string suggestion = asmtext::closest(word, names);
+  if (suggestion.empty()) return std::string(msg::kUnknownCommand) + word + msg::kTryHelp;
+  return std::string(msg::kUnknownCommand) + word + msg::kDidYouMeanCommand + suggestion + msg::kTryHelpAfter;
 }
 
 }  // namespace
@@ -54,6 +66,8 @@ std::optional<std::uint32_t> Session::positionOf(const std::string& where, std::
   const auto label = text_.labelOfName(where);
   if (!label) {
     error = std::string(msg::kNoSuchLabel) + where;
+    const std::string suggestion = asmtext::closest(where, text_.definedNames());
+    if (!suggestion.empty()) error += std::string(msg::kDidYouMean) + suggestion + "?";
     return std::nullopt;
   }
   const auto at = text_.definition(*label);
@@ -69,7 +83,8 @@ std::optional<std::uint32_t> Session::positionOf(const std::string& where, std::
 bool Session::perform(const std::string& line, bool paused, Action& action) {
   const std::vector<std::string> words = wordsOf(line);
   if (words.empty()) return false;
-  const std::string command = commandNamed(words[0]);
+  const std::vector<std::string> named = commandsNamed(words[0]);
+  const std::string command = named.size() == 1 ? named[0] : std::string();
   auto argument = [&](std::size_t k) { return k < words.size() ? words[k] : std::string(); };
   auto running = [&]() {
     if (!paused) say(std::string(msg::kNotRunning));
@@ -88,7 +103,7 @@ bool Session::perform(const std::string& line, bool paused, Action& action) {
   };
 
   if (command.empty()) {
-    say(std::string(msg::kUnknownCommand) + words[0] + msg::kTryHelp);
+    say(notACommand(words[0], named));
     return false;
   }
   {

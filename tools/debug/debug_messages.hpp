@@ -91,14 +91,14 @@ inline constexpr std::string_view kCannotOpen = "cannot open ";
 inline constexpr std::string_view kInputGoesOn = " (the input goes on where the last run left it)\n";
 inline constexpr std::string_view kNoTerminal =
     "no terminal to read commands from: give -x FILE, --batch or --trace\n";
-inline constexpr std::string_view kMapUnusable = ": not used: ";
-inline constexpr std::string_view kMapOtherProgram =
-    "it describes another program (the program changed since it was assembled)";
 inline constexpr std::string_view kHintAssembly =
     "hint: the program file looks like quorin-asm text, not a program (line ";
 inline constexpr std::string_view kHintAssemblyEnd =
     " begins with an instruction's name): assemble it first, quorin-asm -o PROGRAM.qr FILE\n";
 inline constexpr std::string_view kStartHint = "quorin-debug: ";
+inline constexpr std::string_view kHintMap =
+    "hint: no source map: quorin-asm -m -o PROGRAM FILE writes one beside the program (PROGRAM.map),\n"
+    "      and the report then gives the assembly lines and the labels' names\n";
 inline constexpr std::string_view kLimitNeedsTrace = "--limit needs --trace (it bounds the traced run)\n";
 inline constexpr std::string_view kIsOutput = ": refused as an output: it is the ";
 inline constexpr std::string_view kTheProgram = "program file";
@@ -116,6 +116,10 @@ inline constexpr std::string_view kCommandsInterrupted = "quorin-debug: interrup
 inline constexpr std::string_view kPrompt = "(qdb) ";
 inline constexpr std::string_view kUnknownCommand = "unknown command: ";
 inline constexpr std::string_view kTryHelp = " (try help)\n";
+inline constexpr std::string_view kDidYouMeanCommand = "; did you mean ";
+inline constexpr std::string_view kTryHelpAfter = "? (try help)\n";
+inline constexpr std::string_view kAmbiguousCommand = "ambiguous command: ";
+inline constexpr std::string_view kCouldBe = " could be ";
 inline constexpr std::string_view kNotRunning = "The program is not being run (run or start begins it).\n";
 inline constexpr std::string_view kNoMachine = "No run has begun yet (run or start begins one).\n";
 inline constexpr std::string_view kEndedAt = "The program performed End at position ";
@@ -203,7 +207,7 @@ inline constexpr std::string_view kMeansUndefinedEnd = " that this instruction n
 inline constexpr std::string_view kDidYouMean = "; did you mean ";
 inline constexpr std::string_view kDefinedLabels = " (labels defined: ";
 inline constexpr std::string_view kMeansPastEnd =
-    "the run went past the last instruction (a path without End); the last is at position ";
+    "the run went past the last instruction (a path without End); the last is at ";
 inline constexpr std::string_view kMeansPastEndClose = "";
 inline constexpr std::string_view kMeansNoInstructions = "the program file holds no instruction at all";
 inline constexpr std::string_view kMeansUnrecognised = "the run reached tokens that begin no instruction, at byte offset ";

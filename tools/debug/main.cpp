@@ -24,6 +24,7 @@
 #include "numbers/gmp_memory.hpp"
 #include "console/output.hpp"
 #include "debug_messages.hpp"
+#include "map_messages.hpp"
 #include "places.hpp"
 #include "program_text.hpp"
 #include "session.hpp"
@@ -331,6 +332,7 @@ int debugMain(int argc, char** argv) {
   ProgramText text(std::move(bytes));
 
   // The source map beside the program, or the one named.
+  a.session.mapHint = !a.noMap;
   if (!a.noMap) {
     const std::string mapPath = a.mapFile ? *a.mapFile : mapPathBeside(a.session.programPath);
     std::string mapError;
@@ -341,7 +343,7 @@ int debugMain(int argc, char** argv) {
       if (mapError.empty()) mapError = std::strerror(ENOENT);
       // A run through keeps standard error as quorin's: the line goes where
       // the report goes.
-      const std::string line = std::string(msg::kName) + ": " + mapPath + std::string(msg::kMapUnusable) + mapError + "\n";
+      const std::string line = std::string(msg::kName) + ": " + mapPath + std::string(srcmap::msg::kNotUsed) + mapError + "\n";
       if (mode == Mode::Batch || mode == Mode::Trace) {
         if (!writeTo(a.session.reportFd, line)) {
           say(std::string(msg::kCannotWriteReport) + (a.reportFile ? *a.reportFile : std::string(msg::kStandardError)) +

@@ -46,9 +46,19 @@ std::optional<std::uint32_t> AsmPlaces::firstPositionAt(std::string_view file, s
     return path.size() > file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
            path[path.size() - file.size() - 1] == '/';
   };
-  for (const auto& [p, at] : places)
-    if (at.line == line && at.file < files.size() && matches(files[at.file])) return p;
-  return std::nullopt;
+  // The line itself, or the first line after it that has an instruction
+  // (a comment, a blank line or a directive has none); on it, the lowest
+  // position.
+  std::optional<std::uint32_t> best;
+  std::uint32_t bestLine = 0;
+  for (const auto& [p, at] : places) {
+    if (at.line < line || at.line == 0 || at.file >= files.size() || !matches(files[at.file])) continue;
+    if (!best || at.line < bestLine || (at.line == bestLine && p < *best)) {
+      best = p;
+      bestLine = at.line;
+    }
+  }
+  return best;
 }
 
 }  // namespace quorin::debugger

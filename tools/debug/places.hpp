@@ -40,7 +40,8 @@ struct AsmPlaces {
   const std::string* labelNamed(std::string_view name) const;
   const NamedValue* valueNamed(std::string_view name) const;
   // The lowest position that came from `line` of the file whose path is
-  // `file` or ends in "/" + `file`; nothing when none did.
+  // `file` or ends in "/" + `file`, or from the first line after it that
+  // has an instruction; nothing when none did.
   std::optional<std::uint32_t> firstPositionAt(std::string_view file, std::uint32_t line) const;
 };
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "debug_messages.hpp"
+#include "map_messages.hpp"
 #include "places.hpp"
 #include "source_map.hpp"
 
@@ -13,7 +14,7 @@ std::optional<AsmPlaces> loadPlaces(const std::string& path, std::string_view pr
   const std::optional<srcmap::SourceMap> map = srcmap::readFile(path, error);
   if (!map) return std::nullopt;
   if (!(map->program == srcmap::idOf(program))) {
-    error = std::string(msg::kMapOtherProgram);
+    error = std::string(srcmap::msg::kOtherProgram);
     return std::nullopt;
   }
   AsmPlaces places;

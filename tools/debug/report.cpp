@@ -5,6 +5,7 @@
 
 #include "base/messages.hpp"
 #include "base/fatal.hpp"
+#include "assembler.hpp"
 #include "debug_messages.hpp"
 #include "session.hpp"
 #include "session_util.hpp"
@@ -26,15 +27,7 @@ std::string Session::undefinedLabelMeaning(std::uint32_t position) const {
   }
   // A name from the map may be a misspelling of a defined one.
   if (label && text_.places() && text_.places()->nameOf(*label)) {
-    std::string best;
-    std::size_t bestDistance = 3;
-    for (const std::string& n : names) {
-      const std::size_t d = distance(n, name);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = n;
-      }
-    }
+    const std::string best = asmtext::closest(name, names);
     if (!best.empty()) text += std::string(msg::kDidYouMean) + best + "?";
   }
   return text;
@@ -50,8 +43,7 @@ std::string Session::meaning(const FatalError& e, std::uint32_t position) const 
     }
     if (text_.end() == TextEnd::CutOff) return std::string(msg::kMeansCutOff);
     if (text_.count() == 0) return std::string(msg::kMeansNoInstructions);
-    return std::string(msg::kMeansPastEnd) + std::to_string(text_.count() - 1) + ": " +
-           text_.form(text_.count() - 1) + msg::kMeansPastEndClose;
+    return std::string(msg::kMeansPastEnd) + placeLine(text_.count() - 1) + msg::kMeansPastEndClose;
   }
   const std::string instruction = std::string(info(text_.op(position)).text);
   switch (e.cause()) {
@@ -130,6 +122,8 @@ bool Session::reportFailure(const FatalError& e, int fd) const {
   }
   if (const auto line = looksLikeAssembly(text_.bytes()))
     text += std::string(msg::kHintAssembly) + std::to_string(*line) + msg::kHintAssemblyEnd;
+  else if (options_.mapHint && !text_.places())
+    text += std::string(msg::kHintMap);
   return writeTo(fd, text);
 }
 

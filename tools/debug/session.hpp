@@ -70,6 +70,7 @@ struct SessionOptions {
   std::string reportName;    // their names in a message: the file, or ""
   std::string traceName;     // for standard error
   std::string commandsName;  // the command file's name, or the terminal's
+  bool mapHint = false;      // a report without a map says how to make one
   std::uint64_t traceLimit = 0;  // 0: no limit
   // The program's input file (-i), read from its beginning by every run.
   std::optional<std::string> inputPath;

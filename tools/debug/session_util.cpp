@@ -69,21 +69,6 @@ std::optional<std::uint64_t> numberOf(const std::string& word) {
   return v;
 }
 
-std::size_t distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 std::string describeCell(Value v) {
   if (!v.isSmall() && v.cell()->kind == CellKind::Failure &&
       static_cast<const FailureCell*>(v.cell())->fault == Fault::IndexTooLarge)

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers that the session's files share: writing to a descriptor,
-// reading a count, plural words, the edit distance behind "did you mean".
+// reading a count, plural words.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,8 +23,6 @@ std::string escaped(std::string_view text);
 std::vector<std::string> wordsOf(const std::string& line);
 // A decimal count or address, nothing else on the word.
 std::optional<std::uint64_t> numberOf(const std::string& word);
-// The edit distance of two short names, for "did you mean".
-std::size_t distance(std::string_view a, std::string_view b);
 // A heap cell's value; reading a cell never stored is what fails with
 // "index too large".
 std::string describeCell(Value v);

@@ -25,6 +25,7 @@
 
 #include "asm_messages.hpp"
 #include "disassembler.hpp"
+#include "map_messages.hpp"
 #include "source_map.hpp"
 #include "tool_io.hpp"
 
@@ -115,12 +116,12 @@ std::optional<quorin::srcmap::SourceMap> loadMap(const Flags& flags, const std::
   if (!map) {
     if (!error.empty() || !flags.mapFile.empty()) {
       if (error.empty()) error = std::strerror(ENOENT);
-      std::cerr << msg::kDisName << ": " << path << msg::kMapUnreadable << error << '\n';
+      std::cerr << msg::kDisName << ": " << path << quorin::srcmap::msg::kNotUsed << error << '\n';
     }
     return std::nullopt;
   }
   if (!(map->program == id)) {
-    std::cerr << msg::kDisName << ": " << path << msg::kMapForAnotherProgram << '\n';
+    std::cerr << msg::kDisName << ": " << path << quorin::srcmap::msg::kNotUsed << quorin::srcmap::msg::kOtherProgram << '\n';
     return std::nullopt;
   }
   return map;
@@ -144,6 +145,7 @@ int run(int argc, char** argv) {
     return true;
   });
   if (parsed == quorin::toolio::Parsed::Help) return help();
+  if (parsed == quorin::toolio::Parsed::Version) return quorin::toolio::version();
   if (parsed == quorin::toolio::Parsed::Bad) return usage();
 
   const std::string name = quorin::toolio::displayName(args.input);

@@ -20,5 +20,10 @@ inline constexpr std::string_view kBadName =
 inline constexpr std::string_view kValueNamedTwice = "`name` gives a name that an earlier `name` gave: ";
 inline constexpr std::string_view kUnknownLine = "not a line of a quorin source map: ";
 inline constexpr std::string_view kCannotRead = "cannot read: ";
+// How quorin-dis and quorin-debug leave out a map that is missing, cannot be
+// read, is malformed or is stale: "TOOL: MAP" + kNotUsed + the reason.
+inline constexpr std::string_view kNotUsed = ": the source map is not used: ";
+inline constexpr std::string_view kOtherProgram =
+    "it describes another program (the program changed since it was assembled: its size or digest differ)";
 
 }  // namespace quorin::srcmap::msg
