@@ -79,7 +79,11 @@ void Session::awaitProgramInput(const VMState& s, std::uint32_t position) {
   for (;;) {
     const InputWindow w = standardInputWindow();
     if (w.next != w.end || !input_.readsTheDescriptorNext()) return;
-    if (awaitInput(STDIN_FILENO, interrupted)) return;
+    if (awaitInput(STDIN_FILENO, interrupted)) {
+      // A line typed at the terminal ends the screen's line as it is echoed.
+      if (sharesScreen_ && ::isatty(STDIN_FILENO)) (void)takeUnfinishedOutputLine();
+      return;
+    }
     interrupted = 0;
     say(std::string(msg::kInterruptedWaiting) + stopText(s, position));
     resume_ = Resume::Continue;
