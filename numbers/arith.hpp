@@ -65,25 +65,34 @@ inline bool smallTimes(Value l, Value r, Value& out) {
   return true;
 }
 
-// Floor division: the quotient rounds towards negative infinity.
-inline bool smallDivide(Value l, Value r, Value& out) {
-  if (!bothSmall(l, r) || r.bits == 0) return false;
-  const std::int64_t a = l.smallValue();
-  const std::int64_t b = r.smallValue();
+// Floor division of words (b not 0, and not a = INT64_MIN with b = -1):
+// the quotient rounds towards negative infinity. The run loop's Divide and
+// the tier's folding of constants both use it.
+constexpr std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a ^ b) < 0)) --q;
+  return q;
+}
+
+// The remainder of floor division of words (b not 0): zero or of the
+// divisor's sign.
+constexpr std::int64_t floorModulo(std::int64_t a, std::int64_t b) {
+  std::int64_t m = a % b;
+  if (m != 0 && ((m ^ b) < 0)) m += b;
+  return m;
+}
+
+inline bool smallDivide(Value l, Value r, Value& out) {
+  if (!bothSmall(l, r) || r.bits == 0) return false;
+  const std::int64_t q = floorDivide(l.smallValue(), r.smallValue());
   if (!Value::fitsSmall(q)) return false;  // only -2^62 / -1
   out = Value::small(q);
   return true;
 }
 
-// The remainder of floor division: zero or of the divisor's sign.
 inline bool smallModulo(Value l, Value r, Value& out) {
   if (!bothSmall(l, r) || r.bits == 0) return false;
-  const std::int64_t b = r.smallValue();
-  std::int64_t m = l.smallValue() % b;
-  if (m != 0 && ((m ^ b) < 0)) m += b;
-  out = Value::small(m);
+  out = Value::small(floorModulo(l.smallValue(), r.smallValue()));
   return true;
 }
 

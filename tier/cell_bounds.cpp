@@ -36,8 +36,6 @@ namespace quorin::tier {
 
 namespace {
 
-using Interval = std::pair<std::int64_t, std::int64_t>;
-
 // Offsets kept: far inside the small range, and within a displacement.
 constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
 
@@ -158,8 +156,8 @@ void RegionCompiler::findCellBounds() {
             const Term a = pop();
             Term out;
             if (a.known && a.cell >= 0) {
-              const auto [it, fresh] = offsets.try_emplace(a.cell, a.lo, a.hi);
-              if (!fresh) it->second = {std::min(it->second.first, a.lo), std::max(it->second.second, a.hi)};
+              const auto [it, fresh] = offsets.try_emplace(a.cell, Interval{a.lo, a.hi});
+              if (!fresh) it->second = hull(it->second, Interval{a.lo, a.hi});
             } else if (a.known && a.lo == a.hi) {
               const auto s = kept.find(a.lo);
               if (s != kept.end()) {
@@ -194,7 +192,7 @@ void RegionCompiler::findCellBounds() {
       Block& b = blocks_.at(at);
       for (const auto& [cell, range] : offsets) {
         if (held.count(cell) == 0) continue;
-        b.cellBounds.push_back(CellBound{cell, range.first, range.second, floor});
+        b.cellBounds.push_back(CellBound{cell, range, floor});
       }
     }
   }
@@ -220,10 +218,10 @@ void RegionCompiler::checkCellBound(const CellBound& bound, const Slot& value, c
     cc.mov(v, value.reg);
     cc.sar(v, 1);
   }
-  cc.cmp(v, static_cast<std::int32_t>(bound.floor - bound.lo));
+  cc.cmp(v, static_cast<std::int32_t>(bound.floor - bound.offsets.lo));
   cc.jl(exit);
   x86::Gp top = cc.newInt64();
-  cc.lea(top, x86::ptr(v, static_cast<std::int32_t>(bound.hi)));
+  cc.lea(top, x86::ptr(v, static_cast<std::int32_t>(bound.offsets.hi)));
   cc.cmp(top, field(offsetof(Context, readable)));
   cc.jae(exit);
 }
@@ -233,10 +231,9 @@ void RegionCompiler::applyCellBounds(const Block& b) {
     const auto held = knownCells_.find(bound.cell);
     if (held == knownCells_.end() || held->second.isConst) continue;
     Slot& s = held->second;
-    s.lo = std::max(s.lo, bound.floor - bound.lo);
-    s.hi = std::min(s.hi, kMaxReadable - 1 - bound.hi);
-    const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.lo, bound.hi);
-    if (!fresh) r->second = {std::min(r->second.first, bound.lo), std::max(r->second.second, bound.hi)};
+    s.range = meet(s.range, Interval{bound.floor - bound.offsets.lo, kMaxReadable - 1 - bound.offsets.hi});
+    const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.offsets);
+    if (!fresh) r->second = hull(r->second, bound.offsets);
   }
 }
 
@@ -250,11 +247,11 @@ void RegionCompiler::deriveReadable(Opcode op, const Slot& out, const Slot& a, c
     if (r == facts_.readable.end()) return;
     const auto [olo, ohi] = rangeOf(other);
     if (!moderate(olo) || !moderate(ohi)) return;
-    const std::int64_t lo = r->second.first - at.offset + (minus ? ohi : -olo);
-    const std::int64_t hi = r->second.second - at.offset + (minus ? olo : -ohi);
+    const std::int64_t lo = r->second.lo - at.offset + (minus ? ohi : -olo);
+    const std::int64_t hi = r->second.hi - at.offset + (minus ? olo : -ohi);
     if (lo > hi || !moderate(lo) || !moderate(hi)) return;
-    const auto [it, fresh] = facts_.readable.try_emplace(out.reg.id(), lo, hi);
-    if (!fresh) it->second = {std::min(it->second.first, lo), std::max(it->second.second, hi)};
+    const auto [it, fresh] = facts_.readable.try_emplace(out.reg.id(), Interval{lo, hi});
+    if (!fresh) it->second = hull(it->second, Interval{lo, hi});
   };
   from(a, b, op == Opcode::Minus);
   if (op == Opcode::Plus) from(b, a, false);

@@ -40,21 +40,13 @@ namespace quorin::tier {
 
 namespace {
 
-using Interval = std::pair<std::int64_t, std::int64_t>;
+using Wide = WideInteger;
 
-__extension__ typedef __int128 Wide;
-
-constexpr Interval kAny{Value::kSmallMin, Value::kSmallMax};
+constexpr Interval kAny = kSmallRange;
 // Offsets kept with a root: far inside the small range.
 constexpr std::int64_t kMaxRootOffset = std::int64_t{1} << 40;
 // Changes of a block's ranges before they are widened.
 constexpr int kWidenAfter = 3;
-
-bool empty(const Interval& r) { return r.first > r.second; }
-
-Interval hull(const Interval& a, const Interval& b) {
-  return {std::min(a.first, b.first), std::max(a.second, b.second)};
-}
 
 // A stack entry as the walk through a block knows it: a root's Integer
 // plus an offset (Dup copies the entry; a test of one copy bounds them all).
@@ -76,7 +68,7 @@ struct Walk {
   Interval of(const Item& e) const {
     const Interval& r = roots[e.root];
     if (r == kAny) return kAny;
-    return {std::max(r.first + e.offset, Value::kSmallMin), std::min(r.second + e.offset, Value::kSmallMax)};
+    return {std::max(r.lo + e.offset, Value::kSmallMin), std::min(r.hi + e.offset, Value::kSmallMax)};
   }
   Item fresh(Interval r) { return Item{root(r), 0}; }
   Item pop() {
@@ -89,8 +81,8 @@ struct Walk {
 
 bool constant(const Walk& w, const Item& e, std::int64_t& k) {
   const Interval r = w.of(e);
-  if (r.first != r.second) return false;
-  k = r.first;
+  if (r.lo != r.hi) return false;
+  k = r.lo;
   return true;
 }
 
@@ -101,30 +93,18 @@ Item offsetBy(Walk& w, const Item& e, std::int64_t k) {
   if (r == kAny || sum <= -kMaxRootOffset || sum >= kMaxRootOffset) {
     const Interval was = w.of(e);
     if (was == kAny) return w.fresh(kAny);
-    const Interval moved{std::max(was.first + k, Value::kSmallMin), std::min(was.second + k, Value::kSmallMax)};
-    return w.fresh(empty(moved) ? kAny : moved);
+    const Interval moved{std::max(was.lo + k, Value::kSmallMin), std::min(was.hi + k, Value::kSmallMax)};
+    return w.fresh(moved.empty() ? kAny : moved);
   }
   return Item{e.root, sum};
 }
 
 // The Integers of a result of two entries.
 Interval combine(Opcode op, const Interval& a, const Interval& b) {
-  if (a == kAny || b == kAny) return kAny;
-  Wide lo = 0, hi = 0;
-  switch (op) {
-    case Opcode::Plus:
-      lo = static_cast<Wide>(a.first) + b.first;
-      hi = static_cast<Wide>(a.second) + b.second;
-      break;
-    case Opcode::Minus:
-      lo = static_cast<Wide>(a.first) - b.second;
-      hi = static_cast<Wide>(a.second) - b.first;
-      break;
-    default:
-      return kAny;
-  }
-  lo = std::max<Wide>(lo, Value::kSmallMin);
-  hi = std::min<Wide>(hi, Value::kSmallMax);
+  if (a == kAny || b == kAny || (op != Opcode::Plus && op != Opcode::Minus)) return kAny;
+  const std::optional<WideInterval> r = resultOf(op, a, b);
+  const Wide lo = std::max<Wide>(r->lo, Value::kSmallMin);
+  const Wide hi = std::min<Wide>(r->hi, Value::kSmallMax);
   if (lo > hi) return kAny;
   return {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
 }
@@ -133,10 +113,10 @@ Interval combine(Opcode op, const Interval& a, const Interval& b) {
 // lies in `r`. Returns false when no value passes.
 bool restrict(Walk& w, const Item& e, Interval r) {
   Interval& root = w.roots[e.root];
-  if (r.first > Value::kSmallMin) r.first -= e.offset;
-  if (r.second < Value::kSmallMax) r.second -= e.offset;
-  root = {std::max(root.first, r.first), std::min(root.second, r.second)};
-  return !empty(root);
+  if (r.lo > Value::kSmallMin) r.lo -= e.offset;
+  if (r.hi < Value::kSmallMax) r.hi -= e.offset;
+  root = {std::max(root.lo, r.lo), std::min(root.hi, r.hi)};
+  return !root.empty();
 }
 
 using Seeds = std::map<std::uint32_t, std::vector<Interval>>;
@@ -174,7 +154,7 @@ void refineEntry(Seeds& seeds, std::uint32_t head, std::size_t k, const std::fun
                  const std::set<std::int64_t>& steps, std::int64_t v, int& walks) {
   Interval& seed = seeds.at(head)[k];
   auto within = [](const Interval& in, const Interval& of) {
-    return !empty(in) && in.first >= of.first && in.second <= of.second;
+    return !in.empty() && in.lo >= of.lo && in.hi <= of.hi;
   };
   // Set again by every pass: from nothing, what the passes bring.
   Interval grown{1, 0};
@@ -183,33 +163,33 @@ void refineEntry(Seeds& seeds, std::uint32_t head, std::size_t k, const std::fun
     from[head][k] = grown;
     ++walks;
     const Interval back = walk(from).at(head)[k];
-    if (empty(back) || back == kAny) break;
+    if (back.empty() || back == kAny) break;
     if (within(back, grown)) {
       seed = grown;
       break;
     }
-    grown = empty(grown) ? back : hull(grown, back);
+    grown = grown.empty() ? back : hull(grown, back);
   }
   if (walks >= kMaxRefineWalks) return;
   // Moving one way: the probe comes back on one side of itself.
-  const bool high = seed.second == Value::kSmallMax, low = seed.first == Value::kSmallMin;
+  const bool high = seed.hi == Value::kSmallMax, low = seed.lo == Value::kSmallMin;
   if (!high && !low) return;
   Seeds probe = seeds;
   probe[head][k] = {v, v};
   ++walks;
   const Interval back = walk(probe).at(head)[k];
-  if (empty(back) || back == kAny) return;
-  const bool up = back.first == v && back.second > v && high;
-  const bool down = back.second == v && back.first < v && low;
+  if (back.empty() || back == kAny) return;
+  const bool up = back.lo == v && back.hi > v && high;
+  const bool down = back.hi == v && back.lo < v && low;
   if (!up && !down) return;
   // The nearest bound that holds: an If stops the counter there.
   std::vector<std::int64_t> bounds(steps.begin(), steps.end());
   if (down) std::reverse(bounds.begin(), bounds.end());
   for (const std::int64_t b : bounds) {
-    if (b == Value::kSmallMin || b == Value::kSmallMax || (up ? b < seed.first : b > seed.second)) continue;
+    if (b == Value::kSmallMin || b == Value::kSmallMax || (up ? b < seed.lo : b > seed.hi)) continue;
     if (walks >= kMaxRefineWalks) return;
     Seeds from = seeds;
-    const Interval guess = up ? Interval{seed.first, b} : Interval{b, seed.second};
+    const Interval guess = up ? Interval{seed.lo, b} : Interval{b, seed.hi};
     from[head][k] = guess;
     ++walks;
     if (within(walk(from).at(head)[k], guess)) {
@@ -229,7 +209,7 @@ void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, c
     const std::uint32_t head = entry.first;
     std::vector<Interval>& seed = entry.second;
     for (std::size_t k = 0; k < seed.size(); ++k) {
-      auto open = [&] { return seed[k].first == Value::kSmallMin || seed[k].second == Value::kSmallMax; };
+      auto open = [&] { return seed[k].lo == Value::kSmallMin || seed[k].hi == Value::kSmallMax; };
       if (!open()) continue;
       const auto last = tried.find({head, k});
       if (last != tried.end() && last->second == taken) continue;
@@ -264,12 +244,12 @@ void RegionCompiler::findCounterRanges() {
   // constant (an end that stays is kept: a counter that only counts up
   // keeps its lowest value).
   auto widen = [&](const Interval& was, const Interval& r) {
-    if (empty(r) || empty(was)) return r;
+    if (r.empty() || was.empty()) return r;
     Interval out = r;
-    if (r.first < was.first) out.first = *std::prev(steps.upper_bound(r.first));
-    if (r.second > was.second) {
-      const auto hi = steps.lower_bound(r.second);
-      out.second = hi == steps.end() ? Value::kSmallMax : *hi;
+    if (r.lo < was.lo) out.lo = *std::prev(steps.upper_bound(r.lo));
+    if (r.hi > was.hi) {
+      const auto hi = steps.lower_bound(r.hi);
+      out.hi = hi == steps.end() ? Value::kSmallMax : *hi;
     }
     return out;
   };
@@ -374,7 +354,7 @@ void RegionCompiler::findCounterRanges() {
         Walk v = w;
         // A tested entry that has no value yet (a head's entry while its
         // value is found from nothing) leaves both ways open.
-        if (tests && tested.has_value() && !empty(v.of(*tested))) {
+        if (tests && tested.has_value() && !v.of(*tested).empty()) {
           bool passes = true;
           if (last == Opcode::IfZero) {
             if (taken) {
@@ -382,8 +362,8 @@ void RegionCompiler::findCounterRanges() {
             } else {
               // Not zero: a bound at zero moves in by one.
               const Interval r = v.of(*tested);
-              if (r.first == 0) passes = restrict(v, *tested, {1, Value::kSmallMax});
-              if (r.second == 0) passes = restrict(v, *tested, {Value::kSmallMin, -1});
+              if (r.lo == 0) passes = restrict(v, *tested, {1, Value::kSmallMax});
+              if (r.hi == 0) passes = restrict(v, *tested, {Value::kSmallMin, -1});
             }
           } else {
             passes = taken ? restrict(v, *tested, {Value::kSmallMin, -1}) : restrict(v, *tested, {0, Value::kSmallMax});
@@ -398,13 +378,13 @@ void RegionCompiler::findCounterRanges() {
           if (q >= low && q - low < static_cast<std::int32_t>(v.stack.size())) {
             into[k] = v.of(v.stack[static_cast<std::size_t>(q - low)]);
             // An entry with no value yet (a probe's head) has none here.
-            if (empty(into[k])) into[k] = Interval{1, 0};
+            if (into[k].empty()) into[k] = Interval{1, 0};
           }
         }
         if (out) {
           for (std::size_t k = 0; k < into.size(); ++k) {
             Interval& both = (*out)[k];
-            both = empty(both) ? into[k] : empty(into[k]) ? both : hull(both, into[k]);
+            both = both.empty() ? into[k] : into[k].empty() ? both : hull(both, into[k]);
           }
         } else {
           out = into;
@@ -419,15 +399,15 @@ void RegionCompiler::findCounterRanges() {
         for (std::size_t k = 0; k < out->size(); ++k) {
           const Interval& r = (*out)[k];
           Interval& into = seed->second[k];
-          if (r != kAny) into = empty(into) ? r : hull(into, r);
-          if (!empty(r)) all[k] = empty(all[k]) ? r : hull(all[k], r);
+          if (r != kAny) into = into.empty() ? r : hull(into, r);
+          if (!r.empty()) all[k] = all[k].empty() ? r : hull(all[k], r);
         }
         continue;
       }
       std::vector<Interval> both = *out;
       if (!t.allRanges) {
         for (std::size_t k = 0; k < both.size(); ++k) {
-          both[k] = empty(t.ranges[k]) ? both[k] : empty(both[k]) ? t.ranges[k] : hull(t.ranges[k], both[k]);
+          both[k] = t.ranges[k].empty() ? both[k] : both[k].empty() ? t.ranges[k] : hull(t.ranges[k], both[k]);
         }
       }
       if (t.allRanges || both != t.ranges) {
@@ -492,7 +472,7 @@ void RegionCompiler::findCounterRanges() {
     seeding = false;
     for (auto& [at, seed] : seeds) {
       for (Interval& r : seed) {
-        if (empty(r)) r = kAny;
+        if (r.empty()) r = kAny;
       }
     }
     // Refined apart from `seeds`, which each walk sets for begin().
@@ -520,7 +500,7 @@ void RegionCompiler::findCounterRanges() {
   // nothing to make sure of).
   for (auto& [start, b] : blocks_) {
     for (Interval& r : b.ranges) {
-      if (b.allRanges || empty(r)) r = kAny;
+      if (b.allRanges || r.empty()) r = kAny;
     }
     b.allRanges = false;
   }
@@ -532,20 +512,20 @@ void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
   x86::Compiler& cc = *cc_;
   const std::int32_t width = widthAt(b.frame, b.depth);
   for (std::int32_t k = 0; k < width && k < static_cast<std::int32_t>(b.ranges.size()); ++k) {
-    const auto [lo, hi] = b.ranges[static_cast<std::size_t>(k)];
-    if (lo == Value::kSmallMin && hi == Value::kSmallMax) continue;
+    const Interval& range = b.ranges[static_cast<std::size_t>(k)];
+    if (range == kSmallRange) continue;
     const x86::Gp r = windowReg(b.frame, b.depth - width + k);
     if (!b.small[static_cast<std::size_t>(k)]) {
       cc.test(r, 1);
       cc.jnz(exit);
     }
-    checkRange(r, lo, hi, exit);
+    checkRange(r, range, exit);
   }
 }
 
-// A small Integer's register within [lo, hi] (an end at the small range's
+// A small Integer's register within `range` (an end at the small range's
 // edge is not compared), or on to `exit`.
-void RegionCompiler::checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit) {
+void RegionCompiler::checkRange(const x86::Gp& r, const Interval& range, const Label& exit) {
   x86::Compiler& cc = *cc_;
   auto compare = [&](std::int64_t v, InstId jcc) {
     const std::int64_t tagged = taggedOf(v);
@@ -558,8 +538,8 @@ void RegionCompiler::checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t 
     }
     cc.emit(jcc, exit);
   };
-  if (lo > Value::kSmallMin) compare(lo, x86::Inst::kIdJl);
-  if (hi < Value::kSmallMax) compare(hi, x86::Inst::kIdJg);
+  if (range.lo > Value::kSmallMin) compare(range.lo, x86::Inst::kIdJl);
+  if (range.hi < Value::kSmallMax) compare(range.hi, x86::Inst::kIdJg);
 }
 
 }  // namespace quorin::tier

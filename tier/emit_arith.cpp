@@ -3,6 +3,7 @@
 #include "tier/region_compiler.hpp"
 
 #include "tier/divide.hpp"
+#include "numbers/arith.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -18,86 +19,20 @@ bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) 
     case Opcode::Divide:
     case Opcode::Modulo:
       if (r == 0) return false;
-      if (op == Opcode::Divide) {
-        out = l / r;
-        if ((l % r != 0) && ((l ^ r) < 0)) --out;
-      } else {
-        out = l % r;
-        if (out != 0 && ((out ^ r) < 0)) out += r;
-      }
+      // The operands are small Integers: no word overflow.
+      out = op == Opcode::Divide ? floorDivide(l, r) : floorModulo(l, r);
       break;
     default: return false;
   }
   return ok && Value::fitsSmall(out);
 }
 
-namespace {
-
-__extension__ typedef __int128 SignedWide;
-
-// The Integers from `lo` to `hi`.
-struct Bounds {
-  std::int64_t lo, hi;
-};
-
-std::int64_t floorDiv(std::int64_t x, std::int64_t d) {
-  std::int64_t q = x / d;
-  if ((x % d != 0) && ((x ^ d) < 0)) --q;
-  return q;
-}
-
-// The bounds of the result of Plus, Minus or Times from its operands'
-// bounds; false when some result may leave the small range (the
-// instruction then tests for it).
-bool boundedResult(Opcode op, Bounds a, Bounds b, Bounds& out) {
-  SignedWide lo = 0;
-  SignedWide hi = 0;
-  switch (op) {
-    case Opcode::Plus:
-      lo = static_cast<SignedWide>(a.lo) + b.lo;
-      hi = static_cast<SignedWide>(a.hi) + b.hi;
-      break;
-    case Opcode::Minus:
-      lo = static_cast<SignedWide>(a.lo) - b.hi;
-      hi = static_cast<SignedWide>(a.hi) - b.lo;
-      break;
-    case Opcode::Times: {
-      const SignedWide corners[] = {static_cast<SignedWide>(a.lo) * b.lo, static_cast<SignedWide>(a.lo) * b.hi,
-                                    static_cast<SignedWide>(a.hi) * b.lo, static_cast<SignedWide>(a.hi) * b.hi};
-      lo = hi = corners[0];
-      for (const SignedWide c : corners) {
-        lo = c < lo ? c : lo;
-        hi = c > hi ? c : hi;
-      }
-      break;
-    }
-    default: return false;
-  }
-  if (lo < Value::kSmallMin || hi > Value::kSmallMax) return false;
-  out = Bounds{static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi)};
-  return true;
-}
-
-Bounds boundsOf(std::pair<std::int64_t, std::int64_t> r) { return Bounds{r.first, r.second}; }
-
-void bound(Slot& s, Bounds r) {
-  s.lo = r.lo;
-  s.hi = r.hi;
-}
-
-}  // namespace
-
-std::pair<std::int64_t, std::int64_t> RegionCompiler::rangeOf(const Slot& s) const {
+Interval RegionCompiler::rangeOf(const Slot& s) const {
   if (s.isConst) return {s.tagged >> 1, s.tagged >> 1};
   // The slot's own bounds (from the instruction that computed it), and
   // those an If's test gave its register.
-  std::pair<std::int64_t, std::int64_t> r{s.lo, s.hi};
   const auto tested = facts_.ranges.find(s.reg.id());
-  if (tested != facts_.ranges.end()) {
-    r.first = std::max(r.first, tested->second.first);
-    r.second = std::min(r.second, tested->second.second);
-  }
-  return r;
+  return tested != facts_.ranges.end() ? meet(s.range, tested->second) : s.range;
 }
 
 void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
@@ -141,9 +76,9 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   Slot out;
   out.small = true;
   // Operands whose bounds keep every result small need no overflow test.
-  Bounds range{};
-  const bool bounded = boundedResult(op, boundsOf(rangeOf(a)), boundsOf(rangeOf(b)), range);
-  if (bounded) bound(out, range);
+  const std::optional<Interval> range = smallResultOf(op, rangeOf(a), rangeOf(b));
+  const bool bounded = range.has_value();
+  if (bounded) out.range = *range;
   if (op == Opcode::Plus || op == Opcode::Minus) {
     if (emitSumInPlace(p, op, a, b, bounded, exit, out)) {
       push(out);
@@ -392,7 +327,7 @@ x86::Gp RegionCompiler::quotientOf(const Slot& a, std::int64_t d) {
   const auto it = facts_.quotients.find(key);
   if (it != facts_.quotients.end()) return it->second;
   const Reciprocal rec = reciprocal(2 * static_cast<std::uint64_t>(d));
-  const bool signs = rangeOf(a).first < 0;
+  const bool signs = rangeOf(a).lo < 0;
   x86::Gp t = a.reg;
   if (signs) {
     t = cc.newInt64();
@@ -432,9 +367,9 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
   }
   // One quotient for every value the operand may have: the quotient is a
   // constant, and a remainder with a quotient of 0 the operand itself.
-  const Bounds ra = boundsOf(rangeOf(a));
-  const std::int64_t qlo = floorDiv(ra.lo, d);
-  const std::int64_t qhi = floorDiv(ra.hi, d);
+  const Interval ra = rangeOf(a);
+  const std::int64_t qlo = floorDivide(ra.lo, d);
+  const std::int64_t qhi = floorDivide(ra.hi, d);
   if (qlo == qhi && Value::fitsSmall(qlo) && (divide || qlo == 0)) {
     if (!divide) {
       push(a);
@@ -461,9 +396,9 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
     cc.neg(out.reg);
     if (ra.lo == Value::kSmallMin) {
       cc.jo(exit);  // -(-2^62) is not small
-      bound(out, Bounds{-ra.hi, Value::kSmallMax});
+      out.range = Interval{-ra.hi, Value::kSmallMax};
     } else {
-      bound(out, Bounds{-ra.hi, -ra.lo});
+      out.range = Interval{-ra.hi, -ra.lo};
     }
     push(out);
     return;
@@ -472,11 +407,11 @@ void RegionCompiler::emitDivideConst(Opcode op, const Slot& a, std::int64_t d, c
   // between 0 and d (or the operand less one multiple of d, where the
   // quotient is one).
   if (divide) {
-    bound(out, Bounds{std::min(qlo, qhi), std::max(qlo, qhi)});
+    out.range = Interval{std::min(qlo, qhi), std::max(qlo, qhi)};
   } else if (qlo == qhi) {
-    bound(out, Bounds{ra.lo - qlo * d, ra.hi - qlo * d});
+    out.range = Interval{ra.lo - qlo * d, ra.hi - qlo * d};
   } else {
-    bound(out, d > 0 ? Bounds{0, d - 1} : Bounds{d + 1, 0});
+    out.range = d > 0 ? Interval{0, d - 1} : Interval{d + 1, 0};
   }
   const std::uint64_t magnitude = d < 0 ? 0 - static_cast<std::uint64_t>(d) : static_cast<std::uint64_t>(d);
   out.reg = cc.newInt64();
@@ -598,8 +533,8 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   // Division by zero is the run loop's (a remembered failure), and so is
   // -1, whose one overflowing case (-2^62) is not worth a test here;
   // neither is tested for a divisor whose bounds leave it out.
-  const Bounds ra = boundsOf(rangeOf(a));
-  const Bounds rb = boundsOf(rangeOf(b));
+  const Interval ra = rangeOf(a);
+  const Interval rb = rangeOf(b);
   if (rb.lo <= 0 && rb.hi >= 0) {
     cc.test(divisorTagged, divisorTagged);
     cc.jz(exit);
@@ -634,12 +569,12 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   // operand, the remainder lies between 0 and the divisor.
   if (rb.lo > 0 || rb.hi < 0) {
     if (op == Opcode::Divide) {
-      const std::int64_t corners[] = {floorDiv(ra.lo, rb.lo), floorDiv(ra.lo, rb.hi), floorDiv(ra.hi, rb.lo),
-                                      floorDiv(ra.hi, rb.hi)};
+      const std::int64_t corners[] = {floorDivide(ra.lo, rb.lo), floorDivide(ra.lo, rb.hi), floorDivide(ra.hi, rb.lo),
+                                      floorDivide(ra.hi, rb.hi)};
       const auto [lo, hi] = std::minmax({corners[0], corners[1], corners[2], corners[3]});
-      bound(out, Bounds{std::max(lo, Value::kSmallMin), std::min(hi, Value::kSmallMax)});
+      out.range = Interval{std::max(lo, Value::kSmallMin), std::min(hi, Value::kSmallMax)};
     } else {
-      bound(out, rb.lo > 0 ? Bounds{0, rb.hi - 1} : Bounds{rb.lo + 1, 0});
+      out.range = rb.lo > 0 ? Interval{0, rb.hi - 1} : Interval{rb.lo + 1, 0};
     }
   }
   const x86::Gp& result = op == Opcode::Divide ? quotient : remainder;

@@ -187,8 +187,8 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
     facts_.storeLimitSet = facts_.storeLimitSet || limitSet;
     // The constant cells that every way in finds readable stay so.
     if (b.readableCells > 0) {
-      const auto [r, fresh] = facts_.readable.try_emplace(0, 0, b.readableCells - 1);
-      if (!fresh) r->second = {0, std::max(r->second.second, b.readableCells - 1)};
+      const auto [r, fresh] = facts_.readable.try_emplace(0, Interval{0, b.readableCells - 1});
+      if (!fresh) r->second = {0, std::max(r->second.hi, b.readableCells - 1)};
     }
     if (carry->second.head) headCarries_.emplace(start, carry->second);
     carries_.erase(carry);
@@ -197,12 +197,11 @@ void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t 
   // has made sure of them).
   for (std::size_t k = 0; k < vs_.window.size() && k < b.ranges.size(); ++k) {
     Slot& s = vs_.window[k];
-    const auto [lo, hi] = b.ranges[k];
-    if (s.isConst || (lo == Value::kSmallMin && hi == Value::kSmallMax)) continue;
-    s.lo = std::max(s.lo, lo);
-    s.hi = std::min(s.hi, hi);
-    const auto [it, fresh] = facts_.ranges.try_emplace(s.reg.id(), lo, hi);
-    if (!fresh) it->second = {std::max(it->second.first, lo), std::min(it->second.second, hi)};
+    const Interval& range = b.ranges[k];
+    if (s.isConst || range == kSmallRange) continue;
+    s.range = meet(s.range, range);
+    const auto [it, fresh] = facts_.ranges.try_emplace(s.reg.id(), range);
+    if (!fresh) it->second = meet(it->second, range);
   }
   applyCellBounds(b);
   std::uint32_t p = start;

@@ -322,8 +322,8 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
   }
   std::uint32_t reg = 0;
   if (tested.reg != 0 && nowId(tested.reg, reg)) {
-    const auto [it, fresh] = f.ranges.try_emplace(reg, tested.lo, tested.hi);
-    if (!fresh) it->second = {std::max(it->second.first, tested.lo), std::min(it->second.second, tested.hi)};
+    const auto [it, fresh] = f.ranges.try_emplace(reg, tested.range);
+    if (!fresh) it->second = meet(it->second, tested.range);
   }
   std::unordered_map<std::int64_t, Slot> cells = knownCells_;
   if (head) {
@@ -336,7 +336,7 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
       it = keep ? std::next(it) : f.values.erase(it);
     }
     for (auto it = f.readable.begin(); it != f.readable.end();) {
-      const bool keep = it->first == 0 ? it->second.second < (std::int64_t{1} << 28) : inWindow(it->first);
+      const bool keep = it->first == 0 ? it->second.hi < (std::int64_t{1} << 28) : inWindow(it->first);
       it = keep ? std::next(it) : f.readable.erase(it);
     }
     for (auto it = f.indexes.begin(); it != f.indexes.end();) {
@@ -360,8 +360,7 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
     // computed them are not what the prologue reads again: a loop head
     // takes the slots without them.
     auto plain = [](Slot& s) {
-      s.lo = Value::kSmallMin;
-      s.hi = Value::kSmallMax;
+      s.range = kSmallRange;
       s.lowZero = 0;
     };
     for (Slot& w : carry.window) plain(w);

@@ -34,14 +34,14 @@ bool RegionCompiler::knownReadable(const Address& a) const {
   // A constant cell whose value is known has been read or stored.
   if (a.constant && knownCells_.count(a.offset) != 0) return true;
   const auto r = facts_.readable.find(a.cell().first);
-  return r != facts_.readable.end() && a.offset >= r->second.first && a.offset <= r->second.second;
+  return r != facts_.readable.end() && a.offset >= r->second.lo && a.offset <= r->second.hi;
 }
 
 std::int64_t RegionCompiler::readableTop() const {
   // The readable length covers every cell below one it covers.
   std::int64_t top = -1;
   const auto r = facts_.readable.find(0);
-  if (r != facts_.readable.end()) top = r->second.second;
+  if (r != facts_.readable.end()) top = r->second.hi;
   for (const auto& entry : knownCells_) top = std::max(top, entry.first);
   return top;
 }
@@ -49,12 +49,11 @@ std::int64_t RegionCompiler::readableTop() const {
 // Two offsets known to be cells below the readable length make every
 // offset between them one too.
 void RegionCompiler::noteReadable(const Address& a) {
-  const auto [r, fresh] = facts_.readable.try_emplace(a.cell().first, a.offset, a.offset);
+  const auto [r, fresh] = facts_.readable.try_emplace(a.cell().first, Interval{a.offset, a.offset});
   if (!fresh) {
-    r->second.first = std::min(r->second.first, a.offset);
-    r->second.second = std::max(r->second.second, a.offset);
+    r->second = hull(r->second, Interval{a.offset, a.offset});
   }
-  if (a.constant) r->second.first = 0;
+  if (a.constant) r->second.lo = 0;
 }
 
 x86::Gp RegionCompiler::indexOf(const x86::Gp& base, std::int64_t offset) {
@@ -91,9 +90,9 @@ x86::Mem RegionCompiler::cellOf(const Address& a) {
 // address is its base: the checks below read the base's range.
 void RegionCompiler::noteBounds(const Slot& a, const Address& at) {
   if (a.isConst || at.constant || at.base.id() != a.reg.id()) return;
-  if (a.lo == Value::kSmallMin && a.hi == Value::kSmallMax) return;
-  const auto [r, fresh] = facts_.ranges.try_emplace(a.reg.id(), a.lo, a.hi);
-  if (!fresh) r->second = {std::max(r->second.first, a.lo), std::min(r->second.second, a.hi)};
+  if (a.range == kSmallRange) return;
+  const auto [r, fresh] = facts_.ranges.try_emplace(a.reg.id(), a.range);
+  if (!fresh) r->second = meet(r->second, a.range);
 }
 
 // A cell at a computed address whose base's Integer lies in a range that
@@ -366,8 +365,7 @@ void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, std::int64
     // It holds its value or the stored one: no stack position is known to
     // hold it.
     s.home = kNoHome;
-    s.lo = std::min(clo, vlo);
-    s.hi = std::max(chi, vhi);
+    s.range = Interval{std::min(clo, vlo), std::max(chi, vhi)};
     s.lowZero = std::min(s.lowZero, v.isConst ? 0u : v.lowZero);
     hit.emplace_back(it->first, s.reg);
     ++it;
@@ -435,8 +433,7 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   // goes straight into it, unless something else the block holds reads it.
   const auto own = at.constant ? cellRegs_.find(at.offset) : cellRegs_.end();
   v.reg = own != cellRegs_.end() && !heldElsewhere(own->second, at.offset) ? own->second : cc.newInt64();
-  v.lo = 0;
-  v.hi = 255;
+  v.range = Interval{0, 255};
   cc.movzx(v.reg.r32(), x86::byte_ptr(input_));
   cc.add(v.reg, v.reg);
   cc.inc(input_);

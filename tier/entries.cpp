@@ -51,7 +51,7 @@ void RegionCompiler::emitPrologue(Block& b) {
   // compared with it together with the head's own.
   std::int64_t readable = -1;
   const auto constant = carry->second.facts.readable.find(0);
-  if (constant != carry->second.facts.readable.end()) readable = constant->second.second;
+  if (constant != carry->second.facts.readable.end()) readable = constant->second.hi;
   for (const auto& [c, v] : carry->second.cells) readable = std::max(readable, c);
   verifyCarry(b, carry->second, exit, emitHeapChecks(b, exit, readable));
 }
@@ -98,7 +98,7 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
     const x86::Gp r = reg(id);
     cc.test(r, 1);
     cc.jnz(exit);
-    checkRange(r, range.first, range.second, exit);
+    checkRange(r, range, exit);
   }
   // The Integer of each base, tested small first.
   std::unordered_map<std::uint32_t, x86::Gp> integers;
@@ -124,14 +124,14 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
   };
   for (const auto& [id, r] : carry.facts.readable) {
     if (id == 0) {
-      if (r.second > readableTop) {
-        cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(r.second));
+      if (r.hi > readableTop) {
+        cc.cmp(field(offsetof(Context, readable)), static_cast<std::int32_t>(r.hi));
         cc.jbe(exit);
       }
       continue;
     }
-    checkReadable(id, r.first);
-    checkReadable(id, r.second);
+    checkReadable(id, r.lo);
+    checkReadable(id, r.hi);
   }
   for (const auto& [cell, x] : carry.facts.indexes) {
     const x86::Mem index = x86::ptr(integerOf(cell.first), static_cast<std::int32_t>(cell.second));
@@ -229,9 +229,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
     } else {
       continue;
     }
-    const auto [lo, hi] = s.small ? rangeOf(s) : std::make_pair(Value::kSmallMin, Value::kSmallMax);
-    s.lo = lo;
-    s.hi = hi;
+    s.range = s.small ? rangeOf(s) : kSmallRange;
     window[static_cast<std::size_t>(k)] = s;
   }
   std::vector<std::optional<Slot>> cells;
@@ -282,7 +280,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
   for (std::int32_t k = 0; k < width; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const x86::Gp r = windowReg(t.frame, t.depth - width + k);
-    const auto [lo, hi] = i < t.ranges.size() ? t.ranges[i] : std::make_pair(Value::kSmallMin, Value::kSmallMax);
+    const auto [lo, hi] = i < t.ranges.size() ? t.ranges[i] : kSmallRange;
     const bool ranged = lo != Value::kSmallMin || hi != Value::kSmallMax;
     bool small = false;
     if (window[i]) {
@@ -295,7 +293,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
       cc.test(r, 1);
       cc.jnz(exit);
     }
-    if (ranged && !(small && window[i]->lo >= lo && window[i]->hi <= hi)) checkRange(r, lo, hi, exit);
+    if (ranged && !(small && window[i]->range.lo >= lo && window[i]->range.hi <= hi)) checkRange(r, Interval{lo, hi}, exit);
   }
   if (t.limitSet && !limitSet) {
     cc.cmp(field(offsetof(Context, storeLimit)), 0);

@@ -175,6 +175,7 @@
 #include <vector>
 
 #include "tier/compiler.hpp"
+#include "tier/interval.hpp"
 
 namespace quorin::tier {
 
@@ -225,11 +226,9 @@ struct Slot {
   // The position (from the frame's base) whose memory holds the same
   // word, or kNoHome: written back there, it needs no store.
   std::int32_t home = INT32_MIN;
-  // The Integer of a small register lies from `lo` to `hi`: the whole
-  // small range, unless the instruction that computed it bounds it (a
+  // The Integer of a small register lies in `range`: the whole small range, unless the instruction that computed it bounds it (a
   // remainder or a quotient by a constant, a sum of bounded operands).
-  std::int64_t lo = Value::kSmallMin;
-  std::int64_t hi = Value::kSmallMax;
+  Interval range = kSmallRange;
   // The Integer of a small register is a multiple of 2^lowZero (known on
   // the way taken by Push 2^k; Modulo; If Zero).
   unsigned lowZero = 0;
@@ -258,7 +257,7 @@ struct BlockFacts {
   std::map<Cell, Slot> values;  // cells from a base known to hold these small values
   // For each base, the offsets from `first` to `second` at which cells
   // are known to lie below the readable length (and not below 0).
-  std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> readable;
+  std::map<std::uint32_t, Interval> readable;
   // The store limit is not 0 (no pending retrieval holds the heap): it is
   // then the flat array's size, which the readable length never passes, so
   // every cell below the readable length takes a store in place.
@@ -290,7 +289,7 @@ struct BlockFacts {
   // Small registers (by id) whose Integers are known to lie in a range,
   // from the If that tested them: a Plus or Minus that cannot leave the
   // small range tests no overflow.
-  std::map<std::uint32_t, std::pair<std::int64_t, std::int64_t>> ranges;
+  std::map<std::uint32_t, Interval> ranges;
   // Bases standing for twice a small register (by its id), whose index is
   // that register's tagged word; the base itself is never written.
   std::unordered_map<std::uint32_t, x86::Gp> doubled;
@@ -340,12 +339,12 @@ struct Stub {
 };
 
 // A cell held in a register that a loop never changes, whose Integer plus
-// each offset from `lo` to `hi` is a cell below the readable length and at
+// each offset in `offsets` is a cell below the readable length and at
 // or above `floor`, past the constant cells that the loop holds (see
 // cell_bounds.cpp).
 struct CellBound {
   std::int64_t cell = 0;
-  std::int64_t lo = 0, hi = 0;
+  Interval offsets;
   std::int64_t floor = 0;
 };
 // More cells than the flat array can hold: eight bytes each, they fit the
@@ -399,7 +398,7 @@ struct Block {
   bool passLimit = false;
   // The Integers that each of its window's entries holds on every way in
   // (bottom first; the whole small range: nothing known, not even small).
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  std::vector<Interval> ranges;
   bool allRanges = false;             // (while they are found: not reached yet)
   // The held cells of the loops it is in that bound the loops' loads
   // (every way into a loop makes sure of them).
@@ -426,11 +425,11 @@ struct Block {
   BaseNode* mark = nullptr;           // its first label's node: its code goes after it
 };
 
-// The Integers from `lo` to `hi` that an If's test leaves a register (by
-// id; 0: none) on one of its ways.
+// The Integers that an If's test leaves a register (by id; 0: none) on
+// one of its ways.
 struct Range {
   std::uint32_t reg = 0;
-  std::int64_t lo = 0, hi = 0;
+  Interval range;
 };
 
 class ErrorFlag : public ErrorHandler {
@@ -552,7 +551,7 @@ class RegionCompiler {
   void emitSideEntryFrom(std::uint32_t target);
   void loadWindow(const Block& b, const Label& exit);
   void checkRanges(const Block& b, const Label& exit);
-  void checkRange(const x86::Gp& r, std::int64_t lo, std::int64_t hi, const Label& exit);
+  void checkRange(const x86::Gp& r, const Interval& range, const Label& exit);
   std::int64_t emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable = -1);
   void emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit);
   // Emits instruction `p`; returns the position after it (p + 1, or p + 2
@@ -768,7 +767,7 @@ class RegionCompiler {
   void verifyCarry(const Block& b, const Carry& carry, const Label& exit, std::int64_t readableTop);
   void leaveCarry(std::uint32_t p, std::uint32_t at, Range tested = {});
   // The Integers that a slot is known to lie between.
-  std::pair<std::int64_t, std::int64_t> rangeOf(const Slot& s) const;
+  Interval rangeOf(const Slot& s) const;
   // What the last shaping did: the register each window entry came from
   // (by id) and the one it is in now, and the registers it wrote.
   std::unordered_map<std::uint32_t, x86::Gp> shapeMoved_;

@@ -213,7 +213,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   for (const std::uint32_t t : targets) {
     for (const CellBound& bound : blocks_.at(t).cellBounds) {
       const bool known = std::any_of(given.begin(), given.end(), [&](const CellBound& c) {
-        return c.cell == bound.cell && c.lo <= bound.lo && c.hi >= bound.hi && c.floor >= bound.floor;
+        return c.cell == bound.cell && c.offsets.lo <= bound.offsets.lo && c.offsets.hi >= bound.offsets.hi && c.floor >= bound.floor;
       });
       const auto value = knownCells_.find(bound.cell);
       if (known || value == knownCells_.end()) continue;
@@ -343,9 +343,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     Slot s;
     s.reg = cellReg(c);
     s.small = true;
-    const auto [lo, hi] = rangeOf(was);
-    s.lo = lo;
-    s.hi = hi;
+    s.range = rangeOf(was);
     s.lowZero = was.isConst ? 0 : was.lowZero;
     knownCells_[c] = s;
   }
