@@ -151,7 +151,7 @@ bool Session::performMore(const std::string& command, const std::vector<std::str
       return true;
     }
     say(std::string(msg::kCellWord) + std::to_string(*cell) + msg::kWrittenAtStep + std::to_string(w->step) +
-        msg::kWrittenBy + placeLine(w->position) + msg::kWrittenReplacing + w->replaced + "\n" +
+        msg::kWrittenBy + placeLine(w->position) + msg::kWrittenReplacing + w->replaced() + "\n" +
         sourceText(w->position));
     return true;
   }

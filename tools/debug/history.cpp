@@ -15,9 +15,9 @@ constexpr std::size_t kMostOperandText = 40;
 
 bool known(Value v) { return v.isSmall() || v.cell()->kind == CellKind::Big; }
 
-// A value's text for an origin, computing nothing; a small one is cheap.
-std::string shortText(Value v) {
-  std::string text = describe(v);
+// The text of a Seen value for an origin, or "" when too long.
+std::string shortShown(const Seen& v) {
+  std::string text = v.shown();
   return text.size() <= kMostOperandText ? text : std::string();
 }
 
@@ -28,13 +28,25 @@ bool isInfix(Opcode op) {
 
 }  // namespace
 
+void Seen::set(Value v, bool cell) {
+  small = v.isSmall();
+  if (small) {
+    number = v.smallValue();
+  } else {
+    text = cell ? describeCell(v) : describe(v);
+  }
+}
+
 void History::startRun() {
   steps_ = 0;
   shadow_.clear();
   cellOrigins_.clear();
   origins_.clear();
   writes_.clear();
-  pendingWrite_.reset();
+  lowWrites_.clear();
+  lowWritten_.clear();
+  writeCount_ = 0;
+  writing_ = false;
   cut_ = false;
   open_ = false;
 }
@@ -43,8 +55,8 @@ std::size_t History::bytes() const {
   std::size_t n = shadow_.capacity() * sizeof(std::uint32_t) + origins_.capacity() * sizeof(Origin);
   n += cellOrigins_.size() * (sizeof(std::uint64_t) + sizeof(std::uint32_t) + 2 * sizeof(void*));
   n += writes_.size() * (sizeof(std::uint64_t) + sizeof(Write) + 2 * sizeof(void*));
+  n += lowWrites_.capacity() * sizeof(Write) + lowWritten_.capacity() / 8;
   for (const Origin& o : origins_) n += o.operands.capacity() + o.lineText.capacity();
-  for (const auto& [address, w] : writes_) n += w.replaced.capacity();
   return n;
 }
 
@@ -57,33 +69,54 @@ std::uint32_t History::newOrigin(Origin o) {
   return static_cast<std::uint32_t>(origins_.size());
 }
 
-void History::fitShadow(std::size_t size) {
-  // Kept in step with the stack; a mismatch (a run ended and begun anew)
-  // forgets the origins above the common part.
-  if (shadow_.size() != size) shadow_.resize(size, 0);
-}
+void History::refitShadow(std::size_t size) { shadow_.resize(size, 0); }
 
 void History::recordWrite(const VMState& s, std::uint64_t address, std::uint32_t position) {
   // Kept until the instruction has been performed: a stop before it shows
   // the write before.
   const Value old = s.memory.retrieve(Value::small(static_cast<std::int64_t>(address)));
-  pendingWrite_ = {address, Write{steps_, position, describeCell(old)}};
+  writing_ = true;
+  writeAddress_ = address;
+  write_.step = steps_;
+  write_.position = position;
+  write_.replacedValue.set(old, true);
   release(old);
 }
 
-void History::commitWrite() {
-  if (!pendingWrite_) return;
-  auto found = writes_.find(pendingWrite_->first);
-  if (found == writes_.end()) {
-    if (writes_.size() >= kMostWrites) {
-      cut_ = true;
-      pendingWrite_.reset();
-      return;
+Write* History::writeAt(std::uint64_t address, bool create) {
+  if (address < kMostWrites) {
+    if (address < lowWritten_.size() && lowWritten_[address]) return &lowWrites_[address];
+    if (!create) return nullptr;
+    if (writeCount_ >= kMostWrites) return nullptr;
+    if (address >= lowWrites_.size()) {
+      const std::size_t size = std::min<std::size_t>(kMostWrites, std::max<std::size_t>(address + 1, 2 * lowWrites_.size()));
+      lowWrites_.resize(size);
+      lowWritten_.resize(size, false);
     }
-    found = writes_.emplace(pendingWrite_->first, Write{}).first;
+    lowWritten_[address] = true;
+    ++writeCount_;
+    return &lowWrites_[address];
   }
-  found->second = std::move(pendingWrite_->second);
-  pendingWrite_.reset();
+  const auto found = writes_.find(address);
+  if (found != writes_.end()) return &found->second;
+  if (!create || writeCount_ >= kMostWrites) return nullptr;
+  ++writeCount_;
+  return &writes_.emplace(address, Write{}).first->second;
+}
+
+void History::commitWrite() {
+  if (!writing_) return;
+  writing_ = false;
+  Write* w = writeAt(writeAddress_, true);
+  if (!w) {
+    cut_ = true;
+    return;
+  }
+  w->step = write_.step;
+  w->position = write_.position;
+  w->replacedValue.small = write_.replacedValue.small;
+  w->replacedValue.number = write_.replacedValue.number;
+  if (!write_.replacedValue.small) w->replacedValue.text = write_.replacedValue.text;
 }
 
 void History::finishPrevious(const VMState& s, const InputLog& input) {
@@ -91,7 +124,6 @@ void History::finishPrevious(const VMState& s, const InputLog& input) {
   const std::size_t size = s.valstack.size();
   const Value* base = s.valstack.base();
   const Value top = size > 0 ? base[size - 1] : Value::small(0);
-  const OpcodeInfo& inf = info(op_);
   if (isInfix(op_) || op_ == Opcode::Retrieve) {
     std::uint32_t made = 0;
     if (size > 0 && !known(top)) {
@@ -111,11 +143,14 @@ void History::finishPrevious(const VMState& s, const InputLog& input) {
         o.step = steps_;
         o.position = position_;
         o.op = op_;
-        o.operands = operands_;
+        if (op_ != Opcode::Retrieve) {
+          const std::string lt = shortShown(left_), rt = shortShown(right_);
+          if (!lt.empty() && !rt.empty()) o.operands = lt + msg::kOperandsAnd + rt;
+        }
         o.rightIsZero = rightIsZero_;
         o.left = leftOrigin_;
         o.right = rightOrigin_;
-        o.address = addressText_;
+        if (op_ == Opcode::Retrieve) o.address = shortShown(addressSeen_);
         made = newOrigin(std::move(o));
       }
     }
@@ -129,7 +164,7 @@ void History::finishPrevious(const VMState& s, const InputLog& input) {
     o.step = steps_;
     o.position = position_;
     o.op = op_;
-    o.address = addressText_;
+    o.address = shortShown(addressSeen_);
     if (input.whole()) {
       o.inputLine = input.lineNumberAt(inputBefore_);
       o.lineText = input.lineText(inputBefore_, after);
@@ -138,7 +173,6 @@ void History::finishPrevious(const VMState& s, const InputLog& input) {
     const std::uint32_t made = newOrigin(std::move(o));
     if (made != 0) cellOrigins_[*address_] = made;
   }
-  (void)inf;
   fitShadow(size);
 }
 
@@ -151,11 +185,12 @@ void History::before(const VMState& s, const ProgramText& text, const InputLog& 
   const Opcode op = text.op(position);
   const std::size_t size = s.valstack.size();
   const OpcodeInfo& inf = info(op);
-  needed_.clear();
+  neededCount_ = 0;
   // An instruction without its entries fails here; nothing to note.
   if (size < inf.values) return;
   fitShadow(size);
-  needed_.assign(shadow_.end() - inf.values, shadow_.end());
+  neededCount_ = inf.values;
+  for (std::size_t k = 0; k < neededCount_; ++k) needed_[k] = shadow_[size - neededCount_ + k];
   const Value* base = s.valstack.base();
   auto smallAddress = [&](Value v) -> std::optional<std::uint64_t> {
     if (v.isSmall() && v.smallValue() >= 0) return static_cast<std::uint64_t>(v.smallValue());
@@ -171,11 +206,12 @@ void History::before(const VMState& s, const ProgramText& text, const InputLog& 
         recordWrite(s, *address, position);
         if (shadow_[size - 1] != 0) {
           cellOrigins_[*address] = shadow_[size - 1];
-        } else {
+        } else if (!cellOrigins_.empty()) {
           cellOrigins_.erase(*address);
         }
       }
-      shadow_.resize(size - 2);
+      shadow_.pop_back();
+      shadow_.pop_back();
       return;
     }
     case Opcode::ReadChar:
@@ -183,17 +219,17 @@ void History::before(const VMState& s, const ProgramText& text, const InputLog& 
       const auto address = smallAddress(base[size - 1]);
       if (address) {
         recordWrite(s, *address, position);
-        cellOrigins_.erase(*address);
+        if (!cellOrigins_.empty()) cellOrigins_.erase(*address);
       }
       if (op == Opcode::ReadNum) {
         open_ = true;
         op_ = op;
         position_ = position;
         address_ = address;
-        addressText_ = shortText(base[size - 1]);
+        addressSeen_.set(base[size - 1]);
         inputBefore_ = input.consumed();
       }
-      shadow_.resize(size - 1);
+      shadow_.pop_back();
       return;
     }
     default: break;
@@ -204,15 +240,14 @@ void History::before(const VMState& s, const ProgramText& text, const InputLog& 
     position_ = position;
     if (op == Opcode::Retrieve) {
       address_ = smallAddress(base[size - 1]);
-      addressText_ = shortText(base[size - 1]);
-      operands_.clear();
+      addressSeen_.set(base[size - 1]);
       leftOrigin_ = shadow_[size - 1];
       rightOrigin_ = 0;
       rightIsZero_ = false;
     } else {
       const Value l = base[size - 2], r = base[size - 1];
-      const std::string lt = shortText(l), rt = shortText(r);
-      operands_ = lt.empty() || rt.empty() ? std::string() : lt + msg::kOperandsAnd + rt;
+      left_.set(l);
+      right_.set(r);
       rightIsZero_ = r.isSmall() && r.smallValue() == 0;
       leftOrigin_ = shadow_[size - 2];
       rightOrigin_ = shadow_[size - 1];
@@ -220,9 +255,9 @@ void History::before(const VMState& s, const ProgramText& text, const InputLog& 
     }
   }
   // Every other instruction takes its entries and leaves new ones of no
-  // origin in their place.
-  shadow_.resize(size - inf.values);
-  shadow_.resize(size - inf.values + inf.leaves, 0);
+  // origin in their place (at most two of each).
+  for (std::size_t k = 0; k < inf.values; ++k) shadow_.pop_back();
+  for (std::size_t k = 0; k < inf.leaves; ++k) shadow_.push_back(0);
 }
 
 const Origin* History::findCulprit(std::uint32_t at, Cause cause) const {
@@ -265,7 +300,7 @@ const Origin* History::culprit(const VMState& s, const ProgramText& text, Cause 
   // The entries the failing instruction needed, as it found them; the one
   // that failed first, else any that has an origin.
   const std::size_t size = s.valstack.size();
-  const std::size_t needed = needed_.size();
+  const std::size_t needed = neededCount_;
   if (needed == 0 || needed > size || needed != info(text.op(position)).values) return nullptr;
   const Value* base = s.valstack.base() + (size - needed);
   const Origin* found = nullptr;
@@ -279,8 +314,7 @@ const Origin* History::culprit(const VMState& s, const ProgramText& text, Cause 
 }
 
 const Write* History::lastWrite(std::uint64_t address) const {
-  const auto found = writes_.find(address);
-  return found == writes_.end() ? nullptr : &found->second;
+  return const_cast<History*>(this)->writeAt(address, false);
 }
 
 }  // namespace quorin::debugger

@@ -32,10 +32,22 @@ struct Origin {
   std::string address;         // Retrieve, ReadNum: the cell
 };
 
+// A machine value as it was seen, kept cheaply: a small one as its number,
+// another as its text (made only then).
+struct Seen {
+  bool small = true;
+  std::int64_t number = 0;
+  std::string text;
+  // Takes `v`, making text only for a value that is not small.
+  void set(Value v, bool cell = false);
+  std::string shown() const { return small ? std::to_string(number) : text; }
+};
+
 struct Write {
   std::uint64_t step = 0;
   std::uint32_t position = 0;
-  std::string replaced;        // the value the write replaced
+  Seen replacedValue;
+  std::string replaced() const { return replacedValue.shown(); }
 };
 
 class History {
@@ -65,18 +77,32 @@ class History {
   void finishPrevious(const VMState& s, const InputLog& input);
   void recordWrite(const VMState& s, std::uint64_t address, std::uint32_t position);
   void commitWrite();
-  void fitShadow(std::size_t size);
+  // Kept in step with the stack; a mismatch (a run ended and begun anew)
+  // forgets the origins above the common part.
+  void fitShadow(std::size_t size) {
+    if (shadow_.size() != size) [[unlikely]] refitShadow(size);
+  }
+  void refitShadow(std::size_t size);
+  Write* writeAt(std::uint64_t address, bool create);
   const Origin* findCulprit(std::uint32_t at, Cause cause) const;
 
   std::uint64_t steps_ = 0;
   // One origin number per value stack entry (0: none), bottom first.
   std::vector<std::uint32_t> shadow_;
   // The origins of the entries that the latest instruction needed.
-  std::vector<std::uint32_t> needed_;
+  std::uint32_t needed_[2] = {0, 0};
+  std::size_t neededCount_ = 0;
   std::unordered_map<std::uint64_t, std::uint32_t> cellOrigins_;
   std::vector<Origin> origins_;  // origin n is origins_[n - 1]
+  // Writes to the low cells by address, the others by a map.
+  std::vector<Write> lowWrites_;
+  std::vector<bool> lowWritten_;
   std::unordered_map<std::uint64_t, Write> writes_;
-  std::optional<std::pair<std::uint64_t, Write>> pendingWrite_;
+  std::size_t writeCount_ = 0;
+  // The write of the instruction about to be performed.
+  bool writing_ = false;
+  std::uint64_t writeAddress_ = 0;
+  Write write_;
   bool cut_ = false;
 
   // The instruction whose effect the next look finishes.
@@ -85,10 +111,10 @@ class History {
   std::uint32_t position_ = 0;
   std::uint32_t leftOrigin_ = 0;
   std::uint32_t rightOrigin_ = 0;
-  std::string operands_;
+  Seen left_, right_;
   bool rightIsZero_ = false;
   std::optional<std::uint64_t> address_;
-  std::string addressText_;
+  Seen addressSeen_;
   std::size_t inputBefore_ = 0;
 };
 
