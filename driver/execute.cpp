@@ -7,7 +7,7 @@
 #include "front/tokeniser.hpp"
 #include "vm/machine.hpp"
 #include "vm/program.hpp"
-#include "vm/source_file.hpp"
+#include "front/source_file.hpp"
 
 namespace quorin {
 

@@ -1,4 +1,4 @@
-#include "vm/source_file.hpp"
+#include "front/source_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -149,13 +149,24 @@ inline constexpr LabelId kBrokenLabel = 0xFFFFFFFFu;
 // The `arg` of a transfer whose target has not been resolved yet.
 inline constexpr std::uint64_t kUnresolved = 0;
 
-// One decoded instruction. `arg` is the Push value (a Value owned by the
-// program) or, for Call, Jump and If, once the first transfer has resolved
-// the target, the position right after the target `Label`: the run goes on
-// there, since the `Label` itself would do nothing.
+// One decoded instruction.
 struct Instr {
   Opcode op = Opcode::Fetch;
   LabelId label = kBrokenLabel;
+  // By opcode:
+  //  - Push: its value (a Value owned by the program);
+  //  - Call, Jump and the Ifs: kUnresolved, then, once the first transfer
+  //    has resolved the target, the position right after the target
+  //    `Label` (the run goes on there: the `Label` itself would do
+  //    nothing);
+  //  - Label, where the compiling tier is built (the fast run loop only):
+  //    first the number of transfers to it so far; at kHotTransfers each
+  //    transfer asks the tier for the code after it; once that code is
+  //    final, its entry tagged with the run loop's kCompiledMark (the top
+  //    bit, which no user address has). A region refused for good counts
+  //    afresh from 0 (vm/run_loop.hpp, vm/run.cpp). Without the tier, and
+  //    in the stepping loop, 0;
+  //  - every other instruction: 0.
   std::uint64_t arg = 0;
 
   Value pushValue() const { return Value{static_cast<std::uint64_t>(arg)}; }

@@ -23,6 +23,7 @@
 #include "base/run_stack.hpp"
 #include "numbers/gmp_memory.hpp"
 #include "console/output.hpp"
+#include "front/source_file.hpp"
 #include "debug_messages.hpp"
 #include "map_messages.hpp"
 #include "places.hpp"
@@ -30,7 +31,6 @@
 #include "session.hpp"
 #include "session_util.hpp"
 #include "terminal.hpp"
-#include "vm/source_file.hpp"
 
 namespace {
 
