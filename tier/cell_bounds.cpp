@@ -47,15 +47,15 @@ constexpr std::int64_t kLowCells = 64;
 bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
 
 // A stack entry as the walk knows it: a held cell's Integer (`cell` >= 0)
-// plus an Integer from `lo` to `hi`, an Integer from `lo` to `hi`
-// (`cell` < 0), or nothing (`known` false).
+// plus an Integer in `range`, an Integer in `range` (`cell` < 0), or
+// nothing (`known` false).
 struct Term {
   bool known = false;
   std::int64_t cell = -1;
-  std::int64_t lo = 0, hi = 0;
+  Interval range;
 };
 
-Term interval(std::int64_t lo, std::int64_t hi) { return Term{true, -1, lo, hi}; }
+Term interval(const Interval& range) { return Term{true, -1, range}; }
 
 }  // namespace
 
@@ -98,9 +98,7 @@ void RegionCompiler::findCellBounds() {
     for (const std::uint32_t at : loop) {
       const Block& b = blocks_.at(at);
       std::vector<Term> st;
-      for (const auto& [lo, hi] : b.ranges) {
-        st.push_back(lo == Value::kSmallMin && hi == Value::kSmallMax ? Term{} : interval(lo, hi));
-      }
+      for (const Interval& range : b.ranges) st.push_back(range == kSmallRange ? Term{} : interval(range));
       std::map<std::int64_t, Term> kept;  // constant cells stored in the block
       auto pop = [&] {
         if (st.empty()) return Term{};
@@ -112,7 +110,7 @@ void RegionCompiler::findCellBounds() {
       // A counter plus a constant: cells from `lo` to `hi`, at or above 0
       // and addressed by displacement.
       auto counted = [](const Term& a) {
-        return a.known && a.cell < 0 && a.lo < a.hi && a.lo >= 0 && a.hi < kMaxCellOffset;
+        return a.known && a.cell < 0 && a.range.lo < a.range.hi && a.range.lo >= 0 && a.range.hi < kMaxCellOffset;
       };
       for (std::uint32_t p = b.start; p < b.end; ++p) {
         const Opcode op = opAt(code_, p);
@@ -120,7 +118,7 @@ void RegionCompiler::findCellBounds() {
           case Opcode::Push: {
             const Value v = code_[p].pushValue();
             const std::int64_t k = v.smallValue();
-            st.push_back(!v.isSmall() || !moderate(k) ? Term{} : interval(k, k));
+            st.push_back(!v.isSmall() || !moderate(k) ? Term{} : interval({k, k}));
             break;
           }
           case Opcode::Plus:
@@ -132,9 +130,9 @@ void RegionCompiler::findCellBounds() {
             if (l.known && r.known && (l.cell < 0 || r.cell < 0) && (plus || r.cell < 0)) {
               out.known = true;
               out.cell = std::max(l.cell, r.cell);
-              out.lo = plus ? l.lo + r.lo : l.lo - r.hi;
-              out.hi = plus ? l.hi + r.hi : l.hi - r.lo;
-              if (!moderate(out.lo) || !moderate(out.hi)) out = Term{};
+              out.range = plus ? Interval{l.range.lo + r.range.lo, l.range.hi + r.range.hi}
+                               : Interval{l.range.lo - r.range.hi, l.range.hi - r.range.lo};
+              if (!moderate(out.range.lo) || !moderate(out.range.hi)) out = Term{};
             }
             st.push_back(out);
             break;
@@ -143,30 +141,30 @@ void RegionCompiler::findCellBounds() {
           case Opcode::ReadChar: {
             const Term v = op == Opcode::Store ? pop() : Term{};
             const Term a = pop();
-            if (a.known && a.cell < 0 && a.lo == a.hi) {
-              kept[a.lo] = v;
+            if (a.known && a.cell < 0 && a.range.lo == a.range.hi) {
+              kept[a.range.lo] = v;
             } else {
               // It may be at any of them.
               kept.clear();
             }
-            if (op == Opcode::Store && counted(a)) stored = std::max(stored, a.hi + 1);
+            if (op == Opcode::Store && counted(a)) stored = std::max(stored, a.range.hi + 1);
             break;
           }
           case Opcode::Retrieve: {
             const Term a = pop();
             Term out;
             if (a.known && a.cell >= 0) {
-              const auto [it, fresh] = offsets.try_emplace(a.cell, Interval{a.lo, a.hi});
-              if (!fresh) it->second = hull(it->second, Interval{a.lo, a.hi});
-            } else if (a.known && a.lo == a.hi) {
-              const auto s = kept.find(a.lo);
+              const auto [it, fresh] = offsets.try_emplace(a.cell, a.range);
+              if (!fresh) it->second = hull(it->second, a.range);
+            } else if (a.known && a.range.lo == a.range.hi) {
+              const auto s = kept.find(a.range.lo);
               if (s != kept.end()) {
                 out = s->second;
-              } else if (held.count(a.lo) != 0) {
-                out = Term{true, a.lo, 0, 0};
+              } else if (held.count(a.range.lo) != 0) {
+                out = Term{true, a.range.lo, {0, 0}};
               }
             } else if (counted(a)) {
-              loaded = std::max(loaded, a.hi + 1);
+              loaded = std::max(loaded, a.range.hi + 1);
             }
             st.push_back(out);
             break;
