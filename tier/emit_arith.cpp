@@ -582,17 +582,8 @@ void RegionCompiler::emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exi
   push(out);
 }
 
-// Push 2^k; Modulo; If Zero, with nothing entering between them: the
-// remainder is zero where the Integer's low k bits are, and it is never
-// formed.
-bool RegionCompiler::fusedMaskIf(std::uint32_t p) const {
-  if (!runsOn(p, 2)) return false;
-  if (opAt(code_, p + 1) != Opcode::Modulo || opAt(code_, p + 2) != Opcode::IfZero) return false;
-  const std::int64_t m = code_[p].pushValue().smallValue();
-  return m >= 2 && m <= (std::int64_t{1} << 30) && isPowerOfTwo(static_cast<std::uint64_t>(m));
-}
-
-bool RegionCompiler::emitMaskIf(std::uint32_t p) {
+// Push 2^k; Modulo; If Zero (the MaskIf pattern): a test of the low bits.
+bool RegionCompiler::emitMaskIfTest(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot a = pop();

@@ -10,25 +10,17 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
   x86::Compiler& cc = *cc_;
   ended = false;
   const Opcode op = opAt(code_, p);
+  // The tier's patterns first, in the table's order.
+#define QUORIN_TIER_PATTERN(name, ...)                                                  \
+  if (patternRow(Pattern::name).startsWith(op)) {                                       \
+    if (const PatternMatch m = match##name(p); m.end != 0 && emit##name(p, m, ended)) { \
+      return m.end;                                                                     \
+    }                                                                                   \
+  }
+#include "tier/patterns.def"
+#undef QUORIN_TIER_PATTERN
   switch (op) {
     case Opcode::Push: {
-      std::int64_t added = 0;
-      if (fusedAddress(p, added)) {
-        emitRetrieve(p, vs_, added);
-        return p + 3;
-      }
-      if (const std::uint32_t after = fusedDoubledAddress(p, added)) {
-        if (emitDoubledRetrieve(p, added)) return after;
-      }
-      if (fusedKeptAddress(p, added) && emitKeptRetrieve(p, added)) return p + 4;
-      if (const std::uint32_t store = fusedStoreAddress(p, added)) {
-        emitFusedStore(p, store, added);
-        return store + 1;
-      }
-      if (fusedMaskIf(p)) {
-        ended = emitMaskIf(p);
-        return p + 3;
-      }
       Slot s;
       s.isConst = true;
       s.tagged = static_cast<std::int64_t>(code_[p].pushValue().bits);
@@ -60,18 +52,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       return p + 1;
     }
     case Opcode::Plus:
-    case Opcode::Minus: {
-      if (op == Opcode::Minus && fusedCompare(p)) {
-        ended = emitCompareIf(p, opAt(code_, p + 1) == Opcode::IfZero);
-        return p + 2;
-      }
-      std::int64_t added = 0;
-      if (const std::uint32_t after = fusedSumAddress(p, added)) {
-        if (emitSumRetrieve(p, op, added)) return after;
-      }
-      emitArith(op, p);
-      return p + 1;
-    }
+    case Opcode::Minus:
     case Opcode::Times:
     case Opcode::Divide:
     case Opcode::Modulo:

@@ -1,6 +1,6 @@
 // Transfers: going on between blocks (inside a frame through its windows,
-// into another frame through the head's prologue), If (and a Minus fused
-// with it), Call and Return.
+// into another frame through the head's prologue), If (and a Minus matched
+// with it: the CompareIf pattern), Call and Return.
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
@@ -198,7 +198,7 @@ bool RegionCompiler::constantBranch(bool holds, std::uint32_t p, bool resolved, 
 }
 
 // Minus; If: branches on the comparison of the two operands.
-bool RegionCompiler::emitCompareIf(std::uint32_t p, bool zero) {
+bool RegionCompiler::emitCompareIfTest(std::uint32_t p, bool zero) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot b = pop();

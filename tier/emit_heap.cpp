@@ -170,35 +170,6 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
   afterStore(at, v, readable, lo + added, hi + added);
 }
 
-// Push k; Plus (or Minus), then up to six instructions that only push (a
-// Push, a Swap, a Push and a Retrieve), then a Store whose address is the
-// sum: a store at the address plus k, the sum never formed. Returns the
-// Store's position, or 0.
-std::uint32_t RegionCompiler::fusedStoreAddress(std::uint32_t p, std::int64_t& added) const {
-  std::int64_t offset = 0;
-  if (!runsOn(p, 1) || !pushedOffset(p, offset)) return 0;
-  int depth = 0;  // of the sum, from the top
-  for (std::uint32_t q = p + 2; q < p + 9; ++q) {
-    if (!inRegion(q) || leader(q)) return 0;
-    switch (opAt(code_, q)) {
-      case Opcode::Push:
-        if (inRegion(q + 1) && !leader(q + 1) && opAt(code_, q + 1) == Opcode::Retrieve) ++q;
-        ++depth;
-        break;
-      case Opcode::Swap:
-        if (depth < 2) depth = 1 - depth;
-        break;
-      case Opcode::Store:
-        if (depth != 1) return 0;
-        added = offset;
-        return q;
-      default:
-        return 0;
-    }
-  }
-  return 0;
-}
-
 // The run from `p` to the Store at `store`: every exit is at `p`, where
 // the run loop does it all again (nothing before the Store has an effect).
 void RegionCompiler::emitFusedStore(std::uint32_t p, std::uint32_t store, std::int64_t added) {
@@ -442,33 +413,7 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   afterStore(at, v, readable, lo, hi);
 }
 
-bool RegionCompiler::pushedOffset(std::uint32_t p, std::int64_t& added) const {
-  const Opcode op = opAt(code_, p + 1);
-  if (op != Opcode::Plus && op != Opcode::Minus) return false;
-  const std::int64_t k = code_[p].pushValue().smallValue();
-  if (k <= -kMaxOffset || k >= kMaxOffset) return false;
-  added = op == Opcode::Plus ? k : -k;
-  return true;
-}
-
-bool RegionCompiler::fusedAddress(std::uint32_t p, std::int64_t& added) const {
-  return runsOn(p, 2) && opAt(code_, p + 2) == Opcode::Retrieve && pushedOffset(p, added);
-}
-
-std::uint32_t RegionCompiler::fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const {
-  if (code_[p].pushValue().bits != Value::small(2).bits || !runsOn(p, 2)) return 0;
-  if (opAt(code_, p + 1) != Opcode::Times) return 0;
-  if (opAt(code_, p + 2) == Opcode::Retrieve) {
-    added = 0;
-    return p + 3;
-  }
-  if (opAt(code_, p + 2) == Opcode::Push && compilable(code_, decoded_, p + 2) && fusedAddress(p + 2, added)) {
-    return p + 5;
-  }
-  return 0;
-}
-
-// The address entry of a fused form at `p`: false, with the entry left in
+// The address entry of a pattern at `p`: false, with the entry left in
 // place for the plain forms, when it is a constant; otherwise popped into
 // `a`, tested small (an exit goes to `p` with the stack `before`).
 bool RegionCompiler::popRegister(std::uint32_t p, const VStack& before, Slot& a) {
@@ -496,19 +441,6 @@ bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
   push(twice);
   emitRetrieve(p, before, added);
   return true;
-}
-
-std::uint32_t RegionCompiler::fusedSumAddress(std::uint32_t p, std::int64_t& added) const {
-  if (!runsOn(p, 1)) return 0;
-  if (opAt(code_, p + 1) == Opcode::Retrieve) {
-    added = 0;
-    return p + 2;
-  }
-  if (opAt(code_, p + 1) == Opcode::Push && compilable(code_, decoded_, p + 1) && fusedAddress(p + 1, added) &&
-      runsOn(p, 3)) {
-    return p + 4;
-  }
-  return 0;
 }
 
 bool RegionCompiler::emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t added) {
@@ -559,11 +491,6 @@ bool RegionCompiler::emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t ad
   push(sum);
   emitRetrieve(p, before, added);
   return true;
-}
-
-bool RegionCompiler::fusedKeptAddress(std::uint32_t p, std::int64_t& added) const {
-  return runsOn(p, 3) && opAt(code_, p + 2) == Opcode::Dup && opAt(code_, p + 3) == Opcode::Retrieve &&
-         pushedOffset(p, added);
 }
 
 bool RegionCompiler::emitKeptRetrieve(std::uint32_t p, std::int64_t added) {

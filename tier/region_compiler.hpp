@@ -176,6 +176,7 @@
 
 #include "tier/compiler.hpp"
 #include "tier/interval.hpp"
+#include "tier/patterns.hpp"
 
 namespace quorin::tier {
 
@@ -452,17 +453,13 @@ class RegionCompiler {
   bool inRegion(std::uint32_t p) const { return region_.count(p) != 0; }
   bool leader(std::uint32_t p) const { return leaders_.count(p) != 0; }
   // Whether the `n` positions after `p` are in the region and none starts
-  // a block: a fused form that starts at `p` may take them.
+  // a block: a pattern that starts at `p` may take them.
   bool runsOn(std::uint32_t p, std::uint32_t n) const {
     for (std::uint32_t q = p + 1; q <= p + n; ++q) {
       if (!inRegion(q) || leader(q)) return false;
     }
     return true;
   }
-  // The Integer that `Push k; Plus` (or Minus) at `p` adds to an address,
-  // when it can be an offset kept with a base (the Plus or Minus is taken
-  // to run on from the Push).
-  bool pushedOffset(std::uint32_t p, std::int64_t& added) const;
   // The position after the block that starts at `start`, and its stack
   // needs relative to the block's entry.
   std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
@@ -531,7 +528,6 @@ class RegionCompiler {
   bool covers(const Known& k, const Block& b) const {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
   }
-  bool fusedCompare(std::uint32_t p) const;
 
   std::vector<std::uint32_t> emissionOrder() const;
   std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
@@ -613,44 +609,46 @@ class RegionCompiler {
   bool backTo(std::uint32_t target) const;
   bool branchOrInvert(InstId jcc, InstId otherwise, const Label& taken, bool takenBack, std::uint32_t fallthrough);
 
+  // The tier's instruction patterns (tier/patterns.def, patterns.cpp): for
+  // each row, where the run that starts at `p` ends (0: not there), and
+  // its code (false, having emitted nothing: `p` is emitted alone).
+  PatternMatch matchOffsetLoad(std::uint32_t p) const;
+  bool emitOffsetLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchDoubledLoad(std::uint32_t p) const;
+  bool emitDoubledLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchKeptLoad(std::uint32_t p) const;
+  bool emitKeptLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchOffsetStore(std::uint32_t p) const;
+  bool emitOffsetStore(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchMaskIf(std::uint32_t p) const;
+  bool emitMaskIf(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchCompareIf(std::uint32_t p) const;
+  bool emitCompareIf(std::uint32_t p, const PatternMatch& m, bool& ended);
+  PatternMatch matchSumLoad(std::uint32_t p) const;
+  bool emitSumLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
+  // The Integer that `Push k; Plus` (or Minus) at `p` adds to an address,
+  // when it can be an offset kept with a base (the Plus or Minus is taken
+  // to run on from the Push).
+  bool pushedOffset(std::uint32_t p, std::int64_t& added) const;
+
   // Instruction bodies.
   void emitArith(Opcode op, std::uint32_t p);
   void emitDivideConst(Opcode op, const Slot& a, std::int64_t d, const Label& exit);
   void emitDivideVar(Opcode op, Slot& a, Slot& b, const Label& exit);
   void emitStore(std::uint32_t p);
   void storeAt(std::uint32_t p, const VStack& before, Slot a, std::int64_t added, Slot v);
-  std::uint32_t fusedStoreAddress(std::uint32_t p, std::int64_t& added) const;
   void emitFusedStore(std::uint32_t p, std::uint32_t store, std::int64_t added);
   // Retrieve at the address on top of the stack plus `added`; an exit goes
   // to `p` with the stack `before`.
   void emitRetrieve(std::uint32_t p, VStack before, std::int64_t added);
   void emitReadChar(std::uint32_t p);
   void emitOutputChar(std::uint32_t p);
-  // Push k; Plus (or Minus); Retrieve at `p`, performed as one Retrieve at
-  // the address plus k: its Integer, added to k in a word, can only leave
-  // the small range where it is past every bound.
-  bool fusedAddress(std::uint32_t p, std::int64_t& added) const;
-  // Push 2; Times, then a Retrieve or Push k; Plus (or Minus); Retrieve at
-  // `p`, performed as one Retrieve from a base whose Integer is the
-  // operand's tagged word (the product is never formed, nor tested for
-  // overflow: a product outside the small range is an address past every
-  // bound, and every exit is at `p`). Returns the position after the
-  // Retrieve, or 0.
-  std::uint32_t fusedDoubledAddress(std::uint32_t p, std::int64_t& added) const;
   // Returns false, having emitted nothing, when the operand is a constant.
   bool popRegister(std::uint32_t p, const VStack& before, Slot& a);
   bool emitDoubledRetrieve(std::uint32_t p, std::int64_t added);
-  // Push k; Plus (or Minus); Dup; Retrieve at `p`: the load at the address
-  // plus k first, every exit at `p`, then the sum formed without a test of
-  // overflow (an address below the readable length is small).
-  bool fusedKeptAddress(std::uint32_t p, std::int64_t& added) const;
-  // Plus (or Minus) of two registers, then a Retrieve or Push k; Plus (or
-  // Minus); Retrieve: one Retrieve at the sum plus k, the sum tested for
-  // overflow by the load's own check (every exit at `p`). Returns the
-  // position after the Retrieve, or 0; emitSumRetrieve returns false, having
-  // emitted nothing, when an operand is a constant, or the sum cannot leave
-  // the small range or may leave it by 2^61 or more.
-  std::uint32_t fusedSumAddress(std::uint32_t p, std::int64_t& added) const;
+  // Returns false, having emitted nothing, when an operand is a constant,
+  // or the sum cannot leave the small range or may leave it by 2^61 or
+  // more.
   bool emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t added);
   bool emitKeptRetrieve(std::uint32_t p, std::int64_t added);
   Address addressOf(const Slot& a) const;
@@ -693,15 +691,14 @@ class RegionCompiler {
   void emitUndos();
   // floor(Integer of a / d) for a small `a` and d >= 3 not a power of two.
   x86::Gp quotientOf(const Slot& a, std::int64_t d);
-  bool fusedMaskIf(std::uint32_t p) const;
-  bool emitMaskIf(std::uint32_t p);
+  bool emitMaskIfTest(std::uint32_t p);
   // A test of constant operands that holds: the way to its target.
   bool constantBranch(bool holds, std::uint32_t p, bool resolved, std::uint32_t target,
                       std::initializer_list<Slot> operands);
   // Both return whether the block ends there (a test known at compile
   // time that branches).
   bool emitIf(std::uint32_t p, bool zero);
-  bool emitCompareIf(std::uint32_t p, bool zero);
+  bool emitCompareIfTest(std::uint32_t p, bool zero);
   // Shapes the state before an If's test for its two ways on.
   void prepareBranches(std::uint32_t fallthrough, bool resolved, std::uint32_t target, std::vector<Slot*> keep,
                        const std::function<Label()>& exit);

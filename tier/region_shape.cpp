@@ -89,15 +89,6 @@ void RegionCompiler::findLeaders() {
   }
 }
 
-// A Minus whose result only an If at the next position tests: the If
-// branches on the comparison of the operands, and the difference, which
-// the If would drop, is never formed (nor checked for overflow).
-bool RegionCompiler::fusedCompare(std::uint32_t p) const {
-  if (opAt(code_, p) != Opcode::Minus || !runsOn(p, 1)) return false;
-  const Opcode next = opAt(code_, p + 1);
-  return next == Opcode::IfZero || next == Opcode::IfNegative;
-}
-
 std::uint32_t RegionCompiler::blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
                                        std::int32_t* delta) const {
   std::int32_t depth = 0;
