@@ -196,6 +196,7 @@ void RegionCompiler::findCellBounds() {
   }
 }
 
+// Makes sure of `cellBounds` on a way in (rule 4).
 void RegionCompiler::checkCellBounds(const Block& b, const Label& exit) {
   for (const CellBound& bound : b.cellBounds) {
     Slot s;

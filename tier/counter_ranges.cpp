@@ -508,6 +508,7 @@ void RegionCompiler::findCounterRanges() {
 
 // The ranges that a block's frame takes its window's entries to lie in,
 // made sure of from the window just loaded (each tested small first).
+// Makes sure of `ranges` on a way in (rule 4).
 void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
   x86::Compiler& cc = *cc_;
   const std::int32_t width = widthAt(b.frame, b.depth);

@@ -370,6 +370,7 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
   carries_[at] = carry;
 }
 
+// Everything is written back before the Call (rule 6).
 void RegionCompiler::emitCall(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   std::uint32_t target = 0;
@@ -393,6 +394,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   }
 }
 
+// Everything is written back before the Return (rule 6).
 void RegionCompiler::emitReturn(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const std::int32_t base = vs_.realTop();

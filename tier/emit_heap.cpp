@@ -304,6 +304,7 @@ bool RegionCompiler::heldElsewhere(const x86::Gp& r, std::int64_t cell) const {
 // stored value. A cell known as a constant, or whose register something
 // else in the block reads (the address itself too), takes a register of
 // its own first, a copy of its value.
+// The one register a block writes again that a fact names (rule 8).
 void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi) {
   // The Integer of the base lies in [lo, hi] less the offset too.
   const auto [blo, bhi] = rangeOf(Slot{false, 0, a.base, true});

@@ -9,6 +9,7 @@ namespace quorin::tier {
 // pending or failed value, a code out of range) is the run loop's, and so
 // is an OutputChar that putChar did not perform (a refused write, which the
 // run loop then raises there).
+// The one call compiled code makes (rule 7).
 void RegionCompiler::emitOutputChar(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;

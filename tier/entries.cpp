@@ -30,6 +30,7 @@ void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
 // what every way in from its frame knows (the window entries known small
 // are, the cells known are read into their registers), and exits at the
 // head, where nothing has been done yet, when one is not so.
+// Makes sure of what the head's frame takes as known at its start (rule 4).
 void RegionCompiler::emitPrologue(Block& b) {
   x86::Compiler& cc = *cc_;
   if (firstLabel(b) != b.prologue) cc.bind(b.prologue);
@@ -60,6 +61,7 @@ void RegionCompiler::emitPrologue(Block& b) {
 // just loaded: the entries taken as small are, the store limit is not 0,
 // the ranges hold, the cells lie below the readable length, and the
 // registers of known cells and indexes are read and computed again.
+// Makes sure of a carry that a loop head takes (rule 4).
 void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label& exit, std::int64_t readableTop) {
   x86::Compiler& cc = *cc_;
   // A register the carry names twice (or one the prologue has set already:
@@ -171,6 +173,7 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
 // constant cells taken as readable so, the cells held in registers
 // loaded), or the run goes back to the run loop at its start, where the
 // state is all in memory.
+// Makes sure of every fact the block takes at its start (rules 3, 4).
 void RegionCompiler::emitSideEntry(Block& b) {
   x86::Compiler& cc = *cc_;
   VStack state;
@@ -208,6 +211,7 @@ void RegionCompiler::emitSideEntry(Block& b) {
 // Everything is written back first and sp placed at the target's base, so
 // that a check that fails exits as the side entry's would, at the target's
 // start.
+// Rule 4, from what the current block knows.
 void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
   x86::Compiler& cc = *cc_;
   const Block& t = blocks_.at(target);

@@ -120,6 +120,7 @@ void RegionCompiler::findCells(bool verified) {
 // cells known read into their registers, small. The readable length is
 // compared once, with the highest of those cells and `alsoReadable`;
 // returns that cell (-1: none).
+// Makes sure of `limitSet`, `readableCells` and `cells` on a way in (rule 4).
 std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable) {
   x86::Compiler& cc = *cc_;
   if (b.limitSet) {

@@ -55,6 +55,7 @@ static ReadableBelow readableAfter(const Instr* code, const Block& b, ReadableBe
   return known;
 }
 
+// What a block learns holds for every block after it (rule 5).
 void RegionCompiler::findReadableCells() {
   // What each loop head takes as known (its prologue's check); every
   // other head knows nothing.

@@ -1,6 +1,8 @@
 #pragma once
-// The region compiler, shared by its parts (region shape, virtual stack,
-// emit_arith, emit_heap, emit_control, emit_output, compiler).
+// The region compiler, shared by every stage's file: tier/README.md lists
+// the stages in order (function, file, the facts each produces and reads),
+// the words used here and the numbered rules that the code cites. What
+// follows is the same design in prose, with every case.
 //
 // A region is found by walking from its entry through every successor that
 // the tier can compile: the next position, a resolved transfer target, and

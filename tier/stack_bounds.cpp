@@ -67,6 +67,7 @@ void RegionCompiler::findKnown() {
 }
 
 // Positions `lo` to `hi` (from the frame's base) must exist and fit.
+// Makes sure of `known` on a way in (rules 2, 4).
 void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit) {
   x86::Compiler& cc = *cc_;
   if (lo < 0) {

@@ -68,6 +68,7 @@ std::vector<Slot> RegionCompiler::windowSlots(const Block& b) {
   return slots;
 }
 
+// An exit leaves the run loop's state at `pc` (tier/README.md, rule 1).
 Label RegionCompiler::stubWith(const VStack& state, std::uint32_t pc) {
   Stub stub;
   stub.label = cc_->newLabel();
@@ -88,6 +89,7 @@ Label RegionCompiler::canonicalExit(std::uint32_t pc) {
 }
 
 // The exit at a block's start, with the state it was entered with.
+// The state the block was entered with (rule 2).
 Label RegionCompiler::startExit(Block& b) {
   if (!b.hasStartExit) {
     VStack state;
@@ -99,6 +101,7 @@ Label RegionCompiler::startExit(Block& b) {
   return b.startExit;
 }
 
+// What every exit and every way into another frame does first (rule 1).
 void RegionCompiler::writeBack(bool rebase, std::int32_t below) {
   const auto held = static_cast<std::int32_t>(vs_.window.size());
   const std::int32_t kept = held - std::min(vs_.consumed, held);
