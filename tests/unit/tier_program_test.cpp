@@ -199,8 +199,8 @@ const ProgramCase kPrograms[] = {
     Label on
       Push 0 Retrieve Push 20000 Infix Minus If Negative loop
       Push 1000 Infix Modulo OutputNum End
-    Label reset
-      Discard Push 1 Jump on
+    Label reset                       # x mod 1000 written, x back to 1
+      Push 1000 Infix Modulo OutputNum Push 32 OutputChar Push 1 Jump on
     )"},
     {"stores past the flat array's end exit and come back",
      R"(
@@ -317,11 +317,43 @@ TEST(TierPrograms, AFailureAfterCompiledPassesIsTheRunLoops) {
         End
       )",
        std::string(msg::kNegativeIndex.words)},
+      {"a load at the counter's last value, one past the readable length",
+       R"(
+        Push 6000 Push 0 Store Push 120 OutputChar Push 0
+      Label loop                      # cell n, tested, for n from 0 to 6001
+        Dup Retrieve If Negative never
+        Push 1 Infix Plus Dup Push 6002 Infix Minus If Negative loop
+      Label never
+        End
+      )",
+       std::string(msg::kIndexTooLarge.words)},
+      {"a constant cell one past those a loop made readable, read as it ends",
+       R"(
+        Push 5 Push 1 Store Push 120 OutputChar Push 0
+      Label loop                      # cell 5 read and written on every pass
+        Push 5 Push 5 Retrieve Push 1 Infix Plus Store
+        Push 1 Infix Plus Dup Push 6000 Infix Minus If Zero last
+        Jump loop
+      Label last
+        Push 6 Retrieve OutputNum End
+      )",
+       std::string(msg::kIndexTooLarge.words)},
+      {"the run loop going into a counted loop with its counter past the loop's range",
+       R"(
+        Push 6000 Push 0 Store Push 0
+      Label loop                      # cell n, tested, for n from 0 to 5999
+        Dup Retrieve If Negative never
+        Push 1 Infix Plus Dup Push 6000 Infix Minus If Negative loop
+        Push 120 OutputChar Push 7000 Dup OutputNum Jump loop
+      Label never
+        End
+      )",
+       std::string(msg::kIndexTooLarge.words)},
   };
   for (const auto& c : cases) {
     const Outcome on = expectSameAsRunLoop(c.name, c.text);
     EXPECT_NE(on.end.find(c.failure), std::string::npos) << c.name << ": " << on.end;
-    EXPECT_EQ(on.output, "x") << c.name;
+    EXPECT_EQ(on.output.substr(0, 1), "x") << c.name;
   }
 }
 
