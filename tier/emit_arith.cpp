@@ -62,9 +62,9 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   // there, and it was small.
   const bool pure = op == Opcode::Plus || op == Opcode::Minus || op == Opcode::Times;
   auto operand = [](const Slot& s) {
-    return s.isConst ? BlockFacts::Operand{0u, s.tagged} : BlockFacts::Operand{s.reg.id(), 0};
+    return s.isConst ? EmittedFacts::Operand{0u, s.tagged} : EmittedFacts::Operand{s.reg.id(), 0};
   };
-  BlockFacts::Computation key{static_cast<int>(op), operand(a), operand(b)};
+  EmittedFacts::Computation key{static_cast<int>(op), operand(a), operand(b)};
   if (op != Opcode::Minus && key.right < key.left) std::swap(key.left, key.right);
   if (pure) {
     const auto done = facts_.computed.find(key);
@@ -133,7 +133,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
         if (k == 2) {
           cc_->add(out.reg, r.reg);
           // The Integer of the product is the operand's tagged word.
-          facts_.indexes[BlockFacts::Cell{out.reg.id(), 0}] = r.reg;
+          facts_.indexes[EmittedFacts::Cell{out.reg.id(), 0}] = r.reg;
         } else {
           cc_->neg(out.reg);
         }
@@ -243,8 +243,8 @@ bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, c
   const Slot& other = left ? b : a;
   // What the operand was derived from, the result is too.
   const auto prior = facts_.derived.find(into.reg.id());
-  const std::optional<BlockFacts::Derived> root =
-      prior != facts_.derived.end() ? std::optional<BlockFacts::Derived>(prior->second) : std::nullopt;
+  const std::optional<EmittedFacts::Derived> root =
+      prior != facts_.derived.end() ? std::optional<EmittedFacts::Derived>(prior->second) : std::nullopt;
   forgetRegister(into.reg);
   out.reg = into.reg;
   Undo undo;
@@ -261,7 +261,7 @@ bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, c
     undo.operand.tagged = -k;
     undo.subtract = false;
     if (root && root->offset + (k >> 1) > -kMaxOffset && root->offset + (k >> 1) < kMaxOffset) {
-      facts_.derived[out.reg.id()] = BlockFacts::Derived{root->root, root->offset + (k >> 1)};
+      facts_.derived[out.reg.id()] = EmittedFacts::Derived{root->root, root->offset + (k >> 1)};
     }
   } else if (minus) {
     cc.sub(out.reg, other.reg);
@@ -312,7 +312,7 @@ void RegionCompiler::noteDerived(const Slot& out, const Slot& in, std::int64_t k
     offset += d->second.offset;
   }
   if (offset <= -kMaxOffset || offset >= kMaxOffset) return;
-  facts_.derived[out.reg.id()] = BlockFacts::Derived{root, offset};
+  facts_.derived[out.reg.id()] = EmittedFacts::Derived{root, offset};
 }
 
 // floor(x / d) = s ^ floor((x ^ s) / d), where s is 0 or -1 by the sign of

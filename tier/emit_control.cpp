@@ -301,7 +301,7 @@ void RegionCompiler::leaveCarry(std::uint32_t p, std::uint32_t at, Range tested)
     }
     return shapeWritten_.count(s.reg.id()) == 0;
   };
-  BlockFacts f;
+  EmittedFacts f;
   f.storeLimitSet = facts_.storeLimitSet;
   for (const auto& [cell, v] : facts_.values) {
     std::uint32_t base = 0;

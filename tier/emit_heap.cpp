@@ -57,7 +57,7 @@ void RegionCompiler::noteReadable(const Address& a) {
 }
 
 x86::Gp RegionCompiler::indexOf(const x86::Gp& base, std::int64_t offset) {
-  const BlockFacts::Cell cell{base.id(), offset};
+  const EmittedFacts::Cell cell{base.id(), offset};
   const auto it = facts_.indexes.find(cell);
   if (it != facts_.indexes.end()) return it->second;
   x86::Gp index = cc_->newInt64();
@@ -75,7 +75,7 @@ x86::Gp RegionCompiler::indexOf(const x86::Gp& base, std::int64_t offset) {
 // tagged word, twice its Integer: four times it is the cell's byte offset.
 x86::Mem RegionCompiler::cellOf(const Address& a) {
   if (!a.constant) {
-    const auto index = facts_.indexes.find(BlockFacts::Cell{a.base.id(), 0});
+    const auto index = facts_.indexes.find(EmittedFacts::Cell{a.base.id(), 0});
     if (index == facts_.indexes.end()) return x86::qword_ptr(cells_, a.base, 2, static_cast<std::int32_t>(8 * a.offset));
     return x86::qword_ptr(cells_, index->second, 3, static_cast<std::int32_t>(8 * a.offset));
   }
@@ -434,7 +434,7 @@ bool RegionCompiler::emitDoubledRetrieve(std::uint32_t p, std::int64_t added) {
   auto [d, fresh] = facts_.doubled.try_emplace(a.reg.id());
   if (fresh) {
     d->second = cc_->newInt64();
-    facts_.indexes[BlockFacts::Cell{d->second.id(), 0}] = a.reg;
+    facts_.indexes[EmittedFacts::Cell{d->second.id(), 0}] = a.reg;
   }
   Slot twice;
   twice.reg = d->second;

@@ -179,47 +179,29 @@
 #include "tier/compiler.hpp"
 #include "tier/interval.hpp"
 #include "tier/patterns.hpp"
+#include "tier/region.hpp"
 
 namespace quorin::tier {
 
 using namespace asmjit;
 
-inline bool fitsInt32(std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+// The assembler's side of a block: its labels and its place in the code.
+struct BlockLabels {
+  Label label, checked, prologue;     // its start, past its checks, its way in from outside
+  // The prologue past its first check, and past both: a return point
+  // checks room first (a Return knows the room above it but not the
+  // entries below, which the callee may have taken), any other head the
+  // entries below first (a Call knows its caller's entries, not the room
+  // that the callee needs).
+  Label pastFirst, pastBoth;
+  Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
+  Label startExit;                    // the exit at its start (made when first asked for)
+  bool hasStartExit = false;
+  std::size_t place = 0;              // its place in the code (see layoutOrder)
+  BaseNode* mark = nullptr;           // its first label's node: its code goes after it
+};
 
-inline std::int64_t taggedOf(std::int64_t small) { return static_cast<std::int64_t>(static_cast<std::uint64_t>(small) << 1); }
-
-// The language instruction at a position (a fused form stands at its first
-// position for its first instruction; the others keep their own).
-inline Opcode opAt(const Instr* code, std::uint32_t p) { return languageOp(code[p].op); }
-
-inline bool isTransfer(Opcode op) {
-  return op == Opcode::Jump || op == Opcode::IfZero || op == Opcode::IfNegative || op == Opcode::Call ||
-         op == Opcode::Return;
-}
-
-// Whether the tier performs the instruction at `p` at all.
-bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p);
-
-// The result of an arithmetic instruction on two small Integers, as the
-// run loop computes it, when it is small too (floor division and its
-// remainder); false when it is not small or divides by zero, for the run
-// loop to do.
-bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out);
-
-// Calls `access` for each Retrieve, Store and ReadChar from `start` to
-// `end` in turn, with the address it takes when that is known at compile
-// time (a Push's, or a constant result of Pushes, followed through Dup,
-// Swap and arithmetic); entries from before `start` are not known.
-void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
-                   const std::function<void(Opcode, std::optional<std::int64_t>)>& access);
-
-// The resolved target of a transfer (the position after its Label), or
-// none.
-inline bool targetOf(const Instr* code, std::uint32_t p, std::uint32_t& target) {
-  if (code[p].arg == kUnresolved) return false;
-  target = static_cast<std::uint32_t>(code[p].arg);
-  return true;
-}
+struct Block : BlockShape, BlockFacts, BlockLabels {};
 
 struct Slot {
   bool isConst = false;
@@ -229,8 +211,9 @@ struct Slot {
   // The position (from the frame's base) whose memory holds the same
   // word, or kNoHome: written back there, it needs no store.
   std::int32_t home = INT32_MIN;
-  // The Integer of a small register lies in `range`: the whole small range, unless the instruction that computed it bounds it (a
-  // remainder or a quotient by a constant, a sum of bounded operands).
+  // The Integer of a small register lies in `range`: the whole small
+  // range, unless the instruction that computed it bounds it (a remainder
+  // or a quotient by a constant, a sum of bounded operands).
   Interval range = kSmallRange;
   // The Integer of a small register is a multiple of 2^lowZero (known on
   // the way taken by Push 2^k; Modulo; If Zero).
@@ -239,12 +222,6 @@ struct Slot {
 inline constexpr std::int32_t kNoHome = INT32_MIN;
 
 
-// The most entries a window holds.
-inline constexpr std::int32_t kMaxWindow = 6;
-// The most cells at constant addresses known from block to block.
-inline constexpr std::size_t kMaxKnownCells = 6;
-// The most room a head's prologue asks for beyond what the head needs.
-inline constexpr std::int32_t kMaxRoom = 256;
 
 // What a block knows, from the instructions it has emitted, besides its
 // window and the cells at constant addresses: of the heap's cells at
@@ -253,7 +230,7 @@ inline constexpr std::int32_t kMaxRoom = 256;
 // grows (a store past it raises it), so a bound once checked holds for
 // the rest of the block; a cell's value holds until a store that may be at
 // that cell.
-struct BlockFacts {
+struct EmittedFacts {
   // A cell: a constant one (base 0), or the Integer of a small register
   // (by its virtual id) plus an offset.
   using Cell = std::pair<std::uint32_t, std::int64_t>;
@@ -296,7 +273,7 @@ struct BlockFacts {
   // Bases standing for twice a small register (by its id), whose index is
   // that register's tagged word; the base itself is never written.
   std::unordered_map<std::uint32_t, x86::Gp> doubled;
-  void clear() { *this = BlockFacts{}; }
+  void clear() { *this = EmittedFacts{}; }
 };
 
 // A heap address: a constant cell, or a small register's Integer plus an
@@ -305,7 +282,7 @@ struct Address {
   bool constant = false;
   x86::Gp base;
   std::int64_t offset = 0;  // the cell itself when constant
-  BlockFacts::Cell cell() const { return {constant ? 0u : base.id(), offset}; }
+  EmittedFacts::Cell cell() const { return {constant ? 0u : base.id(), offset}; }
 };
 
 // The largest offset kept with a base (eight times a cell's offset is a
@@ -341,92 +318,6 @@ struct Stub {
   std::int32_t below = 0;  // sp goes to the real top minus this many entries
 };
 
-// A cell held in a register that a loop never changes, whose Integer plus
-// each offset in `offsets` is a cell below the readable length and at
-// or above `floor`, past the constant cells that the loop holds (see
-// cell_bounds.cpp).
-struct CellBound {
-  std::int64_t cell = 0;
-  Interval offsets;
-  std::int64_t floor = 0;
-};
-// More cells than the flat array can hold: eight bytes each, they fit the
-// address space. A cell's Integer plus an offset that lies below the
-// readable length lies below this.
-inline constexpr std::int64_t kMaxReadable = std::int64_t{1} << 60;
-
-// Positions known to exist (from `lo` up: base + 8 * lo >= stackBase) and
-// to fit (up to `hi`: base + 8 * hi <= stackEnd) at a point of a frame.
-struct Known {
-  std::int32_t lo = -(1 << 30);
-  std::int32_t hi = 1 << 30;
-  bool operator==(const Known&) const = default;
-};
-
-struct Block {
-  std::uint32_t start = 0, end = 0;
-  std::int32_t below = 0, above = 0;  // stack needs from its start
-  std::int32_t delta = 0;             // depth at its end minus at its start
-  std::vector<std::uint32_t> next;    // blocks that compiled flow goes on to
-  std::vector<std::uint32_t> preds;   // blocks of its frame that go on to it at its depth
-  bool head = false;
-  bool side = false;                  // entered from another frame through its side entry
-  std::uint32_t frame = 0;            // the head's start
-  bool framed = false;
-  std::int32_t depth = 0;             // at its start, from the frame's base
-  Known known;                        // after its checks
-  std::vector<bool> small;            // its window's entries known small, bottom first
-  std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
-  bool allCells = false;              // (while they are found: not reached yet)
-  bool limitSet = false;              // the store limit known not to be 0 at its start
-  // Cells below this lie below the readable length on every way into it
-  // (which holds whatever compiled code stores: it only grows).
-  std::int64_t readableCells = 0;
-  bool allBounds = false;             // (while they are found: not reached yet)
-  // A loop's entry inside its frame: a block that is not a head, that
-  // some of its preds come back to (it dominates them in the frame) and
-  // the rest (`entries`) go into. The ways in from `entries` make sure of
-  // what the loop's passes make of the heap before they go into it (the
-  // cells in registers `passCells`, the store limit `passLimit`, and the
-  // readable length that findReadableCells finds), so that a pass takes it as
-  // known and does not test it again. A loop head's preds before it (an
-  // outer loop's ways back) are `entries` too, which make sure of what the
-  // head's prologue does.
-  bool loopEntry = false;
-  std::vector<std::uint32_t> entries;
-  // A loop entry's or a head's loop, ascending: the blocks from its ways
-  // back, through their preds, to itself.
-  std::vector<std::uint32_t> body;
-  std::vector<std::int64_t> passCells;
-  bool passLimit = false;
-  // The Integers that each of its window's entries holds on every way in
-  // (bottom first; the whole small range: nothing known, not even small).
-  std::vector<Interval> ranges;
-  bool allRanges = false;             // (while they are found: not reached yet)
-  // The held cells of the loops it is in that bound the loops' loads
-  // (every way into a loop makes sure of them).
-  std::vector<CellBound> cellBounds;
-  // At a loop's entry or a loop head: the cells below this are those that
-  // the loop's loads at a counter plus a constant reach, from the lowest
-  // at or above 0 to the top of the counter's range (and its stores up to
-  // one cell past them). Every way into the loop makes sure that they lie
-  // below the readable length, so that no pass checks them.
-  std::int64_t passReadable = 0;
-  Label label, checked, prologue;     // its start, past its checks, its way in from outside
-  // The prologue past its first check, and past both: a return point
-  // checks room first (a Return knows the room above it but not the
-  // entries below, which the callee may have taken), any other head the
-  // entries below first (a Call knows its caller's entries, not the room
-  // that the callee needs).
-  Label pastFirst, pastBoth;
-  bool roomFirst = false;
-  Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
-  Label startExit;                    // the exit at its start (made when first asked for)
-  bool hasStartExit = false;
-  bool checks = false;                // some way in does not know its needs are met
-  std::size_t place = 0;              // its place in the code (see layoutOrder)
-  BaseNode* mark = nullptr;           // its first label's node: its code goes after it
-};
 
 // The Integers that an If's test leaves a register (by id; 0: none) on
 // one of its ways.
@@ -745,7 +636,7 @@ class RegionCompiler {
   // or written: read again, they are not loaded again. A store at a
   // computed address forgets them all.
   std::unordered_map<std::int64_t, Slot> knownCells_;
-  BlockFacts facts_;  // the rest of what the block knows
+  EmittedFacts facts_;  // the rest of what the block knows
   // What an If leaves for a block that it is the only way into: its window
   // entries with what is known of them, and the known cells.
   // The facts of the If's block about its window's registers go with them
@@ -756,7 +647,7 @@ class RegionCompiler {
   struct Carry {
     std::vector<Slot> window;
     std::unordered_map<std::int64_t, Slot> cells;
-    BlockFacts facts;
+    EmittedFacts facts;
     bool head = false;  // into a loop head, whose prologue makes sure of it
   };
   // The carries taken by loop heads, for their prologues.
