@@ -6,6 +6,7 @@
 #include <csignal>
 #include <stdexcept>
 #include <deque>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ bool contains(const Json& got, const Json& want) {
 
 class Server {
  public:
-  Server() : child_(setup(input_)) { input_.closeReader(); }
+  explicit Server(std::optional<std::size_t> memoryLimit = std::nullopt) : child_(setup(input_, memoryLimit)) {
+    input_.closeReader();
+  }
 
   void sendRaw(std::string_view bytes) { input_.send(bytes); }
   void send(const Json& message) { sendRaw(framed(message.dump())); }
@@ -93,15 +96,6 @@ class Server {
   }
   void closeInput() { input_.closeWriter(); }
   ChildProcess& child() { return child_; }
-
- private:
-  static ChildSetup setup(HeldPipe& input) {
-    ChildSetup s;
-    s.argv = {QUORIN_LSP_BINARY};
-    s.stdinFd = input.read;
-    return s;
-  }
-
   // The next framed message from the server, or null when none comes in time.
   Json next(int limitMs = kWaitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -121,6 +115,15 @@ class Server {
       if (left <= 0 || (!child_.running() && out.size() == read_)) return nullptr;
       child_.readOut(out.size() + 1, static_cast<int>(std::min<long>(left, 50)));
     }
+  }
+
+ private:
+  static ChildSetup setup(HeldPipe& input, std::optional<std::size_t> memoryLimit) {
+    ChildSetup s;
+    s.argv = {QUORIN_LSP_BINARY};
+    s.stdinFd = input.read;
+    s.memoryLimit = memoryLimit;
+    return s;
   }
 
   HeldPipe input_;
@@ -416,6 +419,36 @@ TEST(LspExchanges, TheServerEndsWhenItsClientDoes) {
     EXPECT_EQ(s.child().waitStatus(kWaitMs), 1);
     EXPECT_EQ(s.child().endingSignal(), 0);
   }
+}
+
+TEST(LspExchanges, ADocumentTooLargeForTheMemoryIsRefusedAndTheServerGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the memory limit";
+#endif
+  // 60 MB of text under a limit of 256 MiB: reading it is refused.
+  std::string text;
+  while (text.size() < 60'000'000) text += "Label l\n    Push 12345\n    Jump l\n";
+  Server s(256u << 20);
+  s.initialize();
+  s.open(text);
+  text = {};
+  // Refused as the frame is read (an error without an id) or as the text is
+  // analysed (a message for the user: a notification has no answer).
+  const Json refused = s.next();
+  if (refused.contains("error")) {
+    EXPECT_EQ(refused["error"]["code"], -32603) << refused.dump();
+    EXPECT_EQ(refused["error"]["message"], msg::kOutOfMemory);
+  } else {
+    EXPECT_EQ(refused["method"], "window/showMessage") << refused.dump();
+    EXPECT_EQ(refused["params"]["message"], msg::kNotificationOutOfMemory);
+  }
+  EXPECT_EQ(s.request("textDocument/hover", at(0, 1))["error"]["code"], -32602);
+  s.open("End\n");
+  EXPECT_EQ(s.request("textDocument/hover", at(0, 1))["result"]["contents"]["value"],
+            "`End`: ends the program (status 0) (needs nothing; stack effect 0)");
+  EXPECT_EQ(s.request("shutdown", nullptr)["result"], nullptr);
+  s.notify("exit", nullptr);
+  EXPECT_EQ(s.child().waitStatus(kWaitMs), 0);
 }
 
 TEST(LspExchanges, AHundredThousandLinesAreAnsweredInTime) {

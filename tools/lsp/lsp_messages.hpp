@@ -18,6 +18,8 @@ inline constexpr std::string_view kShutDown = "the server is shut down: only exi
 inline constexpr std::string_view kInvalidParams = "bad parameters: ";
 inline constexpr std::string_view kNotOpen = "the document is not open: ";
 inline constexpr std::string_view kOutOfMemory = "out of memory while answering; the request was dropped";
+inline constexpr std::string_view kNotificationOutOfMemory =
+    "out of memory: the document or change is too large for the memory available and was left out";
 inline constexpr std::string_view kInternal = "internal error: ";
 
 // Rename.

@@ -20,6 +20,7 @@
 #include "framing.hpp"
 #include "lsp_messages.hpp"
 #include "server.hpp"
+#include "tool_io.hpp"
 
 namespace {
 
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);  // a client that has gone is seen as a failed write
+  // Memory too small for a document ends a request with an error, not the
+  // process by the system's out-of-memory killer; GMP's failures end it
+  // with one line on standard error.
+  quorin::toolio::installMemoryReports(quorin::lsp::msg::kName, 1);
   quorin::lsp::Server server;
   quorin::lsp::FrameReader reader;
   std::string chunk(1 << 16, '\0');

@@ -29,6 +29,7 @@ constexpr int kSeverityError = 1;
 constexpr int kSeverityWarning = 2;
 constexpr int kTagUnnecessary = 1;
 constexpr int kHintType = 1;
+constexpr int kMessageError = 1;
 constexpr int kSymbolFunction = 12;
 constexpr int kSymbolKey = 20;
 constexpr int kCompletionFunction = 3;
@@ -142,6 +143,9 @@ std::vector<std::string> Server::handle(const Frame& frame, Clock::time_point no
   } catch (const Json::exception&) {
     out.push_back(errorResponse(nullptr, kParseError, msg::kParseError));
     return out;
+  } catch (const std::bad_alloc&) {
+    out.push_back(errorResponse(nullptr, kInternalError, msg::kOutOfMemory));
+    return out;
   }
   const bool hasId = message.is_object() && message.contains("id") &&
                      (message["id"].is_number_integer() || message["id"].is_string());
@@ -162,7 +166,9 @@ std::vector<std::string> Server::handle(const Frame& frame, Clock::time_point no
   } catch (const Json::exception& e) {
     if (hasId) out.push_back(errorResponse(id, kInvalidParams, std::string(msg::kInvalidParams) + e.what()));
   } catch (const std::bad_alloc&) {
+    // A notification has no answer: the user is told all the same.
     if (hasId) out.push_back(errorResponse(id, kInternalError, msg::kOutOfMemory));
+    else out.push_back(notification("window/showMessage", {{"type", kMessageError}, {"message", msg::kNotificationOutOfMemory}}));
   } catch (const std::exception& e) {
     if (hasId) out.push_back(errorResponse(id, kInternalError, std::string(msg::kInternal) + e.what()));
   }
@@ -299,7 +305,13 @@ void Server::open(const Json& params, std::vector<std::string>& out) {
   const std::string uri = member(td, "uri");
   documents_.insert_or_assign(uri, Document(member(td, "text").get<std::string>()));
   pending_.erase(uri);
-  out.push_back(publish(uri));
+  try {
+    out.push_back(publish(uri));
+  } catch (const std::bad_alloc&) {
+    documents_.erase(uri);  // too large to analyse: as if never opened
+    releaseMemory();
+    throw;
+  }
 }
 
 void Server::change(const Json& params, Clock::time_point now) {
