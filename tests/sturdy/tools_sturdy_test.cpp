@@ -375,7 +375,10 @@ const DebugFault kDebugFaults[] = {
     {"ListWithDevZero", {"-x", "{C}", "{P}"}, "list 0\nrun\n", "/dev/zero", 0, "   1: OutputChar    /dev/zero:2:1\n",
      "H\n"},
     // A command line has a bound: a longer one is skipped, in linear time.
-    {"EightMegabyteCommandLine", {"-x", "{C}", "{P}"}, std::string(8 << 20, 'x') + "\nrun\n", "", 0,
+    // ("{8MiB}" stands for eight megabytes of "x": made by the test that
+    // runs the case, so that the table itself stays small in every process
+    // the test runner forks.)
+    {"EightMegabyteCommandLine", {"-x", "{C}", "{P}"}, "{8MiB}\nrun\n", "", 0,
      "a command line is at most 4096 bytes: this one was skipped\n(qdb) run\n", "H\n"},
 };
 
@@ -391,7 +394,11 @@ TEST_P(DebugFaults, EndInOrder) {
   if (!f.sourceFile.empty()) map.files[0] = substituted(f.sourceFile, dir);
   writeFile(dir.file("h.qr.map"), srcmap::write(map));
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-  writeFile(dir.file("commands"), f.commands);
+  std::string commands = f.commands;
+  if (const std::size_t at = commands.find("{8MiB}"); at != std::string::npos) {
+    commands.replace(at, 6, std::string(std::size_t{8} << 20, 'x'));
+  }
+  writeFile(dir.file("commands"), commands);
   writeFile(dir.file("f.qr"), asmtext::assemble("Push 1\nSwap\nEnd\n").program);
   std::vector<std::string> argv{QUORIN_DEBUG_BINARY};
   for (const std::string& arg : f.args) argv.push_back(substituted(arg, dir));
