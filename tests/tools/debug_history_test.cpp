@@ -229,6 +229,29 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
   EXPECT_NE(d.err.find("(qdb) heap i\nheap: cells 0 to below 11 readable\n  10 (i): 2\n"), std::string::npos) << d.err;
 }
 
+// The README's off-by-one, word for word: the squares land one cell low,
+// and four commands find it.
+TEST(DebugLastWrite, TheSquaresOffByOneOfTheReadme) {
+  Workspace ws;
+  ws.write("squares.qasm", fixture("squares-off-by-one.qasm"));
+  ws.own("squares.qr");
+  ws.own("squares.qr.map");
+  testsupport::ChildSetup setup;
+  setup.argv = {QUORIN_ASM_BINARY, "-m", "-o", "squares.qr", "squares.qasm"};
+  setup.workingDirectory = ws.path("");
+  testsupport::ChildProcess assembler(setup);
+  assembler.readToEnd(kLimitMs);
+  ASSERT_EQ(assembler.waitStatus(kLimitMs), 0) << assembler.err();
+  const Ran d = session(ws, ws.path("squares.qr"), "run\nlast-write 3\nbreak squares.qasm:8 if i == 3\nrun\nquit\n");
+  EXPECT_EQ(d.out, "4 9 0\n");
+  EXPECT_EQ(d.err,
+            "(qdb) run\nThe program performed End at position 39 (status 0).\n"
+            "(qdb) last-write 3\ncell 3 has not been written in this run\n"
+            "(qdb) break squares.qasm:8 if i == 3\nBreakpoint 1 at position 12: Store  at squares.qasm:8:1 if i == 3\n"
+            "(qdb) run\nBreakpoint 1, position 12: Store  at squares.qasm:8:1\n  stack: [2 9]\n"
+            "(qdb) quit\n");
+}
+
 // The history of writes is bounded; a cell past the bound is said to be
 // beyond it, not merely unwritten.
 TEST(DebugLastWrite, TheHistoryIsCutWithAMessage) {
