@@ -3,6 +3,7 @@
 // a pseudo-terminal. Programs are assembled in the test; the fixtures under
 // debug/ are the README's examples.
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -715,6 +716,34 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   child.type("calls\n");
   waitFor(child, "calls in progress: none\n(qdb) ");
   quit(child);
+}
+
+// A second interrupt before the first could stop the run (the program
+// blocked on a full pipe) does not end the session: the run stops once the
+// write is done, and the session goes on; a third ends it.
+TEST(DebugCommands, InterruptsBeforeTheRunCanStop) {
+  Workspace ws;
+  const std::string program = ws.program("p.qr", "Label l\nPush 97\nOutputChar\nJump l\n");
+  for (const int interrupts : {2, 3}) {
+    SCOPED_TRACE(interrupts);
+    testsupport::ChildSetup setup;
+    setup.argv = {QUORIN_DEBUG_BINARY, "-x", ws.write("commands", "run\nquit\n"), program};
+    testsupport::ChildProcess child(setup);
+    ASSERT_TRUE(child.awaitFullPipe(kLimitMs));
+    for (int k = 0; k < interrupts; ++k) {
+      child.signal(SIGINT);
+      ASSERT_TRUE(child.awaitSignalTaken(SIGINT, kLimitMs));
+    }
+    child.readToEnd(kLimitMs);
+    if (interrupts == 2) {
+      EXPECT_EQ(child.waitStatus(kLimitMs), 0);
+      EXPECT_NE(child.err().find("Interrupted, position "), std::string::npos) << child.err();
+      EXPECT_NE(child.err().find("(qdb) quit\n"), std::string::npos) << child.err();
+    } else {
+      EXPECT_EQ(child.waitStatus(kLimitMs), 252);
+      EXPECT_EQ(child.err(), "(qdb) run\n" + std::string(debugger::msg::kInterruptedEnding));
+    }
+  }
 }
 
 // At a terminal the program reads what is typed while it runs, and the
