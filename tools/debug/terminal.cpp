@@ -55,7 +55,9 @@ class EditedCommands final : public CommandSource {
     ::el_set(editor_, EL_PROMPT, &EditedCommands::prompt);
     ::el_set(editor_, EL_HIST, ::history, history_);
     ::el_set(editor_, EL_GETCFN, &EditedCommands::readChar);
-    ::el_set(editor_, EL_ADDFN, "qdb-complete", "complete a command or a label", &EditedCommands::complete);
+    // The wide form keeps the names given (the narrow one copies them and
+    // never frees the copies).
+    ::el_wset(editor_, EL_ADDFN, L"qdb-complete", L"complete a command or a label", &EditedCommands::complete);
     ::el_set(editor_, EL_BIND, "^I", "qdb-complete", nullptr);
     ::el_source(editor_, nullptr);
   }
