@@ -319,11 +319,23 @@ class DebugJob extends Job {
     ui.debugPanel.classList.add('active');
     setEditable(editor, false);
     const first = breakpointLines(editor).map((line) => this.breakCommand(line)).filter(Boolean);
-    this.queue.push(...[...first, 'start'].map(loud), ...kViews.map(quiet));
+    // The views' commands, asked after each stop: `heap 0 40` typed below
+    // the buttons becomes the heap view's from then on.
+    this.views = new Map(kViews.map((v) => [v, v]));
+    this.queue.push(...[...first, 'start'].map(loud), ...this.viewCommands());
   }
 
   get interactive() {
     return !this.replay && super.interactive;
+  }
+
+  viewCommands() {
+    return [...this.views.values()].map(quiet);
+  }
+
+  // A resume and the views after it.
+  resume(command) {
+    this.send([loud(command), ...this.viewCommands()]);
   }
 
   breakCommand(line) {
@@ -433,6 +445,7 @@ class DebugJob extends Job {
     const command = sent.text;
     const word = command.split(' ')[0];
     if (kViews.includes(word)) {
+      if (!sent.quiet) this.views.set(word, command);
       ui[word].textContent = said;
       return;
     }
@@ -507,12 +520,13 @@ ui.run.onclick = () => begin(RunJob);
 ui.debug.onclick = () => begin(DebugJob);
 ui.stop.onclick = () => job?.stop();
 for (const [button, command] of [[ui.step, 'step'], [ui.next, 'next'], [ui.continue, 'continue'], [ui.finish, 'finish']])
-  button.onclick = () => job?.debugging && job.send([loud(command), ...kViews.map(quiet)]);
+  button.onclick = () => job?.debugging && job.resume(command);
 ui.command.onkeydown = (e) => {
   if (e.key !== 'Enter' || !job?.debugging || ui.command.value.trim() === '') return;
   const c = ui.command.value.trim();
   ui.command.value = '';
-  job.send(kResumes.has(c.split(' ')[0]) ? [loud(c), ...kViews.map(quiet)] : [loud(c)]);
+  if (kResumes.has(c.split(' ')[0])) job.resume(c);
+  else job.send([loud(c)]);
 };
 ui.stdin.onkeydown = (e) => {
   if (e.key === 'Enter') {

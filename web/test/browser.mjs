@@ -317,8 +317,14 @@ async function debugSession(server, pictured) {
   assert.deepEqual(await stackEntries(page), ['5', '0', 'failed (raises "divide by zero" when needed)']);
   assert.match(await text(page, 'calls'), /#0 position 12 in sub, called at position 5 \(program\.qasm:6:1\)/);
   if (pictured) await page.screenshot({ path: pictured });
+  // A heap command typed below the buttons is the heap view's from then on.
+  await page.type('#command', 'heap 3 3');
+  await page.keyboard.press('Enter');
+  await idle();
+  assert.equal(await text(page, 'heap'), 'heap: cells 0 to below 4 readable\n  3: 42\n');
   await page.click('#next');
   await idle();
+  assert.equal(await text(page, 'heap'), 'heap: cells 0 to below 4 readable\n  3: 42\n');
   assert.equal(await current(), 'Return');
   await page.click('#continue');
   await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout: 20000 });
