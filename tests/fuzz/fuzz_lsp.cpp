@@ -24,7 +24,7 @@ std::string body(const Json& message) { return message.dump(-1, ' ', false, Json
 const char* const kMethods[] = {
     "textDocument/definition", "textDocument/references", "textDocument/prepareRename", "textDocument/rename",
     "textDocument/hover",      "textDocument/completion", "textDocument/documentSymbol", "textDocument/codeAction",
-    "textDocument/inlayHint",  "textDocument/didChange",
+    "textDocument/inlayHint",  "textDocument/documentHighlight", "textDocument/didChange",
 };
 
 }  // namespace

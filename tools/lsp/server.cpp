@@ -30,6 +30,8 @@ constexpr int kSeverityWarning = 2;
 constexpr int kTagUnnecessary = 1;
 constexpr int kHintType = 1;
 constexpr int kMessageError = 1;
+constexpr int kHighlightRead = 2;
+constexpr int kHighlightWrite = 3;
 constexpr int kSymbolFunction = 12;
 constexpr int kSymbolKey = 20;
 constexpr int kCompletionFunction = 3;
@@ -211,6 +213,7 @@ Json Server::dispatch(const std::string& method, const Json& params, bool reques
   }
   if (method == "textDocument/definition") return definition(params);
   if (method == "textDocument/references") return references(params);
+  if (method == "textDocument/documentHighlight") return highlights(params);
   if (method == "textDocument/prepareRename") return prepareRename(params);
   if (method == "textDocument/rename") return rename(params);
   if (method == "textDocument/hover") return hover(params);
@@ -245,6 +248,7 @@ Json Server::initialize(const Json& params) {
       {"textDocumentSync", {{"openClose", true}, {"change", kSyncFull}, {"save", false}}},
       {"definitionProvider", true},
       {"referencesProvider", true},
+      {"documentHighlightProvider", true},
       {"renameProvider", {{"prepareProvider", true}}},
       {"hoverProvider", true},
       {"completionProvider", {{"triggerCharacters", Json::array({" "})}}},
@@ -397,6 +401,16 @@ Json Server::references(const Json& params) {
     declarations = params["context"]["includeDeclaration"].get<bool>();
   for (const auto* m : mentions(*p.doc, at->key))
     if (declarations || !m->definition) out.push_back(location(*p.doc, p.uri, m->span));
+  return out;
+}
+
+Json Server::highlights(const Json& params) {
+  const Place p = place(params);
+  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  Json out = Json::array();
+  if (!at) return out;
+  for (const auto* m : mentions(*p.doc, at->key))
+    out.push_back({{"range", range(*p.doc, m->span)}, {"kind", m->definition ? kHighlightWrite : kHighlightRead}});
   return out;
 }
 

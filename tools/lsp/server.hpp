@@ -53,6 +53,7 @@ class Server {
   void change(const Json& params, Clock::time_point now);
   Json definition(const Json& params);
   Json references(const Json& params);
+  Json highlights(const Json& params);
   Json prepareRename(const Json& params);
   Json rename(const Json& params);
   Json hover(const Json& params);
