@@ -416,6 +416,8 @@ TEST(DebugCommandLine, ABadCommandLineIsStatusTwo) {
       {{"--frob", "a.qr"}, "quorin-debug: --frob: unknown option\n"},
       {{"--batch", "--trace", "a.qr"}, "quorin-debug: --batch, --trace and -x exclude each other\n"},
       {{"--trace", "--limit", "0", "a.qr"}, "quorin-debug: --limit needs a positive number\n"},
+      {{"--limit", "3", "a.qr"}, "quorin-debug: --limit needs --trace (it bounds the traced run)\n"},
+      {{"--batch", "--limit", "3", "a.qr"}, "quorin-debug: --limit needs --trace (it bounds the traced run)\n"},
       {{"-x", "/no/such/commands", "a.qr"}, "quorin-debug: cannot open /no/such/commands: No such file or directory\n"},
       {{"-i"}, "quorin-debug: -i: needs a value\n"},
   };
@@ -429,6 +431,17 @@ TEST(DebugCommandLine, ABadCommandLineIsStatusTwo) {
   const Ran help = debug({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: quorin-debug ", 0), 0u);
+}
+
+// Every companion answers --version alike, with quorin's banner.
+TEST(DebugCommandLine, VersionIsTheSameInEveryCompanion) {
+  for (const char* tool : {QUORIN_ASM_BINARY, QUORIN_DIS_BINARY, QUORIN_DEBUG_BINARY}) {
+    SCOPED_TRACE(tool);
+    const Ran r = run(tool, {"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(msg::kBanner) + "\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(DebugCommandLine, AProgramThatDoesNotOpenFailsAsUnderQuorin) {

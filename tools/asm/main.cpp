@@ -51,6 +51,7 @@ int help() {
                "  -Werror, --werror\n"
                "                   treat warnings as errors: report them, write nothing, exit 2\n"
                "  -h, --help       show this help\n"
+               "  --version        show the version\n"
                "\n"
                "Errors are reported as FILE:LINE:COLUMN: message; the exit status is then 2.\n"
                "Warnings (a jump to a label no Label defines, a label defined twice, a last\n"

@@ -79,6 +79,7 @@ inline constexpr std::string_view kOptionsHelp =
     "  -m, --map[=]MAP     the source map (default: PROGRAM.map when present)\n"
     "  --no-map            read no source map\n"
     "  -h, --help          show this help\n"
+    "  --version           show the version\n"
     "\n"
     "Commands are read from the terminal (or -x FILE), never from standard input,\n"
     "which stays the program's. Type 'help' at the (qdb) prompt. See quorin-debug(1).\n";

@@ -58,6 +58,7 @@ int help() {
                "                   it is there): assembly names for labels, assembly lines\n"
                "  --no-map         do not read a source map\n"
                "  -h, --help       show this help\n"
+               "  --version        show the version\n"
                "\n"
                "Exit status: 0 the whole text decodes, 1 decoding stops early (the reason is\n"
                "on standard error and at the end of the listing), 2 an unreadable file.\n"
