@@ -85,17 +85,18 @@ void History::recordWrite(const VMState& s, std::uint64_t address, std::uint32_t
 
 Write* History::writeAt(std::uint64_t address, bool create) {
   if (address < kMostWrites) {
-    if (address < lowWritten_.size() && lowWritten_[address]) return &lowWrites_[address];
+    const auto a = static_cast<std::size_t>(address);
+    if (a < lowWritten_.size() && lowWritten_[a]) return &lowWrites_[a];
     if (!create) return nullptr;
     if (writeCount_ >= kMostWrites) return nullptr;
-    if (address >= lowWrites_.size()) {
-      const std::size_t size = std::min<std::size_t>(kMostWrites, std::max<std::size_t>(address + 1, 2 * lowWrites_.size()));
+    if (a >= lowWrites_.size()) {
+      const std::size_t size = std::min<std::size_t>(kMostWrites, std::max<std::size_t>(a + 1, 2 * lowWrites_.size()));
       lowWrites_.resize(size);
       lowWritten_.resize(size, false);
     }
-    lowWritten_[address] = true;
+    lowWritten_[a] = true;
     ++writeCount_;
-    return &lowWrites_[address];
+    return &lowWrites_[a];
   }
   const auto found = writes_.find(address);
   if (found != writes_.end()) return &found->second;
