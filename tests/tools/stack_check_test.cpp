@@ -339,6 +339,35 @@ TEST(StackCheck, RandomProgramsWalkedAtRandomNeverContradictIt) {
   EXPECT_GT(checkedFaults, walks / 20);
 }
 
+// The checker follows a large file whole, and gives up (saying nothing of
+// the flow) on one whose code many subroutines share, rather than follow
+// it once for each of them.
+TEST(StackCheck, LargeFlowsEndInBoundedWork) {
+  std::string calls, bodies, shared;
+  for (int f = 0; f < 400; ++f) {
+    const std::string name = std::to_string(f);
+    calls.append("Push 1\nCall f").append(name).append("\nDiscard\n");
+    bodies.append("Label f").append(name).append("\nDup\nInfix Plus\nReturn\n");
+    shared.append("Label f").append(name).append("\nJump common\n");
+  }
+  std::string common = "Label common\n";
+  for (int k = 0; k < 2000; ++k) common += "Dup\nDiscard\n";
+  common += "Return\n";
+
+  const Assembly whole = assemble(calls + "End\n" + bodies);
+  const StackCheck followed = checkStack(whole);
+  EXPECT_TRUE(followed.complete);
+  EXPECT_TRUE(followed.warnings.empty()) << describe(followed.warnings);
+  EXPECT_EQ(followed.depths.size(), whole.statements.size());
+
+  const Assembly many = assemble(calls + "End\n" + shared + common + "Label spare\nEnd\n");
+  const StackCheck givenUp = checkStack(many);
+  EXPECT_FALSE(givenUp.complete);
+  EXPECT_TRUE(givenUp.depths.empty());
+  ASSERT_EQ(givenUp.warnings.size(), 1u) << describe(givenUp.warnings);
+  EXPECT_EQ(givenUp.warnings[0].message, neverNamed("spare"));
+}
+
 std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
