@@ -340,6 +340,12 @@ std::string substituted(std::string arg, const TempDir& dir) {
   return arg;
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
 const DebugFault kDebugFaults[] = {
     // A command line of white space other than blanks and tabs is empty.
     {"VerticalTabLine", {"-x", "{C}", "{P}"}, "\v\nquit\n", "", 0, "(qdb) \\x0b\n(qdb) quit\n", ""},
@@ -374,6 +380,11 @@ const DebugFault kDebugFaults[] = {
      "H\n"},
     {"ListWithDevZero", {"-x", "{C}", "{P}"}, "list 0\nrun\n", "/dev/zero", 0, "   1: OutputChar    /dev/zero:2:1\n",
      "H\n"},
+    // A 600 MB file of one line: only its first 16 MiB are read, under the
+    // 512 MiB limit, and a view shows the line's first 200 bytes.
+    {"ListWithAHugeFile", {"-x", "{C}", "{P}"}, "list 0\nrun\n", "{DIR}huge", 0,
+     "   0: Push 72    {DIR}huge:1:1  | " + repeated("\\x00", 200) + " ...\n   1: OutputChar    {DIR}huge:2:1\n",
+     "H\n"},
     // A command line has a bound: a longer one is skipped, in linear time.
     // ("{8MiB}" stands for eight megabytes of "x": made by the test that
     // runs the case, so that the table itself stays small in every process
@@ -394,6 +405,7 @@ TEST_P(DebugFaults, EndInOrder) {
   if (!f.sourceFile.empty()) map.files[0] = substituted(f.sourceFile, dir);
   writeFile(dir.file("h.qr.map"), srcmap::write(map));
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  if (f.sourceFile == "{DIR}huge") sparseZeros(dir.file("huge"), kSixHundredMB);
   std::string commands = f.commands;
   if (const std::size_t at = commands.find("{8MiB}"); at != std::string::npos) {
     commands.replace(at, 6, std::string(std::size_t{8} << 20, 'x'));

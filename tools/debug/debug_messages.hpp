@@ -31,6 +31,8 @@ inline constexpr std::uint64_t kHeapMostShown = 1000;
 inline constexpr std::uint64_t kMostReplayed = 500'000'000;
 // The most of an assembly file that is read to show its lines.
 inline constexpr std::size_t kSourceMost = std::size_t{16} << 20;
+// The most of an assembly line that a view shows, and what follows it then.
+inline constexpr std::size_t kSourceLineShown = 200;
 // The longest command line read; a longer one is skipped with a message.
 inline constexpr std::size_t kCommandLineMost = 4096;
 
@@ -189,6 +191,7 @@ inline constexpr std::string_view kPendingRetrieve = "Retrieve at ";
 inline constexpr std::string_view kPendingLine = "the number of a ReadNum line";
 inline constexpr std::string_view kPendingDeeper = "pending (...)";
 inline constexpr std::string_view kNoSign = "(no sign)";
+inline constexpr std::string_view kCutShort = " ...";
 inline constexpr std::string_view kCutOffLabel = "(cut off)";
 
 // The report after a failure.

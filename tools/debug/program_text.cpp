@@ -229,6 +229,8 @@ std::optional<std::string> ProgramText::sourceLine(std::uint32_t position) const
   const std::string& line = lines[at->line - 1];
   const std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos) return std::string();
+  // A line is shown up to a bound: a file of one endless line shows its start.
+  if (line.size() - start > kSourceLineShown) return line.substr(start, kSourceLineShown) + std::string(msg::kCutShort);
   return line.substr(start);
 }
 
