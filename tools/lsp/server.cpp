@@ -274,7 +274,7 @@ Server::Place Server::place(const Json& params) {
   const Json& pos = member(params, "position");
   const int line = member(pos, "line").get<int>() + 1;
   const int column = doc.column(line, member(pos, "character").get<int>(), encoding_);
-  return {&doc, textDocument["uri"], line, column};
+  return {&doc, textDocument["uri"], line, column, doc.labelAt(line, column)};
 }
 
 Json Server::position(Document& doc, int line, int column) const {
@@ -384,7 +384,7 @@ std::vector<const asmtext::LabelMention*> Server::mentions(Document& doc, const 
 
 Json Server::definition(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  const asmtext::LabelMention* const at = p.label;
   if (!at) return nullptr;
   for (const auto* m : mentions(*p.doc, at->key))
     if (m->definition) return location(*p.doc, p.uri, m->span);  // the first Label is the one that counts
@@ -393,7 +393,7 @@ Json Server::definition(const Json& params) {
 
 Json Server::references(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  const asmtext::LabelMention* const at = p.label;
   Json out = Json::array();
   if (!at) return out;
   bool declarations = true;
@@ -406,7 +406,7 @@ Json Server::references(const Json& params) {
 
 Json Server::highlights(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  const asmtext::LabelMention* const at = p.label;
   Json out = Json::array();
   if (!at) return out;
   for (const auto* m : mentions(*p.doc, at->key))
@@ -416,7 +416,7 @@ Json Server::highlights(const Json& params) {
 
 Json Server::prepareRename(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  const asmtext::LabelMention* const at = p.label;
   if (!at) throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
   return {{"range", range(*p.doc, at->span)}, {"placeholder", at->written}};
 }
@@ -424,7 +424,7 @@ Json Server::prepareRename(const Json& params) {
 Json Server::rename(const Json& params) {
   const Place p = place(params);
   const std::string name = member(params, "newName");
-  const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column);
+  const asmtext::LabelMention* const at = p.label;
   if (!at) throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
   if (!asmtext::isBareName(name))
     throw RpcError{kRequestFailed, std::string(msg::kRenameInvalid) + name + std::string(msg::kRenameInvalidWhy)};
@@ -441,7 +441,7 @@ Json Server::hover(const Json& params) {
   const Place p = place(params);
   std::string value;
   asmtext::Span span;
-  if (const asmtext::LabelMention* at = p.doc->labelAt(p.line, p.column)) {
+  if (const asmtext::LabelMention* at = p.label) {
     std::size_t transfers = 0;
     std::vector<int> definedAt;
     for (const auto* m : mentions(*p.doc, at->key)) {

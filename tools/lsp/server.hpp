@@ -44,6 +44,7 @@ class Server {
     std::string uri;
     int line;    // from 1
     int column;  // byte column from 1
+    const asmtext::LabelMention* label;  // the label named there, if any
   };
 
   Json dispatch(const std::string& method, const Json& params, bool request, Clock::time_point now,
