@@ -314,6 +314,7 @@ class DebugJob extends Job {
     this.numbers = new Map();   // breakpoint line -> the debugger's number
     this.replay = this.channel === null;
     this.history = [];
+    this.runs = 0;
     ui.console.textContent = '';
     for (const view of kViews) ui[view].textContent = '';
     ui.debugPanel.classList.add('active');
@@ -378,6 +379,7 @@ class DebugJob extends Job {
     this.history.push(...this.queue);
     this.queue = [];
     this.replies = 0;
+    this.runs = 0;
     this.idle = false;
     this.showIdle();
     this.screen = new Screen(ui.output);
@@ -405,6 +407,7 @@ class DebugJob extends Job {
       const command = k === 0 ? undefined : this.history[k - 1];
       if (k === 0 && this.replayed > 0) return;
       if (k === 0 || k > this.replayed) this.reply(command, reply);
+      if (k < this.history.length) this.beforeCommand(this.history[k]);
       if (k === this.history.length) this.idle = true;
       if (this.idle && this.finished) this.finish();
       return;
@@ -412,6 +415,12 @@ class DebugJob extends Job {
     this.reply(this.awaiting, reply);
     this.idle = true;
     this.pump();
+  }
+
+  // A run begun again (run, start) writes its output afresh.
+  beforeCommand(sent) {
+    if (!/^(run|start)$/.test(sent.text.split(' ')[0])) return;
+    if (this.runs++ > 0) this.screen = new Screen(ui.output);
   }
 
   pump() {
@@ -426,6 +435,7 @@ class DebugJob extends Job {
     this.idle = false;
     this.showIdle();
     this.awaiting = this.queue.shift();
+    this.beforeCommand(this.awaiting);
     this.channel.answer(new TextEncoder().encode(this.awaiting.text + '\n'));
     if (!this.finished) ui.status.textContent = 'running…';
   }
@@ -521,6 +531,14 @@ ui.debug.onclick = () => begin(DebugJob);
 ui.stop.onclick = () => job?.stop();
 for (const [button, command] of [[ui.step, 'step'], [ui.next, 'next'], [ui.continue, 'continue'], [ui.finish, 'finish']])
   button.onclick = () => job?.debugging && job.resume(command);
+// The debugger's keys, as in the browsers' own: F8 continues, F10 steps
+// over, F11 steps, Shift-F11 finishes the call.
+document.addEventListener('keydown', (e) => {
+  const button = { F8: ui.continue, F10: ui.next, F11: e.shiftKey ? ui.finish : ui.step }[e.key];
+  if (!button || !job?.debugging) return;
+  e.preventDefault();
+  if (!button.disabled) button.click();
+});
 ui.command.onkeydown = (e) => {
   if (e.key !== 'Enter' || !job?.debugging || ui.command.value.trim() === '') return;
   const c = ui.command.value.trim();

@@ -322,7 +322,7 @@ async function debugSession(server, pictured) {
   await page.keyboard.press('Enter');
   await idle();
   assert.equal(await text(page, 'heap'), 'heap: cells 0 to below 4 readable\n  3: 42\n');
-  await page.click('#next');
+  await page.keyboard.press('F10');  // Step over
   await idle();
   assert.equal(await text(page, 'heap'), 'heap: cells 0 to below 4 readable\n  3: 42\n');
   assert.equal(await current(), 'Return');
@@ -357,6 +357,30 @@ await check('debugger: a raw program file, its lines from the decoder', async ()
   assert.equal(await text(page, 'status'), 'exited with status 0');
   await page.close();
 });
+// A run begun again in the session (run typed) writes its output afresh.
+for (const [how, server] of [['isolated', isolatedServer], ['not isolated', plainServer]]) {
+  await check(`debugger: run again, the output written afresh (${how})`, async () => {
+    const page = await open(asmLink('print "a"\nPush 1\nDiscard\nEnd\n'), server);
+    const boxes = await page.$$('.cm-breakpoint-gutter .cm-gutterElement:not([style*="hidden"])');
+    await boxes[1].click();
+    await page.click('#debug');
+    const idle = () => page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 20000 });
+    await idle();
+    await page.keyboard.press('F8');  // Continue
+    await idle();
+    assert.equal(await text(page, 'output'), 'a');
+    await page.type('#command', 'run');
+    await page.keyboard.press('Enter');
+    await idle();
+    assert.match(await text(page, 'console'), /\(qdb\) run\n[^]*Breakpoint 1, position 2: Push 1/);
+    assert.equal(await text(page, 'output'), 'a');
+    await page.click('#continue');
+    await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout: 20000 });
+    assert.equal(await text(page, 'output'), 'a');
+    assert.equal(await text(page, 'status'), 'exited with status 0');
+    await page.close();
+  });
+}
 await check('debugger: breakpoint, steps and the stack view (cross-origin isolated)', () => debugSession(isolatedServer, screenshot));
 await check('debugger: the same on a page that is not isolated (each step replayed)', () => debugSession(plainServer));
 
