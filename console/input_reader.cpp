@@ -1,11 +1,11 @@
 #include "console/input_reader.hpp"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "base/descriptor_write.hpp"
 #include "base/fatal.hpp"
 #include "base/messages.hpp"
 
@@ -14,19 +14,6 @@ namespace quorin {
 InputReader::InputReader(StreamRecord record, ReadRequest request)
     : record_(record), request_(request) {}
 
-namespace {
-
-// Waits until `fd` has input or its end; false if even that is refused.
-bool awaitInput(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  for (;;) {
-    if (::poll(&p, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-}  // namespace
-
 // A descriptor left non-blocking by whoever started the process still waits
 // for input, as a request on a blocking one would.
 ssize_t InputReader::defaultRequest(int fd, void* into, std::size_t room) {
@@ -34,7 +21,7 @@ ssize_t InputReader::defaultRequest(int fd, void* into, std::size_t room) {
     const ssize_t n = ::read(fd, into, room);
     if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
     const int err = errno;
-    if (!awaitInput(fd)) {
+    if (!awaitReadable(fd)) {
       errno = err;
       return -1;
     }
