@@ -16,6 +16,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import os from 'node:os';
+
+// How long one workload's page may take (its runs and the warm-up).
+const kPageLimitSeconds = 600;
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
@@ -59,9 +63,23 @@ function pageRun(job, port) {
     const q = new URLSearchParams({ program: job.program, runs: String(opt.runs), warmup: opt.cold ? '0' : '1' });
     if (job.input) q.set('input', job.input);
     pending = resolve;
-    const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--user-data-dir=' + path.join(opt.work, 'chromium-profile')];
+    // A profile of its own: a browser left running with another would be
+    // handed the page instead.
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quorin-bench-chromium-'));
+    const flags = ['--headless=new', '--disable-gpu', '--no-first-run', '--user-data-dir=' + profile];
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
     browser = spawn(opt.chromium, [...flags, `http://127.0.0.1:${port}/page.html?${q}`], { stdio: 'ignore' });
+    const timer = setTimeout(() => {
+      if (pending === resolve) {
+        pending = null;
+        if (browser) browser.kill();
+        resolve({ error: `no result after ${kPageLimitSeconds} s` });
+      }
+    }, kPageLimitSeconds * 1000);
+    browser.on('exit', () => {
+      clearTimeout(timer);
+      fs.rmSync(profile, { recursive: true, force: true });
+    });
   });
 }
 
