@@ -6,7 +6,7 @@
 #
 #   streams.sh NATIVE_QUORIN WASM_QUORIN QUORIN_ASM EXAMPLES_DIR
 set -uo pipefail
-native=$1 wasm=$2 asm=$3 examples=$4
+native=$(realpath "$1") wasm=$(realpath "$2") asm=$(realpath "$3") examples=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$asm" -o "$work/hello.qr" "$examples/hello.qasm" && "$asm" -o "$work/reverse.qr" "$examples/reverse.qasm" || exit 2
@@ -37,5 +37,19 @@ row "input closed" reverse.qr '<&-'
 row "input from /dev/null" reverse.qr '</dev/null'
 row "output and error closed" hello.qr '>&- 2>&-'
 row "error closed, input closed" reverse.qr '<&- 2>&-'
+# At a terminal (a pseudo-terminal of script's): the streams are line
+# buffered, and the end of input typed (^D) is reported with that buffering.
+if command -v script >/dev/null 2>&1; then
+  for q in native wasm; do
+    (sleep 1; printf '\004') | (cd "$work" && timeout 30 script -qec "${!q} reverse.qr" /dev/null) >"$work/$q.tty"
+  done
+  if cmp -s "$work/native.tty" "$work/wasm.tty" && grep -q 'buffering=line' "$work/native.tty"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL input at a terminal, then its end"
+    diff <(od -c "$work/native.tty") <(od -c "$work/wasm.tty") | head -10
+  fi
+fi
 echo "$passed passed, $failed failed"
 [ $failed = 0 ]

@@ -1,7 +1,7 @@
 # The interrupt signal stops an endless loop: the interpreter's name,
 # ": interrupted" and a line feed on standard error, status 252; the
 # output written before it stays.
-#! interrupt 400
+#! interrupt 1000
 #! stdout "."
 #! stderr "quorin: interrupted\n"
 #! status 252
