@@ -230,7 +230,8 @@ std::vector<std::string> labels(const Json& result) {
 TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
   Server s;
   s.initialize();
-  s.open("Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \nJump later\nLabel \nPush 7; OutputNum; Infix \n");
+  const std::string text = "Label top\nCall \n  Infix \nIf Zero \nIf \n  Pu\nPush \nJump later\nLabel \nPush 7; OutputNum; Infix \n";
+  s.open(text);
   struct Case {
     int line, character;
     std::vector<std::string> want;  // all of them, in order; or, with `some`, among them
@@ -259,6 +260,10 @@ TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
       EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << "line " << c.line << ": " << w;
   }
   // Hover finds the statement under the cursor among those of its line.
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", text + "cell total 3\nPush total; Push 7\n"}}}}});
+  EXPECT_EQ(s.request("textDocument/hover", at(11, 7))["result"]["contents"]["value"],
+            "`total`: the address of a cell (cell), `3` = `0x3` = `'\\x03'`");
   EXPECT_EQ(s.request("textDocument/hover", at(9, 10))["result"]["contents"]["value"],
             "`OutputNum`: pops a value and writes it in decimal (needs 1 value; stack effect -1)");
 }

@@ -300,6 +300,7 @@ class Assembler {
     out.errors = std::move(errors_);
     out.statements = std::move(statements_);
     out.labels = std::move(labels_);
+    out.names = namedValues();
     std::sort(warnings_.begin(), warnings_.end(),
               [](const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
     out.warnings = std::move(warnings_);
@@ -311,7 +312,6 @@ class Assembler {
       if (!p.bareLabel.empty()) out.program += labelLiteral(bareLabelString(p.bareLabel));
     }
     for (const std::string& name : bareOrder_) out.bareLabels.push_back({name, bareLabelString(name)});
-    out.names = namedValues();
     return out;
   }
 

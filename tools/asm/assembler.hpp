@@ -118,7 +118,8 @@ struct Assembly {
   std::vector<Diagnostic> warnings;
   std::vector<Origin> origins;   // in increasing order of offset
   std::vector<BareLabel> bareLabels;  // in order of first appearance
-  // The names of `cell` and `const` lines, in the order of the text.
+  // The names of `cell` and `const` lines, in the order of the text; kept,
+  // as the statements below, when other lines have errors.
   std::vector<srcmap::NamedValue> names;
   // Every line that assembled, and every label its lines name, in the order
   // of the text; kept when other lines have errors.

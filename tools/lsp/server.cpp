@@ -469,6 +469,11 @@ Json Server::hover(const Json& params) {
     } else if (covers(s->argument, p.line, p.column) && !s->value.empty()) {
       span = s->argument;
       value = numberHover(s->value);
+      // A name given by cell or const: what it names first.
+      const std::string_view written = p.doc->line(p.line).substr(static_cast<std::size_t>(span.column - 1),
+                                                                  static_cast<std::size_t>(span.length));
+      for (const auto& n : p.doc->assembly().names)
+        if (n.name == written) value = "`" + n.name + "`: " + std::string(n.cell ? msg::kNamedCell : msg::kNamedConstant) + value;
     }
   }
   if (value.empty()) return nullptr;
