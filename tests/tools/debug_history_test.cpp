@@ -195,22 +195,19 @@ TEST(DebugGoingBack, TheRunMadeAgainReadsTheSameInput) {
 // breakpoint stops at the one iteration that matters.
 TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
   Workspace ws;
-  ws.write("fill.qasm",
-           "cell i 10\n"
-           "Push i; Push 0; Store\n"
-           "Label loop\n"
-           "Push i; Retrieve; Push 7; Store        # meant: cell i + 1\n"
-           "Push i; Push i; Retrieve; Push 1; Infix Plus; Store\n"
-           "Push i; Retrieve; Push 3; Infix Minus; If Negative loop\n"
-           "End\n");
-  ws.own("fill.qr");
-  ws.own("fill.qr.map");
-  const Ran a = run(QUORIN_ASM_BINARY, {"-m", "-o", ws.path("fill.qr"), ws.path("fill.qasm")});
-  ASSERT_EQ(a.status, 0) << a.err;
-  const Ran d = session(ws, ws.path("fill.qr"),
+  const std::string assembly =
+      "cell i 10\n"
+      "Push i; Push 0; Store\n"
+      "Label loop\n"
+      "Push i; Retrieve; Push 7; Store        # meant: cell i + 1\n"
+      "Push i; Push i; Retrieve; Push 1; Infix Plus; Store\n"
+      "Push i; Retrieve; Push 3; Infix Minus; If Negative loop\n"
+      "End\n";
+  const std::string program = assembleWithMap(ws, "fill.qasm", "fill.qr", assembly);
+  const Ran d = session(ws, program,
                         "last-write 0\nrun\nlast-write 0\nlast-write 3\nlast-write i\nlast-write x\n"
                         "break 7 if i == 2\nrun\nprint i\nprint top[1]\nprint heap[i]\nlast-write 2\nwatch i\nheap i\nquit\n");
-  const std::string fill = ws.path("fill.qasm");
+  const std::string fill = "fill.qasm";
   EXPECT_NE(d.err.find("(qdb) last-write 0\ncell 0 has not been written in this run\n"), std::string::npos) << d.err;
   // Storing cell 10 made cells 0 to 9 hold 0: the first write to cell 0
   // replaced that 0.
@@ -239,16 +236,8 @@ TEST(DebugLastWrite, TheLastStoreToACellAndWhatItReplaced) {
 // and four commands find it.
 TEST(DebugLastWrite, TheSquaresOffByOneOfTheReadme) {
   Workspace ws;
-  ws.write("squares.qasm", fixture("squares-off-by-one.qasm"));
-  ws.own("squares.qr");
-  ws.own("squares.qr.map");
-  testsupport::ChildSetup setup;
-  setup.argv = {QUORIN_ASM_BINARY, "-m", "-o", "squares.qr", "squares.qasm"};
-  setup.workingDirectory = ws.path("");
-  testsupport::ChildProcess assembler(setup);
-  assembler.readToEnd(kLimitMs);
-  ASSERT_EQ(assembler.waitStatus(kLimitMs), 0) << assembler.err();
-  const Ran d = session(ws, ws.path("squares.qr"), "run\nlast-write 3\nbreak squares.qasm:8 if i == 3\nrun\nquit\n");
+  const std::string program = assembleWithMap(ws, "squares.qasm", "squares.qr", fixture("squares-off-by-one.qasm"));
+  const Ran d = session(ws, program, "run\nlast-write 3\nbreak squares.qasm:8 if i == 3\nrun\nquit\n");
   EXPECT_EQ(d.out, "4 9 0\n");
   EXPECT_EQ(d.err,
             "(qdb) run\nThe program performed End at position 39 (status 0).\n"

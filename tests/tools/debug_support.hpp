@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +90,22 @@ inline Ran quorin(const std::string& program, const std::string& stdinPath = "/d
 inline Ran session(Workspace& ws, const std::string& program, const std::string& commands,
             const std::string& stdinPath = "/dev/null") {
   return debug({"-x", ws.write("commands", commands), program}, stdinPath);
+}
+
+// The program assembled with its source map in the workspace, from the
+// fixture `name` or from `assembly` written as `name`.
+inline std::string assembleWithMap(Workspace& ws, const std::string& name, const std::string& program,
+                            const std::optional<std::string>& assembly = std::nullopt) {
+  ws.write(name, assembly ? *assembly : fixture(name));
+  ws.own(program);
+  ws.own(program + ".map");
+  testsupport::ChildSetup setup;
+  setup.argv = {QUORIN_ASM_BINARY, "-m", "-o", program, name};
+  setup.workingDirectory = ws.path("");
+  testsupport::ChildProcess child(setup);
+  child.readToEnd(kLimitMs);
+  if (child.waitStatus(kLimitMs) != 0) throw std::runtime_error("quorin-asm -m failed: " + child.err());
+  return ws.path(program);
 }
 
 }  // namespace quorin::testing

@@ -528,19 +528,6 @@ TEST(DebugCommandLine, WithoutATerminalASessionNeedsACommandFile) {
 
 // Assembles the fixture `name` in the workspace with its source map, as
 // quorin-asm -m -o PROGRAM NAME run there writes them.
-std::string assembleWithMap(Workspace& ws, const std::string& name, const std::string& program,
-                            const std::optional<std::string>& assembly = std::nullopt) {
-  ws.write(name, assembly ? *assembly : fixture(name));
-  ws.own(program);
-  ws.own(program + ".map");
-  testsupport::ChildSetup setup;
-  setup.argv = {QUORIN_ASM_BINARY, "-m", "-o", program, name};
-  setup.workingDirectory = ws.path("");
-  testsupport::ChildProcess child(setup);
-  child.readToEnd(kLimitMs);
-  if (child.waitStatus(kLimitMs) != 0) throw std::runtime_error("quorin-asm -m failed: " + child.err());
-  return ws.path(program);
-}
 
 TEST(DebugMap, TheReportNamesTheAssemblyLineAndTheLabelsAsWritten) {
   Workspace ws;
