@@ -59,7 +59,7 @@ Term interval(const Interval& range) { return Term{true, -1, range}; }
 
 }  // namespace
 
-void RegionCompiler::findCellBounds() {
+void RegionAnalysis::findCellBounds() {
   for (auto& [start, b] : blocks_) {
     b.cellBounds.clear();
     b.passReadable = 0;

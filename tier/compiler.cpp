@@ -10,14 +10,7 @@
 
 namespace quorin::tier {
 
-Compiled RegionCompiler::run(CodeMemory& memory) {
-  findRegion();
-  if (order_.empty()) {
-    Compiled none;
-    none.incomplete = incomplete_;
-    return none;
-  }
-  findLeaders();
+void RegionAnalysis::analyse() {
   findFrames();
   findLoopEntries();
   findKnown();
@@ -30,13 +23,13 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   findCounterRanges();
   findCellBounds();
   findReadableCells();
+}
 
-  CodeHolder holder;
-  holder.init(Environment::host());
-  ErrorFlag errors;
-  holder.setErrorHandler(&errors);
-  x86::Compiler cc(&holder);
-  cc_ = &cc;
+// The function's start: its argument, and the registers that live
+// through the whole region (the stack's base, the flat heap, standard
+// input's place where it reads, the call stack's top where it calls).
+void RegionCompiler::beginFunction() {
+  x86::Compiler& cc = *cc_;
   FuncNode* func = cc.addFunc(FuncSignatureT<void, Context*>());
   ctx_ = cc.newIntPtr("ctx");
   func->setArg(0, ctx_);
@@ -61,14 +54,20 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     callTop_ = cc.newIntPtr("calls");
     cc.mov(callTop_, field(offsetof(Context, callTop)));
   }
-  for (auto& [start, b] : blocks_) {
+}
+
+// Every block's labels, made before any code so that any block can jump
+// to any other.
+void RegionCompiler::makeLabels() {
+  x86::Compiler& cc = *cc_;
+  for (auto& entry : blocks_) {
+    Block& b = entry.second;
     b.label = cc.newLabel();
     b.checked = cc.newLabel();
     if (b.head) {
       b.prologue = cc.newLabel();
       b.pastFirst = cc.newLabel();
       b.pastBoth = cc.newLabel();
-      b.roomFirst = std::find(returnPoints_.begin(), returnPoints_.end(), start) != returnPoints_.end();
     }
     if (b.side) {
       b.sideEntry = cc.newLabel();
@@ -76,6 +75,12 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
       b.sidePastHigh = cc.newLabel();
     }
   }
+}
+
+// The way in from the run loop, then every block's code, each at its place
+// in the layout (stages 11 and 12).
+void RegionCompiler::emitBlocks() {
+  x86::Compiler& cc = *cc_;
   const std::vector<std::uint32_t> starts = emissionOrder();
   // The run loop enters with everything in memory and sp at the real top.
   const Block& first = blocks_.at(entry_);
@@ -106,6 +111,13 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
   }
   cc.setCursor(rest);
+}
+
+// What comes after the blocks: loop heads' prologues, side entries, the
+// fixups of stores, the undoing of sums in place, and the exits (stages 13
+// and 14).
+void RegionCompiler::emitOutOfLine() {
+  x86::Compiler& cc = *cc_;
   nextPlaced_ = UINT32_MAX;
   for (auto& [start, b] : blocks_) {
     if (!loopHead(b)) continue;
@@ -120,7 +132,10 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   emitUndos();
   emitStubs();
   cc.endFunc();
-  if (cc.finalize() != kErrorOk || errors.failed) return {};
+}
+
+// The code, relocated to its place in code memory.
+Compiled RegionCompiler::place(CodeHolder& holder, CodeMemory& memory) {
   if (holder.flatten() != kErrorOk || holder.resolveUnresolvedLinks() != kErrorOk) return {};
   const std::size_t size = holder.codeSize();
   std::uint8_t* piece = memory.reserve(size);
@@ -138,6 +153,32 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   out.positions = static_cast<std::uint32_t>(order_.size());
   out.incomplete = incomplete_;
   return out;
+}
+
+Compiled RegionCompiler::run(CodeMemory& memory) {
+  // Stages 1 and 2: the region and where its blocks start.
+  findRegion();
+  if (order_.empty()) {
+    Compiled none;
+    none.incomplete = incomplete_;
+    return none;
+  }
+  findLeaders();
+  // Stages 3 to 10.
+  analyse();
+  // Stages 11 to 14: one function of machine code.
+  CodeHolder holder;
+  holder.init(Environment::host());
+  ErrorFlag errors;
+  holder.setErrorHandler(&errors);
+  x86::Compiler cc(&holder);
+  cc_ = &cc;
+  beginFunction();
+  makeLabels();
+  emitBlocks();
+  emitOutOfLine();
+  if (cc.finalize() != kErrorOk || errors.failed) return {};
+  return place(holder, memory);
 }
 
 #if defined(QUORIN_TIER_DUMP)

@@ -226,7 +226,7 @@ void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, c
 
 }  // namespace
 
-void RegionCompiler::findCounterRanges() {
+void RegionAnalysis::findCounterRanges() {
   // The constants the ranges widen to: 0 and those that an If compares
   // with (Push k; Minus; If), where a counter's range is cut.
   std::set<std::int64_t> steps{Value::kSmallMin, -1, 0, 1, Value::kSmallMax};

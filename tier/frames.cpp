@@ -13,7 +13,7 @@
 
 namespace quorin::tier {
 
-void RegionCompiler::findFrames() {
+void RegionAnalysis::findFrames() {
   for (const std::uint32_t p : order_) {
     if (!leader(p)) continue;
     Block b;
@@ -56,6 +56,7 @@ void RegionCompiler::findFrames() {
     w = std::max(w, std::min(kMaxWindow, b.below));
     auto& room = room_[b.frame];
     room = std::max(room, b.depth + b.above);
+    b.roomFirst = b.head && std::find(returnPoints_.begin(), returnPoints_.end(), start) != returnPoints_.end();
   }
 }
 
@@ -72,7 +73,7 @@ void RegionCompiler::findFrames() {
 // the run loop through its side entry too); one that its own frame
 // reaches at two different depths becomes a head (then everything is
 // assigned afresh).
-void RegionCompiler::assignFrames() {
+void RegionAnalysis::assignFrames() {
   for (;;) {
     for (auto& entry : blocks_) {
       entry.second.framed = false;
@@ -135,7 +136,7 @@ void RegionCompiler::assignFrames() {
   }
 }
 
-std::int32_t RegionCompiler::widthAt(std::uint32_t frame, std::int32_t depth) const {
+std::int32_t RegionAnalysis::widthAt(std::uint32_t frame, std::int32_t depth) const {
   const auto it = width_.find({frame, depth});
   return it == width_.end() ? 0 : it->second;
 }

@@ -31,7 +31,7 @@ std::vector<std::int64_t> keepCells(const std::vector<std::int64_t>& first, std:
 
 }  // namespace
 
-void RegionCompiler::findCells(bool verified) {
+void RegionAnalysis::findCells(bool verified) {
   for (auto& entry : blocks_) {
     Block& b = entry.second;
     if (verified && loopHead(b)) continue;  // from what it knew without

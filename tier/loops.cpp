@@ -14,7 +14,7 @@ namespace quorin::tier {
 // a loop; a block with such a pred and one it does not dominate is a
 // loop's entry, and the others are the ways into the loop. A loop head's
 // preds before it go into the loop too (an outer loop's way back round).
-void RegionCompiler::findLoopEntries() {
+void RegionAnalysis::findLoopEntries() {
   std::map<std::uint32_t, std::vector<std::uint32_t>> frames;  // each frame's blocks in reverse postorder
   for (const auto& [start, b] : blocks_) {
     if (!b.head || frames.count(start) != 0) continue;
@@ -99,7 +99,7 @@ void RegionCompiler::findLoopEntries() {
   }
 }
 
-std::vector<std::uint32_t> RegionCompiler::loopBody(std::uint32_t start) const {
+std::vector<std::uint32_t> RegionAnalysis::loopBody(std::uint32_t start) const {
   const Block& entry = blocks_.at(start);
   std::set<std::uint32_t> body{start};
   std::vector<std::uint32_t> work;
@@ -116,7 +116,7 @@ std::vector<std::uint32_t> RegionCompiler::loopBody(std::uint32_t start) const {
   return std::vector<std::uint32_t>(body.begin(), body.end());
 }
 
-bool RegionCompiler::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
+bool RegionAnalysis::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
   const Block& entry = blocks_.at(start);
   loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
   return std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {

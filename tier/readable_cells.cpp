@@ -56,7 +56,7 @@ static ReadableBelow readableAfter(const Instr* code, const Block& b, ReadableBe
 }
 
 // What a block learns holds for every block after it (rule 5).
-void RegionCompiler::findReadableCells() {
+void RegionAnalysis::findReadableCells() {
   // What each loop head takes as known (its prologue's check); every
   // other head knows nothing.
   std::map<std::uint32_t, ReadableBelow> heads;

@@ -332,15 +332,17 @@ class ErrorFlag : public ErrorHandler {
   bool failed = false;
 };
 
-class RegionCompiler {
- public:
-  RegionCompiler(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps,
-                 std::uint32_t maxPositions)
-      : code_(code), decoded_(decoded), entry_(entry), countSteps_(countSteps), maxPositions_(maxPositions) {}
+// The analyses of a region (tier/README.md, stages 1 to 10): each finds
+// facts of the region's blocks from the instructions and the facts found
+// before it; the emitter reads them (rule 3).
+class RegionAnalysis {
+ protected:
+  RegionAnalysis(const Instr* code, std::uint32_t decoded, std::uint32_t entry, std::uint32_t maxPositions)
+      : code_(code), decoded_(decoded), entry_(entry), maxPositions_(maxPositions) {}
 
-  Compiled run(CodeMemory& memory);
+  // Stages 3 to 10, in order, once the region and its leaders are found.
+  void analyse();
 
- private:
   void findRegion();
   void findLeaders();
   bool inRegion(std::uint32_t p) const { return region_.count(p) != 0; }
@@ -407,6 +409,46 @@ class RegionCompiler {
   // begins: those that reach one of its ways back without going through
   // it. False when one of them is a head of its own.
   bool loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const;
+  bool covers(const Known& k, const Block& b) const {
+    return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
+  }
+
+  const Instr* code_;
+  std::uint32_t decoded_;
+  std::uint32_t entry_;
+  std::uint32_t maxPositions_;
+
+  std::vector<std::uint32_t> order_;  // region positions, ascending
+  std::unordered_set<std::uint32_t> region_;
+  std::unordered_set<std::uint32_t> leaders_;
+  std::vector<std::uint32_t> returnPoints_;
+  // The ways into each position: running on from the one before, each
+  // transfer to it; the entry and return points count as many.
+  std::unordered_map<std::uint32_t, std::uint32_t> ways_;
+  bool incomplete_ = false;
+  std::map<std::uint32_t, Block> blocks_;
+  std::unordered_set<std::uint32_t> heads_;
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;
+  std::unordered_map<std::uint32_t, std::int32_t> room_;  // the most room each frame's blocks need
+};
+
+class RegionCompiler : RegionAnalysis {
+ public:
+  RegionCompiler(const Instr* code, std::uint32_t decoded, std::uint32_t entry, bool countSteps,
+                 std::uint32_t maxPositions)
+      : RegionAnalysis(code, decoded, entry, maxPositions), countSteps_(countSteps) {}
+
+  Compiled run(CodeMemory& memory);
+
+ private:
+  // The stages of emission and placement, in run()'s order.
+  void beginFunction();
+  void makeLabels();
+  void emitBlocks();
+  void emitOutOfLine();
+  Compiled place(CodeHolder& holder, CodeMemory& memory);
+
+  bool countSteps_;
   // Exits unless `value`, the cell's small value, meets `bound`.
   void checkCellBound(const CellBound& bound, const Slot& value, const Label& exit);
   // Exits unless the cells in their registers meet the bounds that `b`'s
@@ -418,9 +460,6 @@ class RegionCompiler {
   // readable, added to a bounded one, makes cells of the result so.
   void deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b);
   x86::Gp cellReg(std::int64_t index);
-  bool covers(const Known& k, const Block& b) const {
-    return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
-  }
 
   std::vector<std::uint32_t> emissionOrder() const;
   std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
@@ -601,21 +640,6 @@ class RegionCompiler {
   x86::Mem field(std::size_t offset) const { return x86::qword_ptr(ctx_, static_cast<std::int32_t>(offset)); }
   x86::Mem cellAt(const x86::Gp& index) const { return x86::qword_ptr(cells_, index, 3); }
 
-  const Instr* code_;
-  std::uint32_t decoded_;
-  std::uint32_t entry_;
-  bool countSteps_;
-  std::uint32_t maxPositions_;
-
-  std::vector<std::uint32_t> order_;  // region positions, ascending
-  std::unordered_set<std::uint32_t> region_;
-  std::unordered_set<std::uint32_t> leaders_;
-  std::vector<std::uint32_t> returnPoints_;
-  // The ways into each position: running on from the one before, each
-  // transfer to it; the entry and return points count as many.
-  std::unordered_map<std::uint32_t, std::uint32_t> ways_;
-  bool incomplete_ = false;
-
   x86::Compiler* cc_ = nullptr;
   x86::Gp ctx_, sp_, cells_;
   // Standard input's next buffered byte, where the region has a ReadChar:
@@ -624,10 +648,6 @@ class RegionCompiler {
   x86::Gp input_;
   x86::Gp callTop_;          // the call stack's top, in regions with calls
   bool callsHere_ = false;
-  std::map<std::uint32_t, Block> blocks_;
-  std::unordered_set<std::uint32_t> heads_;
-  std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;
-  std::unordered_map<std::uint32_t, std::int32_t> room_;  // the most room each frame's blocks need
   std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> windowRegs_;
   std::map<std::int64_t, x86::Gp> cellRegs_;
   Block* current_ = nullptr;  // the block being emitted

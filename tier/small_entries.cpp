@@ -15,7 +15,7 @@ namespace quorin::tier {
 // nothing too, which leaves it what its frame's passes alone make small;
 // then its prologue makes sure of that, and the rest is found again from
 // it (an entry that a loop only carries round is then not taken as small).
-void RegionCompiler::findSmall(bool verified) {
+void RegionAnalysis::findSmall(bool verified) {
   for (auto& [start, b] : blocks_) {
     if (verified && loopHead(b)) continue;  // from what it knew without
     b.small = std::vector<bool>(static_cast<std::size_t>(widthAt(b.frame, b.depth)), !b.head || loopHead(b));

@@ -10,7 +10,7 @@ namespace quorin::tier {
 // exist, and room for the most that its frame's blocks need (a stack
 // without that room is grown by the run loop, so that asking for more
 // than the head needs costs nothing but that).
-Known RegionCompiler::prologueKnown(const Block& b) const {
+Known RegionAnalysis::prologueKnown(const Block& b) const {
   Known k;
   k.lo = std::min({0, -b.below, -widthAt(b.frame, 0)});
   k.hi = std::max(0, b.above);
@@ -24,7 +24,7 @@ Known RegionCompiler::prologueKnown(const Block& b) const {
 // down to the fixed point). A window's entries must be known to exist at
 // the end of every block that goes on into it: a window that would hold
 // more is narrowed, and the property found again.
-void RegionCompiler::findKnown() {
+void RegionAnalysis::findKnown() {
   for (;;) {
     for (auto& entry : blocks_) entry.second.known = Known{};
     bool changed = true;
