@@ -1,5 +1,7 @@
 // The compiling tier as a library: regions compiled from instruction arrays
-// and run on a context of plain arrays. Every result is checked against
+// (assembly text with labels, through `listing`; the older tests build
+// them by hand, with absolute positions) and run on a context of plain
+// arrays. Every result is checked against
 // the interpreter's own word-sized arithmetic (numbers/arith.hpp), and
 // every exit against the state the run loop must find there: the position
 // of the instruction that compiled code would not perform, with its
@@ -8,11 +10,15 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/fatal.hpp"
+#include "front/tokeniser.hpp"
 #include "isa/instruction.hpp"
 #include "numbers/arith.hpp"
 #include "numbers/value.hpp"
@@ -20,6 +26,8 @@
 #include "tier/compiler.hpp"
 #include "tier/divide.hpp"
 #include "tier/tier.hpp"
+#include "tools/asm/assembler.hpp"
+#include "vm/program.hpp"
 
 namespace quorin::tier {
 namespace {
@@ -36,6 +44,59 @@ Instr op(Opcode o, std::uint64_t arg = 0) {
   i.label = 0;
   i.arg = arg;
   return i;
+}
+
+// A program as assembly text, one instruction a line (`#` starts a
+// comment): its decoded instructions, with every transfer resolved as the
+// run loop leaves it, and its places by name: `Label name` names the
+// position after it (where a transfer to it goes on), and a line `@name`
+// the position of the instruction on the next line.
+struct Listing {
+  std::shared_ptr<Program> program;  // owns the Push values
+  std::vector<Instr> code;
+  std::map<std::string, std::uint32_t> places;
+  std::uint32_t operator[](const std::string& name) const {
+    const auto it = places.find(name);
+    EXPECT_NE(it, places.end()) << name;
+    return it != places.end() ? it->second : UINT32_MAX;
+  }
+};
+
+Listing listing(const std::string& text) {
+  Listing l;
+  std::istringstream lines(text);
+  std::string line, assembly;
+  std::uint32_t position = 0;
+  while (std::getline(lines, line)) {
+    line = line.substr(0, line.find('#'));
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    if (line[0] == '@') {
+      l.places[line.substr(1)] = position;
+      continue;
+    }
+    if (line.rfind("Label ", 0) == 0) l.places[line.substr(6)] = position + 1;
+    assembly.append(line).append(1, '\n');
+    ++position;
+  }
+  const asmtext::Assembly assembled = asmtext::assemble(assembly);
+  EXPECT_TRUE(assembled.ok()) << assembly;
+  l.program = std::make_shared<Program>(std::make_unique<Tokeniser>(assembled.program));
+  try {
+    for (std::uint32_t p = 0; p < position; ++p) l.program->decodeAt(p);
+  } catch (const FatalError& e) {
+    ADD_FAILURE() << renderFatal(e);
+  }
+  l.code.assign(l.program->code(), l.program->code() + l.program->decodedCount());
+  EXPECT_EQ(l.code.size(), position);
+  for (std::uint32_t p = 0; p < l.code.size(); ++p) {
+    const Opcode o = l.code[p].op;
+    if (o == Opcode::Call || o == Opcode::Jump || o == Opcode::IfZero || o == Opcode::IfNegative) {
+      l.code[p].arg = std::uint64_t{l.program->findLabel(l.code[p].label)} + 1;
+    }
+  }
+  return l;
 }
 
 // The run loop's OutputChar as compiled code calls it: each code is
@@ -466,18 +527,16 @@ TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPat
 // the word range's edges.
 TEST(TierCompare, BranchesAsTheDifferenceWouldTest) {
   const std::vector<std::int64_t> values = edgeValues();
-  for (const Opcode test : {Opcode::IfZero, Opcode::IfNegative}) {
+  for (const std::string test : {"Zero", "Negative"}) {
+    const Listing code = listing("Infix Minus\nIf " + test + " taken\n@on\nEnd\nEnd\nLabel taken\nEnd\n");
     for (const std::int64_t l : values) {
       for (const std::int64_t r : values) {
         Machine m;
         m.push(Value::small(l));
         m.push(Value::small(r));
-        // 0: Minus; 1: If -> 5 (after the Label at 4); 2: End; 3: End; 4: Label; 5: End
-        std::vector<Instr> code = {op(Opcode::Minus), op(test, 5), op(Opcode::End), op(Opcode::End),
-                                   op(Opcode::Label), op(Opcode::End)};
-        const std::uint32_t pc = m.run(code);
-        const bool holds = test == Opcode::IfZero ? l == r : l < r;
-        EXPECT_EQ(pc, holds ? 5u : 2u) << l << " " << r;
+        const std::uint32_t pc = m.run(code.code);
+        const bool holds = test == "Zero" ? l == r : l < r;
+        EXPECT_EQ(pc, holds ? code["taken"] : code["on"]) << l << " " << r;
         EXPECT_EQ(m.depth, 0u);
       }
     }
@@ -2280,13 +2339,19 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
 }
 
 TEST(TierCalls, CallAndReturnUseTheCallStack) {
-  // 0: Call (to 4, after the Label at 3); 1: Push 7; 2: End; 3: Label;
-  // 4: Push 1; 5: Return.
-  const std::vector<Instr> code = {op(Opcode::Call, 4), push(7), op(Opcode::End), op(Opcode::Label),
-                                   push(1), op(Opcode::Return)};
+  const Listing code = listing(R"(
+    @call
+      Call callee
+      Push 7
+    @end
+      End
+    Label callee
+      Push 1
+      Return
+  )");
   Machine m;
-  // Call, Push 1, Return to 1, Push 7, End.
-  EXPECT_EQ(m.run(code), 2u);
+  // Call, Push 1, Return, Push 7, End.
+  EXPECT_EQ(m.run(code.code), code["end"]);
   ASSERT_EQ(m.depth, 2u);
   EXPECT_EQ(m.stack[0].bits, Value::small(1).bits);
   EXPECT_EQ(m.stack[1].bits, Value::small(7).bits);
@@ -2295,12 +2360,12 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   // A full call stack: the run loop grows it.
   Machine full;
   full.callDepth = full.calls.size();
-  EXPECT_EQ(full.run(code), 0u);
+  EXPECT_EQ(full.run(code.code), code["call"]);
   EXPECT_EQ(full.callDepth, full.calls.size());
 
   // A Return with no call in progress: the run loop reports it.
   Machine empty;
-  EXPECT_EQ(empty.run({op(Opcode::Return)}), 0u);
+  EXPECT_EQ(empty.run(listing("Return").code), 0u);
 
   // A callee that takes an entry its return point needs: the Return knows
   // the room above but not the entries below, which the return point's
@@ -2310,10 +2375,16 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   taken.floor = 1;
   taken.push(Value::small(2));
   taken.push(Value::small(3));
-  // 0: Call -> 4; 1: Plus; 2: End; 3: Label; 4: Discard; 5: Return
-  EXPECT_EQ(taken.run({op(Opcode::Call, 4), op(Opcode::Plus), op(Opcode::End), op(Opcode::Label),
-                       op(Opcode::Discard), op(Opcode::Return)}),
-            1u);
+  const Listing taking = listing(R"(
+      Call callee
+    @plus
+      Infix Plus
+      End
+    Label callee
+      Discard
+      Return
+  )");
+  EXPECT_EQ(taken.run(taking.code), taking["plus"]);
   ASSERT_EQ(taken.depth, 2u);
   EXPECT_EQ(taken.stack[1].bits, Value::small(2).bits);
   EXPECT_EQ(taken.callDepth, 0u);
@@ -2322,7 +2393,7 @@ TEST(TierCalls, CallAndReturnUseTheCallStack) {
   Machine outside;
   outside.calls[0] = 40;
   outside.callDepth = 1;
-  EXPECT_EQ(outside.run({op(Opcode::Return)}), 40u);
+  EXPECT_EQ(outside.run(listing("Return").code), 40u);
   EXPECT_EQ(outside.callDepth, 0u);
 }
 
@@ -2333,36 +2404,46 @@ TEST(TierFrames, CellsStayKnownFromPassToPass) {
   const Value boxed = Value{0x2001};
   // [n]: cell 1 += cell 2, then cell 2 = n stored at an address computed
   // on the stack (n - n + 2) when `computed`, and n -= 1 until it is 0.
-  // 0: Label; 1: Push 1; 2: Push 1; 3: Retrieve; 4: Push 2; 5: Retrieve; 6: Plus;
-  // 7: Store; 8: Dup; 9: Dup; 10: Dup; 11: Minus; 12: Push 2; 13: Plus; 14: Swap;
-  // 15: Store; 16: Push 1; 17: Minus; 18: Dup; 19: IfZero -> 22; 20: Jump -> 1;
-  // 21: Label; 22: End
-  const std::vector<Instr> computed = {op(Opcode::Label), push(1), push(1), op(Opcode::Retrieve), push(2),
-                                       op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::Store), op(Opcode::Dup),
-                                       op(Opcode::Dup), op(Opcode::Dup), op(Opcode::Minus), push(2),
-                                       op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store), push(1),
-                                       op(Opcode::Minus), op(Opcode::Dup), op(Opcode::IfZero, 22),
-                                       op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::End)};
-  // The same with cell 2 left alone: 8 .. 15 are Labels.
-  std::vector<Instr> constant = computed;
-  for (std::size_t k = 8; k <= 15; ++k) constant[k] = op(Opcode::Label);
+  auto loop = [](const std::string& cell2) {
+    return listing(R"(
+      Label loop
+        Push 1
+        Push 1
+        Retrieve
+        Push 2
+        Retrieve
+        Infix Plus
+        Store
+    )" + cell2 + R"(
+        Push 1
+        Infix Minus
+        Dup
+        If Zero done
+        Jump loop
+      Label done
+        End
+    )");
+  };
+  const Listing computed = loop("Dup\nDup\nDup\nInfix Minus\nPush 2\nInfix Plus\nSwap\nStore\n");
+  // The same with cell 2 left alone.
+  const Listing constant = loop("");
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
+    const Listing* code;
     std::int64_t n;
     std::uint64_t readable;
     bool boxedCell;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
     std::int64_t cell1, cell2;
   };
   const Case cases[] = {
-      {"a cell read on every pass", &constant, 3, 8, false, 22, {Value::small(0)}, 300, 100},
-      {"a cell stored at a computed address", &computed, 3, 8, false, 22, {Value::small(0)}, 105, 1},
+      {"a cell read on every pass", &constant, 3, 8, false, "done", {Value::small(0)}, 300, 100},
+      {"a cell stored at a computed address", &computed, 3, 8, false, "done", {Value::small(0)}, 105, 1},
       // The loop's prologue reads the cells its passes know into their
       // registers, and hands the run back at the head when it cannot.
-      {"a boxed cell on the first pass", &constant, 3, 8, true, 1, {Value::small(3)}, 0, -1},
-      {"a cell past the readable length", &constant, 3, 2, false, 1, {Value::small(3)}, 0, 100},
+      {"a boxed cell on the first pass", &constant, 3, 8, true, "loop", {Value::small(3)}, 0, -1},
+      {"a cell past the readable length", &constant, 3, 2, false, "loop", {Value::small(3)}, 0, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2371,7 +2452,7 @@ TEST(TierFrames, CellsStayKnownFromPassToPass) {
     m.cells[1] = Value::small(0);
     m.cells[2] = c.boxedCell ? boxed : Value::small(100);
     m.push(Value::small(c.n));
-    EXPECT_EQ(m.run(*c.code, 1), c.pc);
+    EXPECT_EQ(m.run(c.code->code, (*c.code)["loop"]), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[1].bits, Value::small(c.cell1).bits);
@@ -2384,37 +2465,58 @@ TEST(TierFrames, CellsStayKnownFromPassToPass) {
 // the limit is not 0, one that some way in has not stored checks, and a
 // loop whose passes store checks at its head.
 TEST(TierFrames, TheStoreLimitIsKnownOnlyWhereEveryWayInStored) {
-  // [x]: 0: Push 2; 1: Retrieve; 2: Discard; 3: IfZero -> 8; 4: Push 1;
-  // 5: Push 7; 6: Store; 7: Label; 8: Push 2; 9: Push 9; 10: Store; 11: End
-  // (8 is reached with and without the store at 6, knowing cell 2 either way)
-  const std::vector<Instr> join = {push(2), op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::IfZero, 8),
-                                   push(1), push(7), op(Opcode::Store), op(Opcode::Label), push(2), push(9),
-                                   op(Opcode::Store), op(Opcode::End)};
+  // [x]: "join" is reached with and without the store at "first",
+  // knowing cell 2 either way.
+  const Listing join = listing(R"(
+    @start
+      Push 2
+      Retrieve
+      Discard
+      If Zero join
+      Push 1
+      Push 7
+    @first
+      Store
+    Label join
+      Push 2
+      Push 9
+    @second
+      Store
+    @done
+      End
+  )");
   // [n]: cell 1 = n on every pass, n -= 1 until 0.
-  // 0: Label; 1: Dup; 2: Push 1; 3: Swap; 4: Store; 5: Push 1; 6: Minus;
-  // 7: Dup; 8: IfZero -> 11; 9: Jump -> 1; 10: Label; 11: End
-  const std::vector<Instr> loop = {op(Opcode::Label), op(Opcode::Dup), push(1), op(Opcode::Swap),
-                                   op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Dup),
-                                   op(Opcode::IfZero, 11), op(Opcode::Jump, 1), op(Opcode::Label),
-                                   op(Opcode::End)};
+  const Listing loop = listing(R"(
+    Label start
+      Dup
+      Push 1
+      Swap
+      Store
+      Push 1
+      Infix Minus
+      Dup
+      If Zero done
+      Jump start
+    Label done
+      End
+  )");
   auto s = [](std::int64_t v) { return Value::small(v); };
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
-    std::uint32_t entry;
+    const Listing* code;
     std::int64_t x;
     std::uint64_t storeLimit;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
     std::int64_t cell1, cell2;
   };
   const Case cases[] = {
-      {"the join reached without a store", &join, 0, 0, 0, 10, {s(2), s(9)}, 41, 42},
-      {"the join reached after a store", &join, 0, 1, 0, 6, {s(1), s(7)}, 41, 42},
-      {"the join with room to store", &join, 0, 0, 16, 11, {}, 41, 9},
-      {"both stores with room", &join, 0, 1, 16, 11, {}, 7, 9},
-      {"a loop entered while the heap is held", &loop, 1, 3, 0, 1, {s(3)}, 41, 42},
-      {"a loop with room to store", &loop, 1, 3, 16, 11, {s(0)}, 1, 42},
+      {"the join reached without a store", &join, 0, 0, "second", {s(2), s(9)}, 41, 42},
+      {"the join reached after a store", &join, 1, 0, "first", {s(1), s(7)}, 41, 42},
+      {"the join with room to store", &join, 0, 16, "done", {}, 41, 9},
+      {"both stores with room", &join, 1, 16, "done", {}, 7, 9},
+      {"a loop entered while the heap is held", &loop, 3, 0, "start", {s(3)}, 41, 42},
+      {"a loop with room to store", &loop, 3, 16, "done", {s(0)}, 1, 42},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2422,7 +2524,7 @@ TEST(TierFrames, TheStoreLimitIsKnownOnlyWhereEveryWayInStored) {
     for (std::size_t i = 0; i < 8; ++i) m.cells[i] = Value::small(40 + static_cast<std::int64_t>(i));
     m.storeLimit = c.storeLimit;
     m.push(s(c.x));
-    EXPECT_EQ(m.run(*c.code, c.entry), c.pc);
+    EXPECT_EQ(m.run(c.code->code, (*c.code)["start"]), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[1].bits, s(c.cell1).bits);
