@@ -1670,36 +1670,57 @@ TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
   // which puts cell 0 in place of c, and the return point jumps back to
   // "next", whose frame takes c from 0 to 3 (c + 1 tests no overflow). The
   // way back reads c from memory: outside that range it exits at "next".
-  // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
-  // 7 Minus; 8 IfNegative -> 11; 9 Jump -> 23; 10 Label; 11 Dup; 12 Push 2;
-  // 13 Minus; 14 IfZero -> 20; 15 Label; 16 Push 1; 17 Plus; 18 Jump -> 5;
-  // 19 Label; 20 Call -> 26; 21 Jump -> 16; 22 Label; 23 Discard;
-  // 24 Return; 25 Label; 26 Discard; 27 Push 0; 28 Retrieve; 29 Return
-  const std::vector<Instr> code = {
-      op(Opcode::Call, 3), op(Opcode::End), op(Opcode::Label), push(0), op(Opcode::Label), op(Opcode::Dup), push(4),
-      op(Opcode::Minus), op(Opcode::IfNegative, 11), op(Opcode::Jump, 23), op(Opcode::Label), op(Opcode::Dup),
-      push(2), op(Opcode::Minus), op(Opcode::IfZero, 20), op(Opcode::Label), push(1), op(Opcode::Plus),
-      op(Opcode::Jump, 5), op(Opcode::Label), op(Opcode::Call, 26), op(Opcode::Jump, 16), op(Opcode::Label),
-      op(Opcode::Discard), op(Opcode::Return), op(Opcode::Label), op(Opcode::Discard), push(0),
-      op(Opcode::Retrieve), op(Opcode::Return)};
+  const Listing code = listing(R"(
+      Call counting
+    @end
+      End
+    Label counting
+      Push 0
+    Label test
+      Dup
+      Push 4
+      Infix Minus
+      If Negative body
+      Jump out
+    Label body
+      Dup
+      Push 2
+      Infix Minus
+      If Zero calling
+    Label next
+      Push 1
+      Infix Plus
+      Jump test
+    Label calling
+      Call sub
+      Jump next
+    Label out
+      Discard
+      Return
+    Label sub
+      Discard
+      Push 0
+      Retrieve
+      Return
+  )");
   struct Case {
     std::int64_t cell;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
     std::size_t calls;
   };
   const Case cases[] = {
-      {3, 1, {}, 0},   // back at 3: c reaches 4 and the subroutine returns
-      {2, 1, {}, 0},   // back at 2: c goes on to 3, then 4
-      {4, 16, {4}, 1},  // above the range: the run loop goes on at "next"
-      {5, 16, {5}, 1},
-      {1000, 16, {1000}, 1},
+      {3, "end", {}, 0},   // back at 3: c reaches 4 and the subroutine returns
+      {2, "end", {}, 0},   // back at 2: c goes on to 3, then 4
+      {4, "next", {4}, 1},  // above the range: the run loop goes on at "next"
+      {5, "next", {5}, 1},
+      {1000, "next", {1000}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cell);
     Machine m;
     m.cells[0] = Value::small(c.cell);
-    EXPECT_EQ(m.run(code, 0), c.pc);
+    EXPECT_EQ(m.run(code.code, 0), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
     EXPECT_EQ(m.callDepth, c.calls);
@@ -1756,30 +1777,52 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
   // which its prologue checks (exiting at the head with the entry it read),
   // and cell 5, the top of the loads at c + 2, which it checks once for
   // every pass.
-  // 0 Label; 1 Push 0; 2 Label; 3 Dup; 4 Push 4; 5 Minus;
-  // 6 IfNegative -> 9; 7 Jump -> 18; 8 Label; 9 Dup; 10 Push 2; 11 Plus;
-  // 12 Retrieve; 13 Discard; 14 Push 1; 15 Plus; 16 Jump -> 3; 17 Label;
-  // 18 Discard; 19 Push 0; 20 Retrieve; 21 Dup; 22 IfZero -> 30; 23 Push 1;
-  // 24 Minus; 25 Push 0; 26 Swap; 27 Store; 28 Jump -> 1; 29 Label;
-  // 30 Discard; 31 End
-  const std::vector<Instr> code = {
-      op(Opcode::Label), push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
-      op(Opcode::IfNegative, 9), op(Opcode::Jump, 18), op(Opcode::Label), op(Opcode::Dup), push(2),
-      op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Discard), push(1), op(Opcode::Plus), op(Opcode::Jump, 3),
-      op(Opcode::Label), op(Opcode::Discard), push(0), op(Opcode::Retrieve), op(Opcode::Dup),
-      op(Opcode::IfZero, 30), push(1), op(Opcode::Minus), push(0), op(Opcode::Swap), op(Opcode::Store),
-      op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::Discard), op(Opcode::End)};
+  const Listing code = listing(R"(
+    Label round
+      Push 0
+    Label head
+      Dup
+      Push 4
+      Infix Minus
+      If Negative body
+      Jump counted
+    Label body
+      Dup
+      Push 2
+      Infix Plus
+      Retrieve
+      Discard
+      Push 1
+      Infix Plus
+      Jump head
+    Label counted
+      Discard
+      Push 0
+      Retrieve
+      Dup
+      If Zero last
+      Push 1
+      Infix Minus
+      Push 0
+      Swap
+      Store
+      Jump round
+    Label last
+      Discard
+    @end
+      End
+  )");
   struct Case {
     std::int64_t counter;
     std::uint64_t readable;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
     std::int64_t rounds;  // cell 0 after
   };
   const Case cases[] = {
-      {2, 8, 31, {}, 0},   {0, 8, 31, {}, 0},     {4, 8, 31, {}, 0},     // inside the range: every round runs
-      {5, 8, 3, {5}, 2},   {7, 8, 3, {7}, 2},     {-1, 8, 3, {-1}, 2},   // outside it: the prologue exits
-      {2, 6, 31, {}, 0},   {2, 5, 3, {2}, 2},                            // cell 5 readable or not
+      {2, 8, "end", {}, 0},   {0, 8, "end", {}, 0},     {4, 8, "end", {}, 0},     // inside the range: every round runs
+      {5, 8, "head", {5}, 2}, {7, 8, "head", {7}, 2},   {-1, 8, "head", {-1}, 2}, // outside it: the prologue exits
+      {2, 6, "end", {}, 0},   {2, 5, "head", {2}, 2},                             // cell 5 readable or not
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.counter << " " << c.readable);
@@ -1787,7 +1830,7 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
     m.cells[0] = Value::small(2);
     m.readable = m.length = c.readable;
     m.push(Value::small(c.counter));
-    EXPECT_EQ(m.run(code, 3), c.pc);
+    EXPECT_EQ(m.run(code.code, code["head"]), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
     EXPECT_EQ(m.cells[0].bits, Value::small(c.rounds).bits);
@@ -2790,40 +2833,56 @@ TEST(TierFrames, ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt) {
 TEST(TierCalls, ExitsInsideACalleeLeaveTheCallStackExact) {
   const Value big = Value::small(Value::kSmallMax);
   auto s = [](std::int64_t v) { return Value::small(v); };
-  // 0: Call -> 4; 1: Push 7; 2: End; 3: Label; 4: Plus; 5: Return
-  const std::vector<Instr> add = {op(Opcode::Call, 4), push(7), op(Opcode::End), op(Opcode::Label),
-                                  op(Opcode::Plus), op(Opcode::Return)};
+  const Listing add = listing(R"(
+      Call add
+      Push 7
+    @end
+      End
+    Label add
+      Infix Plus
+      Return
+  )");
   // n counts down by one recursive call each, then every call returns.
-  // 0: Call -> 3; 1: End; 2: Label; 3: Dup; 4: IfZero -> 10; 5: Push 1;
-  // 6: Minus; 7: Call -> 3; 8: Return; 9: Label; 10: Return
-  const std::vector<Instr> countdown = {op(Opcode::Call, 3), op(Opcode::End),     op(Opcode::Label),
-                                        op(Opcode::Dup),     op(Opcode::IfZero, 10), push(1),
-                                        op(Opcode::Minus),   op(Opcode::Call, 3),  op(Opcode::Return),
-                                        op(Opcode::Label),   op(Opcode::Return)};
+  const Listing countdown = listing(R"(
+      Call count
+    @end
+      End
+    Label count
+      Dup
+      If Zero back
+      Push 1
+      Infix Minus
+    @call
+      Call count
+    @after
+      Return
+    Label back
+      Return
+  )");
   struct Case {
     const char* what;
     std::vector<Value> stack;
-    std::vector<Instr> code;
-    std::uint32_t pc;
+    const Listing* code;
+    const char* pc;
     std::vector<Value> after;
     std::size_t callDepth;
   };
   const Case cases[] = {
-      {"the callee adds the caller's entries", {s(2), s(3)}, add, 2, {s(5), s(7)}, 0},
-      {"too few entries for the callee", {s(1)}, add, 4, {s(1)}, 1},
-      {"an overflow in the callee", {big, s(1)}, add, 4, {big, s(1)}, 1},
-      {"recursion as deep as the call stack", {s(3)}, countdown, 1, {s(0)}, 0},
-      {"recursion past the call stack", {s(4)}, countdown, 7, {s(0)}, 4},
+      {"the callee adds the caller's entries", {s(2), s(3)}, &add, "end", {s(5), s(7)}, 0},
+      {"too few entries for the callee", {s(1)}, &add, "add", {s(1)}, 1},
+      {"an overflow in the callee", {big, s(1)}, &add, "add", {big, s(1)}, 1},
+      {"recursion as deep as the call stack", {s(3)}, &countdown, "end", {s(0)}, 0},
+      {"recursion past the call stack", {s(4)}, &countdown, "call", {s(0)}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(c.code), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.callDepth, c.callDepth);
-    for (std::size_t i = 1; i < m.callDepth; ++i) EXPECT_EQ(m.calls[i], 8u) << i;
+    for (std::size_t i = 1; i < m.callDepth; ++i) EXPECT_EQ(m.calls[i], countdown["after"]) << i;
   }
 }
 
