@@ -696,11 +696,19 @@ TEST(TierCompare, AMultipleOfAPowerOfTwoIsKnownWhereTheTestBranches) {
 TEST(TierHeap, StoresAndRetrievesSmallValuesInTheFlatArray) {
   Machine m;
   m.cells[3] = Value::small(42);
-  // Push 3; Retrieve; Push 9; Store (address 9 past the readable 8); then
-  // Push 9; Retrieve; End.
-  const std::vector<Instr> code = {push(3), op(Opcode::Retrieve), push(9), op(Opcode::Swap), op(Opcode::Store),
-                                   push(9), op(Opcode::Retrieve), op(Opcode::End)};
-  EXPECT_EQ(m.run(code), 7u);
+  // Cell 9, past the readable 8, takes cell 3 and is read back.
+  const Listing code = listing(R"(
+      Push 3
+      Retrieve
+      Push 9
+      Swap
+      Store
+      Push 9
+      Retrieve
+    @end
+      End
+  )");
+  EXPECT_EQ(m.run(code.code), code["end"]);
   ASSERT_EQ(m.depth, 1u);
   EXPECT_EQ(m.stack[0].bits, Value::small(42).bits);
   EXPECT_EQ(m.cells[9].bits, Value::small(42).bits);
@@ -715,30 +723,28 @@ TEST(TierHeap, KnownCellsFollowEveryStore) {
   struct Case {
     const char* what;
     std::vector<Value> stack;
-    std::vector<Instr> code;
+    const char* code;  // each ends with End
     std::int64_t top;
   };
   const Case cases[] = {
-      {"a stored constant read back", {}, {push(5), push(9), op(Opcode::Store), push(5), op(Opcode::Retrieve), op(Opcode::End)}, 9},
+      {"a stored constant read back", {}, "Push 5\nPush 9\nStore\nPush 5\nRetrieve\nEnd", 9},
       {"a read cell read again after a computed store to it",
        {Value::small(3), Value::small(7)},
-       {push(3), op(Opcode::Retrieve), op(Opcode::Discard), op(Opcode::Store), push(3), op(Opcode::Retrieve),
-        op(Opcode::End)},
+       "Push 3\nRetrieve\nDiscard\nStore\nPush 3\nRetrieve\nEnd",
        7},
       {"a read cell after a constant store elsewhere",
        {},
-       {push(3), op(Opcode::Retrieve), op(Opcode::Discard), push(4), push(1), op(Opcode::Store), push(3),
-        op(Opcode::Retrieve), op(Opcode::End)},
+       "Push 3\nRetrieve\nDiscard\nPush 4\nPush 1\nStore\nPush 3\nRetrieve\nEnd",
        42},
-      {"a cell stored twice", {}, {push(3), push(1), op(Opcode::Store), push(3), push(2), op(Opcode::Store), push(3),
-        op(Opcode::Retrieve), op(Opcode::End)}, 2},
+      {"a cell stored twice", {}, "Push 3\nPush 1\nStore\nPush 3\nPush 2\nStore\nPush 3\nRetrieve\nEnd", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
     m.cells[3] = Value::small(42);
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(c.code), static_cast<std::uint32_t>(c.code.size() - 1));
+    const Listing code = listing(c.code);
+    EXPECT_EQ(m.run(code.code), static_cast<std::uint32_t>(code.code.size() - 1));
     ASSERT_EQ(m.depth, 1u);
     EXPECT_EQ(m.stack[0].bits, Value::small(c.top).bits);
   }
@@ -1075,11 +1081,19 @@ TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
 // flat cell holding a small value, so that the byte is read before the
 // address is looked at.
 TEST(TierInput, ReadCharTakesBufferedBytes) {
-  const std::vector<Instr> code = {push(2), op(Opcode::ReadChar), push(3), op(Opcode::ReadChar), push(4),
-                                   op(Opcode::ReadChar), op(Opcode::End)};
+  const Listing code = listing(R"(
+      Push 2
+      ReadChar
+      Push 3
+      ReadChar
+      Push 4
+    @third
+      ReadChar
+      End
+  )");
   Machine m;
   m.input = "ab";
-  EXPECT_EQ(m.run(code), 5u);
+  EXPECT_EQ(m.run(code.code), code["third"]);
   EXPECT_EQ(m.inputRead, 2u);
   EXPECT_EQ(m.cells[2].bits, Value::small('a').bits);
   EXPECT_EQ(m.cells[3].bits, Value::small('b').bits);
@@ -1088,14 +1102,14 @@ TEST(TierInput, ReadCharTakesBufferedBytes) {
 
   Machine high;
   high.input = "\xff";
-  EXPECT_EQ(high.run({push(9), op(Opcode::ReadChar), op(Opcode::End)}), 2u);
+  EXPECT_EQ(high.run(listing("Push 9\nReadChar\nEnd").code), 2u);
   EXPECT_EQ(high.cells[9].bits, Value::small(255).bits);
   EXPECT_EQ(high.readable, 10u);
 
   for (const std::int64_t address : {std::int64_t{-1}, std::int64_t{16}}) {
     Machine outside;
     outside.input = "x";
-    EXPECT_EQ(outside.run({push(address), op(Opcode::ReadChar), op(Opcode::End)}), 1u) << address;
+    EXPECT_EQ(outside.run(listing("Push " + std::to_string(address) + "\nReadChar\nEnd").code), 1u) << address;
     EXPECT_EQ(outside.inputRead, 0u);
   }
 }
