@@ -1125,17 +1125,17 @@ TEST(TierInput, AByteReadIsBoundedInWhatFollows) {
       SCOPED_TRACE(std::to_string(code) + " + " + std::to_string(c));
       Machine m;
       m.input = std::string(1, byte);
-      // 0 Push 2; 1 ReadChar; 2 Push 2; 3 Retrieve; 4 Push c; 5 Plus; 6 End
-      const std::uint32_t pc = m.run({push(2), op(Opcode::ReadChar), push(2), op(Opcode::Retrieve), push(c),
-                                      op(Opcode::Plus), op(Opcode::End)});
+      const Listing program =
+          listing("Push 2\nReadChar\nPush 2\nRetrieve\nPush " + std::to_string(c) + "\n@plus\nInfix Plus\n@end\nEnd\n");
+      const std::uint32_t pc = m.run(program.code);
       EXPECT_EQ(m.cells[2].bits, Value::small(code).bits);
       Value sum;
       if (smallPlus(Value::small(code), Value::small(c), sum)) {
-        EXPECT_EQ(pc, 6u);
+        EXPECT_EQ(pc, program["end"]);
         ASSERT_EQ(m.depth, 1u);
         EXPECT_EQ(m.stack[0].bits, sum.bits);
       } else {
-        EXPECT_EQ(pc, 5u);
+        EXPECT_EQ(pc, program["plus"]);
         ASSERT_EQ(m.depth, 2u);
         EXPECT_EQ(m.stack[0].bits, Value::small(code).bits);
         EXPECT_EQ(m.stack[1].bits, Value::small(c).bits);
@@ -1460,31 +1460,50 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
 // leads; a block also entered another way checks again. Cells 0 .. 5
 // readable, 6 past the readable length.
 TEST(TierHeap, ABoundCheckedHoldsWhereItsBlockLeads) {
-  // 0 Push 4; 1 Retrieve; 2 Dup; 3 IfZero -> 8; 4 Push 3; 5 Retrieve;
-  // 6 Plus; 7 Label; 8 Push 1; 9 Retrieve; 10 Plus; 11 End: the blocks at
-  // 4 and 8 come after the check of cell 4, the one at 8 by two ways.
-  const std::vector<Instr> dominated = {push(4), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfZero, 8),
-                                        push(3), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::Label),
-                                        push(1), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)};
-  // 0 Dup; 1 IfZero -> 6; 2 Push 6; 3 Retrieve; 4 Discard; 5 Label;
-  // 6 Push 6; 7 Retrieve; 8 End: the block at 6 is also entered by the
-  // If's branch, past the check at 3; its load past the readable length
-  // exits.
-  const std::vector<Instr> twoWays = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(6), op(Opcode::Retrieve),
-                                      op(Opcode::Discard), op(Opcode::Label), push(6), op(Opcode::Retrieve),
-                                      op(Opcode::End)};
+  // The blocks after the If come after the check of cell 4, the one at
+  // "join" by two ways.
+  const Listing dominated = listing(R"(
+      Push 4
+      Retrieve
+      Dup
+      If Zero join
+      Push 3
+      Retrieve
+      Infix Plus
+    Label join
+      Push 1
+      Retrieve
+      Infix Plus
+    @end
+      End
+  )");
+  // The block at "join" is also entered by the If's branch, past the check
+  // at "first"; its load past the readable length exits.
+  const Listing twoWays = listing(R"(
+      Dup
+      If Zero join
+      Push 6
+    @first
+      Retrieve
+      Discard
+    Label join
+      Push 6
+    @second
+      Retrieve
+      End
+  )");
   struct Case {
     const char* what;
-    std::vector<Instr> code;
+    const Listing* code;
     std::int64_t cell4, top;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
   };
   const Case cases[] = {
-      {"both blocks after the check", dominated, 7, 0, 11, {7 + 43 + 41}},
-      {"the branch past the block between", dominated, 0, 0, 11, {0 + 41}},
-      {"the way through the check", twoWays, 0, 7, 3, {7, 6}},
-      {"the way past it", twoWays, 0, 0, 7, {0, 6}},
+      {"both blocks after the check", &dominated, 7, 0, "end", {7 + 43 + 41}},
+      {"the branch past the block between", &dominated, 0, 0, "end", {0 + 41}},
+      {"the way through the check", &twoWays, 0, 7, "first", {7, 6}},
+      {"the way past it", &twoWays, 0, 0, "second", {0, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1493,8 +1512,8 @@ TEST(TierHeap, ABoundCheckedHoldsWhereItsBlockLeads) {
     m.cells[4] = Value::small(c.cell4);
     m.cells[6] = Value::small(99);  // past the readable length: never read
     m.readable = m.length = 6;
-    if (c.code.size() == twoWays.size()) m.push(Value::small(c.top));
-    EXPECT_EQ(m.run(c.code), c.pc);
+    if (c.code == &twoWays) m.push(Value::small(c.top));
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
   }
