@@ -755,29 +755,19 @@ TEST(TierHeap, KnownCellsFollowEveryStore) {
 // at a known cell leaves its new value there, one elsewhere leaves both.
 TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
   auto s = [](std::int64_t v) { return Value::small(v); };
-  auto program = [](std::int64_t offset) {
-    std::vector<Instr> code = {push(1), op(Opcode::Retrieve), op(Opcode::Discard), push(2), op(Opcode::Retrieve),
-                               op(Opcode::Discard)};
-    if (offset != 0) {
-      code.push_back(push(offset));
-      code.push_back(op(Opcode::Plus));
-    }
-    for (const Instr i : {push(7), op(Opcode::Store), push(1), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve),
-                          op(Opcode::End)}) {
-      code.push_back(i);
-    }
-    return code;
+  // Cells 1 and 2 read, then 7 stored at the entry plus `offset`.
+  auto body = [](std::int64_t offset) {
+    return "Push 1\nRetrieve\nDiscard\nPush 2\nRetrieve\nDiscard\n" +
+           (offset != 0 ? "Push " + std::to_string(offset) + "\nInfix Plus\n" : std::string()) +
+           "Push 7\nStore\nPush 1\nRetrieve\nPush 2\nRetrieve\n@end\nEnd\n";
   };
+  auto program = [&](std::int64_t offset) { return listing(body(offset)); };
   // Past the If's test the entry is known not negative: a store at it plus
   // 1 may be at cell 1 or 2 only when it is 0 or 1.
-  // 0: Dup; 1: IfNegative -> 17; 2 .. 7: cells 1 and 2 read; 8: Push 1; 9: Plus;
-  // 10: Push 7; 11: Store; 12: Push 1; 13: Retrieve; 14: Push 2; 15: Retrieve; 16: End; 17: End
-  std::vector<Instr> tested = {op(Opcode::Dup), op(Opcode::IfNegative, 17)};
-  for (const Instr i : program(1)) tested.push_back(i);
-  tested.push_back(op(Opcode::End));
+  const Listing tested = listing("Dup\nIf Negative negative\n" + body(1) + "Label negative\nEnd\n");
   struct Case {
     const char* what;
-    const std::vector<Instr> code;
+    const Listing code;
     std::int64_t n;
     std::vector<Value> after;
     std::int64_t stored;  // the cell that holds 7 afterwards, or -1
@@ -800,7 +790,7 @@ TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
     m.cells[1] = s(10);
     m.cells[2] = s(20);
     m.push(s(c.n));
-    EXPECT_EQ(m.run(c.code), static_cast<std::uint32_t>(c.code.size() - 1 - (c.code.size() == tested.size())));
+    EXPECT_EQ(m.run(c.code.code), c.code["end"]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     for (std::int64_t k = 0; k < 4; ++k) {
@@ -818,15 +808,11 @@ TEST(TierHeap, AComputedStoreAtAKnownCellChangesItsValue) {
 // store is at it, and keeps its own otherwise.
 TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
   auto s = [](std::int64_t v) { return Value::small(v); };
-  // 0: Dup; 1: IfNegative -> 17; 2: Push 1; 3: Retrieve; 4: Push 2; 5: Push 5;
-  // 6: Store; 7: Swap; 8: Push k; 9: Plus; 10: Push 7; 11: Store; 12: Push 1;
-  // 13: Retrieve; 14: Push 2; 15: Retrieve; 16: End; 17: End
   auto program = [](std::int64_t k) {
-    return std::vector<Instr>{op(Opcode::Dup),      op(Opcode::IfNegative, 17), push(1), op(Opcode::Retrieve),
-                              push(2),              push(5),                    op(Opcode::Store), op(Opcode::Swap),
-                              push(k),              op(Opcode::Plus),           push(7), op(Opcode::Store),
-                              push(1),              op(Opcode::Retrieve),       push(2), op(Opcode::Retrieve),
-                              op(Opcode::End),      op(Opcode::End)};
+    return listing("Dup\nIf Negative negative\nPush 1\nRetrieve\nPush 2\nPush 5\nStore\nSwap\nPush " +
+                   std::to_string(k) +
+                   "\nInfix Plus\nPush 7\nStore\nPush 1\nRetrieve\nPush 2\nRetrieve\n@end\nEnd\n"
+                   "Label negative\nEnd\n");
   };
   struct Case {
     std::int64_t k, n;
@@ -839,8 +825,8 @@ TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
     m.cells[1] = s(10);
     m.cells[2] = s(20);
     m.push(s(c.n));
-    const std::vector<Instr> code = program(c.k);
-    EXPECT_EQ(m.run(code), 16u);
+    const Listing code = program(c.k);
+    EXPECT_EQ(m.run(code.code), code["end"]);
     std::vector<std::int64_t> ref(9, 0);
     ref[1] = 10;
     ref[2] = 5;
