@@ -209,11 +209,16 @@ x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& r
   const x86::Mem cell = cellOf(a);
   if (!(a.constant ? knownCells_.count(a.offset) != 0 : facts_.values.count(a.cell()) != 0)) {
     // The cell's old value needs no reference dropped: it is small (its
-    // tag bit, the lowest of its first byte, is tested in memory).
+    // tag bit, the lowest of its first byte, is tested in memory), which
+    // it is without a look while the flat array holds no boxed value.
+    const Label small = cc.newLabel();
+    cc.cmp(field(offsetof(Context, boxedCells)), 0);
+    cc.je(small);
     x86::Mem tag = cell;
     tag.setSize(1);
     cc.test(tag, 1);
     cc.jnz(exit);
+    cc.bind(small);
   }
   return cell;
 }

@@ -55,6 +55,11 @@ struct Context {
   // which the run loop's own flush of the byte then raises).
   bool (*putChar)(std::uint32_t code);
   std::uint32_t pc;        // set by compiled code: where the run goes on
+  // Boxed values in the flat array. With none, a store's old value is
+  // small without being read: a store does not wait for its cell's cache
+  // line, nor touch its page (mapping the zero page) before writing it.
+  // Compiled code stores only small values, so none arrive while it runs.
+  std::uint64_t boxedCells;
 };
 
 using Entry = void (*)(Context*);

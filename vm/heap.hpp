@@ -127,6 +127,9 @@ class Heap {
     std::uint64_t length;
   };
   Flat flat() const { return Flat{dense_, storeLimit_, readable_, length_}; }
+  // Boxed values in the flat array (compiled code reads no old value of a
+  // store while there are none).
+  std::uint64_t boxedDenseCells() const { return boxedDense_; }
   void setFlatLengths(std::uint64_t readable, std::uint64_t length) {
     readable_ = readable;
     length_ = length;

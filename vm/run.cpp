@@ -111,6 +111,7 @@ TierExit runCompiled(VMState& s, tier::Entry entry, Value* sp, std::uint64_t ste
   c.inputNext = input.next;
   c.inputEnd = input.end;
   c.putChar = putCharNow;
+  c.boxedCells = s.memory.boxedDenseCells();
   entry(&c);
   if (c.inputNext != input.next) consumeStandardInput(c.inputNext);
   s.memory.setFlatLengths(c.readable, c.length);

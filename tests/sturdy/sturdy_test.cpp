@@ -208,6 +208,34 @@ TEST(ExhaustedMemory, PushesOutgrowingAControlGroupLimitEndInOrder) {
   EXPECT_LT(child.peakRssKb(), 384 * 1024);
 }
 
+#if defined(QUORIN_TIER_ON)
+// Compiled code reads a store's old value only while the flat array may
+// hold a boxed one: a heap that compiled stores fill takes one page fault
+// per page, as a native array's first writes do, not two (a read that maps
+// the zero page, then a write that copies it), and no store waits for its
+// cell's cache line. A loop is compiled on 6016 cells, then stores at cell
+// 512k, one a page of 80 MB. (The run loop still reads the old value.)
+TEST(HeapFirstTouch, CompiledStoresFillingTheHeapTakeOneFaultAPage) {
+  SKIP_UNDER_ASAN();  // the allocator's heap, cleared on growth
+  TempDir dir;
+  const std::string program = dir.file("fill.qr");
+  writeFile(program, assembled("Push 1\nPush 1\nStore\nPush 2\nPush 6016\nStore\nPush 16\nCall fill\nDiscard\n"
+                               "Push 1\nPush 512\nStore\nPush 2\nPush 10000000\nStore\nPush 8192\nCall fill\n"
+                               "Discard\nEnd\n"
+                               // [a] -> [end]: cells a, a + step, ... below end hold -1
+                               "Label fill\nDup\nPush -1\nStore\nPush 1\nRetrieve\nInfix Plus\n"
+                               "Dup\nPush 2\nRetrieve\nInfix Minus\nIf Negative fill\nReturn\n"));
+  testsupport::ChildSetup how;
+  how.argv = {interpreterPath(), program};
+  testsupport::ChildProcess child(how);
+  const bool ended = child.readToEnd(240 * 1000);
+  EXPECT_EQ(child.waitStatus(ended ? 240 * 1000 : 0), 0) << child.err();
+  constexpr long kPages = (10000000 - 8192) / 512;
+  EXPECT_LT(child.minorFaults(), kPages + kPages / 4);
+  EXPECT_GT(child.peakRssKb(), kPages * 4);  // every page was written
+}
+#endif
+
 // --- Huge addresses and long computations -----------------------------------
 
 // Stores at 2^62 and 10^30 allocate no gap: they work in a small memory limit

@@ -149,7 +149,7 @@ ChildProcess::ChildProcess(const ChildSetup& setup) : keepBytes_(setup.keepBytes
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(other.pid_), outFd_(other.outFd_), errFd_(other.errFd_), keepBytes_(other.keepBytes_),
       reaped_(other.reaped_), killed_(other.killed_), status_(other.status_), signal_(other.signal_),
-      peakRssKb_(other.peakRssKb_), out_(std::move(other.out_)), err_(std::move(other.err_)) {
+      peakRssKb_(other.peakRssKb_), minorFaults_(other.minorFaults_), out_(std::move(other.out_)), err_(std::move(other.err_)) {
   other.pid_ = -1;
   other.outFd_ = other.errFd_ = -1;
 }
@@ -226,6 +226,7 @@ void ChildProcess::reap(int options) {
   if (r != pid_) return;
   reaped_ = true;
   peakRssKb_ = usage.ru_maxrss;
+  minorFaults_ = usage.ru_minflt;
   if (WIFSIGNALED(status_)) signal_ = WTERMSIG(status_);
 }
 

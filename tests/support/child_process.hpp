@@ -89,10 +89,11 @@ class ChildProcess {
   const std::string& out() const { return out_; }
   const std::string& err() const { return err_; }
   // After waitStatus: the ending signal (0 if none), whether it had to be
-  // killed, and its peak resident memory.
+  // killed, its peak resident memory and its minor page faults.
   int endingSignal() const { return signal_; }
   bool killed() const { return killed_; }
   long peakRssKb() const { return peakRssKb_; }
+  long minorFaults() const { return minorFaults_; }
 
  private:
   void readReady(bool outOnly, int ms);
@@ -107,6 +108,7 @@ class ChildProcess {
   int status_ = 0;
   int signal_ = 0;
   long peakRssKb_ = 0;
+  long minorFaults_ = 0;
   std::string out_;
   std::string err_;
 };

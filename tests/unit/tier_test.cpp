@@ -149,6 +149,7 @@ struct Machine {
     ctx.inputNext = bytes + inputRead;
     ctx.inputEnd = bytes + input.size();
     ctx.putChar = recordPutChar;
+    for (const Value v : cells) ctx.boxedCells += v.isSmall() ? 0 : 1;
     c.entry(&ctx);
     inputRead = static_cast<std::size_t>(ctx.inputNext - bytes);
     depth = static_cast<std::size_t>(ctx.sp - stack.data());
