@@ -45,6 +45,8 @@ async function check(name, body) {
 
 const profile = mkdtempSync(join(tmpdir(), 'quorin-playground-chromium-'));
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  // A container's /dev/shm may be too small for the browser's shared memory.
+  '--disable-dev-shm-usage',
   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
 if (process.getuid?.() === 0) flags.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args: flags, ignoreDefaultArgs: true });
