@@ -38,6 +38,10 @@ const std::string kEmpty = str(m::kStackEmpty);
 std::string holds(int n, bool atMost = false) {
   return str(m::kStackHolds) + (atMost ? str(m::kAtMost) : "") + std::to_string(n) + str(n == 1 ? m::kOneValue : m::kValues);
 }
+std::string inCallee(const std::string& label, const std::string& lines) {
+  return str(m::kInCallee) + label + str(lines.find(" and ") == std::string::npos ? m::kCalledFromLine : m::kCalledFromLines) +
+         lines.substr(lines.find(' ') + 1) + str(m::kCalledFromEnd);
+}
 std::string unreachable(int from = 0, int to = 0) {
   return str(m::kUnreachable) +
          (from == 0 ? std::string() : str(m::kLinesFrom) + std::to_string(from) + str(m::kLinesTo) + std::to_string(to) + str(m::kLinesEnd));
@@ -101,9 +105,17 @@ TEST(StackCheck, CertainFaultsAreWarnedAtTheirWordWithTheirReason) {
        "Return\nLabel a\nPush 2\nReturn\n",
        {{2, 1, 5, tooShort(holds(1), "Store", 2, "Call two")}}},
       {"a callee short on every call: warned once, in the callee, and nothing after it",
-       "Push 1\nCall f\nPush 1\nCall f\nEnd\nLabel f\nSwap\nReturn\n", {{7, 1, 4, tooShort(holds(1), "Swap", 2)}}},
+       "Push 1\nCall f\nPush 1\nCall f\nEnd\nLabel f\nSwap\nReturn\n",
+       {{7, 1, 4, inCallee("f", "line 2") + tooShort(holds(1), "Swap", 2)}}},
+      {"a callee short on the Calls of both ways", "Push 0\nIf Zero a\nCall f\nEnd\nLabel a\nCall f\nEnd\nLabel f\n"
+       "Discard\nReturn\n",
+       {{9, 1, 7, inCallee("f", "lines 3 and 6") + tooShort(kEmpty, "Discard", 1)}}},
+      {"a callee short on the Calls of four ways: three are listed",
+       "Push 0\nIf Zero a\nPush 0\nIf Zero b\nPush 0\nIf Zero c\nCall f\nEnd\nLabel a\nCall f\nEnd\nLabel b\nCall f\n"
+       "End\nLabel c\nCall f\nEnd\nLabel f\nDiscard\nReturn\n",
+       {{19, 1, 7, inCallee("f", "lines 7, 10, 13" + str(m::kListOthers)) + tooShort(kEmpty, "Discard", 1)}}},
       {"a callee that pops more than its caller has", "Call add\nOutputNum\nEnd\nLabel add\nInfix Plus\nReturn\n",
-       {{5, 1, 10, tooShort(kEmpty, "Infix Plus", 2)}}},
+       {{5, 1, 10, inCallee("add", "line 1") + tooShort(kEmpty, "Infix Plus", 2)}}},
       {"an If on the empty stack", "Label top\nIf Negative top\nEnd\n", {{2, 1, 11, tooShort(kEmpty, "If Negative top", 1)}}},
       {"a Return in the outermost code", "Push 1\n  Return\n", {{2, 3, 6, str(m::kReturnWithoutCall)}}},
       {"a Return that only a Jump from the outermost code reaches", "Push 1\nJump tail\nLabel tail\nReturn\n",

@@ -100,6 +100,7 @@ struct Slot {
 // relative to its entry; `entry` holds the absolute depths it is entered
 // with.
 struct Context {
+  int start = 0;  // its first statement: the Call target's Label (0 for the outermost code)
   State entry;
   State exit;  // at its Returns, relative to the entry
   int entryChanges = 0;
@@ -222,7 +223,7 @@ class Checker {
   // The context of the Call target at statement `target`, made on first use.
   int contextOf(int target) {
     const auto [at, made] = contextAt_.emplace(target, static_cast<int>(contexts_.size()));
-    if (made) contexts_.emplace_back();
+    if (made) contexts_.emplace_back().start = target;
     return at->second;
   }
 
@@ -353,6 +354,7 @@ class Checker {
     Interval live;  // absolute depths of the ways that have not failed
     bool outermost = false;  // reached by such a way with no Call in progress
     bool called = false;     // reached by such a way inside a Call
+    int context = -1;        // the one context of those ways; -2 for several
   };
 
   void collect() {
@@ -367,6 +369,7 @@ class Checker {
         absolute.lo = std::max<Depth>(absolute.lo, 0);
         s.live = hull(s.live, absolute);
         (c == 0 ? s.outermost : s.called) = true;
+        s.context = s.context == -1 || s.context == static_cast<int>(c) ? static_cast<int>(c) : -2;
       }
     }
   }
@@ -388,6 +391,31 @@ class Checker {
     return -1;
   }
 
+  // "in `f`, called from lines 2 and 4, " for a statement that only the
+  // ways inside one Call target reach: the Calls into it that a way reaches.
+  std::string calledFrom(int context) const {
+    if (context <= 0) return {};
+    const Context& ctx = contexts_[static_cast<std::size_t>(context)];
+    std::vector<int> lines;
+    for (const auto& [caller, at] : ctx.callers) {
+      const Context& from = contexts_[static_cast<std::size_t>(caller)];
+      if (from.entry.depth.empty() || from.slots.at(at).in.depth.empty()) continue;
+      lines.push_back(st_[static_cast<std::size_t>(at)].where.line);
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (lines.empty()) return {};
+    std::string m = std::string(msg::kInCallee) + st_[static_cast<std::size_t>(ctx.start)].labelText +
+                    std::string(lines.size() == 1 ? msg::kCalledFromLine : msg::kCalledFromLines);
+    constexpr std::size_t kListed = 3;
+    for (std::size_t k = 0; k < lines.size() && k < kListed; ++k) {
+      if (k > 0) m += k + 1 == lines.size() ? msg::kListAnd : msg::kListComma;
+      m += std::to_string(lines[k]);
+    }
+    if (lines.size() > kListed) m += msg::kListOthers;
+    return m + std::string(msg::kCalledFromEnd);
+  }
+
   void warnTooShort(StackCheck& out) const {
     for (int i = 0; i < n_; ++i) {
       const Stmt& s = st_[static_cast<std::size_t>(i)];
@@ -399,7 +427,7 @@ class Checker {
       }
       const Depth needs = nodes_[static_cast<std::size_t>(i)].needs;
       if (seen.live.hi >= needs) continue;
-      std::string m;
+      std::string m = calledFrom(seen.context);
       if (const int j = callBefore(i); j >= 0)
         m = std::string(msg::kAfterCall) + st_[static_cast<std::size_t>(j)].text + std::string(msg::kAfterCallEnd);
       if (seen.live.hi == 0) {

@@ -17,6 +17,15 @@ inline constexpr std::string_view kValues = " values";
 inline constexpr std::string_view kOnEveryWayNeeds = " here on every way in; `";
 inline constexpr std::string_view kNeeds = "` needs ";
 
+// "in `swap`, called from lines 12, 30 and 41, the stack holds ..."
+inline constexpr std::string_view kInCallee = "in `";
+inline constexpr std::string_view kCalledFromLine = "`, called from line ";
+inline constexpr std::string_view kCalledFromLines = "`, called from lines ";
+inline constexpr std::string_view kListComma = ", ";
+inline constexpr std::string_view kListAnd = " and ";
+inline constexpr std::string_view kListOthers = " and others";
+inline constexpr std::string_view kCalledFromEnd = ", ";
+
 inline constexpr std::string_view kReturnWithoutCall =
     "no Call is in progress here on every way in; `Return` needs one";
 
