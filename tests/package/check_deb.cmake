@@ -59,6 +59,12 @@ file(READ "${examples}/hello.qr" shipped HEX)
 if(NOT assembled STREQUAL shipped)
   message(FATAL_ERROR "the installed quorin-asm does not assemble hello.qasm into the installed hello.qr")
 endif()
+# The example's source map beside it: the installed quorin-dis takes the
+# assembly's names and lines from it.
+run("${root}/usr/bin/quorin-dis" "${examples}/hello.qr")
+if(NOT out MATCHES "# hello.qasm:[0-9]+:[0-9]+\n")
+  message(FATAL_ERROR "the installed quorin-dis does not use the installed hello.qr.map:\n${out}")
+endif()
 
 if(LINT)
   find_program(LINTIAN lintian)
