@@ -793,8 +793,13 @@ TEST(DebugTerminal, HistoryCompletionAndEscapedEcho) {
     waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
     child.type("break L\t\n");
     waitFor(child, "Breakpoint 2 at position 5: Push 1\n(qdb) ");
-    // Ctrl-V takes the next key as it is: an escape character.
-    child.type("frob\x16\x1b[A\n");
+    // Ctrl-V takes the next key as it is: an escape character. (Typed once
+    // the line editor echoes, so that the terminal itself, between two
+    // commands, does not take Ctrl-V for its own.)
+    const std::size_t typed = screen(child).size();
+    child.type("frob");
+    waitFor(child, "frob", typed);
+    child.type("\x16\x1b[A\n");
     waitFor(child, "unknown command: frob\\x1b[A (try help)\n(qdb) ");
     quit(child);
   }
