@@ -847,35 +847,57 @@ TEST(TierHeap, AComputedStoreKeepsTheKnownCellsBelowItsRange) {
 // sum leaves the small range, and the run goes back to the run loop at the
 // Plus.
 TEST(TierHeap, AKnownCellAComputedStoreMayBeAtTakesTheStoredValuesRange) {
-  // 0 Push 0; 1 Label; 2 Dup; 3 Push 3; 4 Minus; 5 IfZero -> 30; 6 Dup;
-  // 7 Push 1; 8 Swap; 9 Store; 10 Dup; 11 Push 1; 12 Minus; 13 IfZero -> 19;
-  // 14 Label; 15 Push 1; 16 Plus; 17 Jump -> 2; 18 Label; 19 Swap; 20 Dup;
-  // 21 Push max; 22 Store; 23 Swap; 24 Push 1; 25 Retrieve; 26 Push 1;
-  // 27 Plus; 28 End; 29 Label; 30 End
-  const std::vector<Instr> code = {
-      push(0),           op(Opcode::Label),    op(Opcode::Dup),      push(3),              op(Opcode::Minus),
-      op(Opcode::IfZero, 30), op(Opcode::Dup), push(1),              op(Opcode::Swap),     op(Opcode::Store),
-      op(Opcode::Dup),   push(1),              op(Opcode::Minus),    op(Opcode::IfZero, 19), op(Opcode::Label),
-      push(1),           op(Opcode::Plus),     op(Opcode::Jump, 2),  op(Opcode::Label),    op(Opcode::Swap),
-      op(Opcode::Dup),   push(Value::kSmallMax), op(Opcode::Store),  op(Opcode::Swap),     push(1),
-      op(Opcode::Retrieve), push(1),           op(Opcode::Plus),     op(Opcode::End),      op(Opcode::Label),
-      op(Opcode::End)};
   const std::int64_t kMax = Value::kSmallMax;
+  const Listing code = listing(R"(
+      Push 0
+    Label loop
+      Dup
+      Push 3
+      Infix Minus
+      If Zero three
+      Dup
+      Push 1
+      Swap
+      Store
+      Dup
+      Push 1
+      Infix Minus
+      If Zero one
+    Label next
+      Push 1
+      Infix Plus
+      Jump loop
+    Label one
+      Swap
+      Dup
+      Push )" + std::to_string(kMax) + R"(
+      Store
+      Swap
+      Push 1
+      Retrieve
+      Push 1
+    @plus
+      Infix Plus
+    @end
+      End
+    Label three
+      End
+  )");
   struct Case {
     std::int64_t n;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
   };
   const Case cases[] = {
-      {1, 27, {1, 1, kMax, 1}},  // at cell 1: the Plus is the run loop's
-      {2, 28, {2, 1, 2}},
-      {5, 28, {5, 1, 2}},
+      {1, "plus", {1, 1, kMax, 1}},  // at cell 1: the Plus is the run loop's
+      {2, "end", {2, 1, 2}},
+      {5, "end", {5, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     Machine m;
     m.push(Value::small(c.n));
-    EXPECT_EQ(m.run(code, 0), c.pc);
+    EXPECT_EQ(m.run(code.code, 0), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
     EXPECT_EQ(m.cells[static_cast<std::size_t>(c.n)].bits, Value::small(kMax).bits);
@@ -1018,9 +1040,8 @@ TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
   Machine m;
   m.storeLimit = 0;
   m.cells[3] = Value::small(42);
-  const std::vector<Instr> code = {push(3), op(Opcode::Retrieve), push(1), op(Opcode::Swap), op(Opcode::Store),
-                                   op(Opcode::End)};
-  EXPECT_EQ(m.run(code), 4u);
+  const Listing code = listing("Push 3\nRetrieve\nPush 1\nSwap\n@store\nStore\nEnd\n");
+  EXPECT_EQ(m.run(code.code), code["store"]);
   ASSERT_EQ(m.depth, 2u);
   EXPECT_EQ(m.stack[0].bits, Value::small(1).bits);
   EXPECT_EQ(m.stack[1].bits, Value::small(42).bits);
@@ -1028,28 +1049,43 @@ TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
   Machine input;
   input.storeLimit = 0;
   input.input = "x";
-  EXPECT_EQ(input.run({push(2), op(Opcode::ReadChar), op(Opcode::End)}), 1u);
+  EXPECT_EQ(input.run(listing("Push 2\nReadChar\nEnd").code), 1u);
   EXPECT_EQ(input.inputRead, 0u);
   // A block that one way reaches past a store (which finds the limit) and
   // another way without one tests the limit at its own store.
-  // [f]: 0: IfZero -> 6; 1: Push 5; 2: Push 1; 3: Store; 4: Jump -> 9; 5: Label; 6: Push 0; 7: Discard;
-  // 8: Label; 9: Push 3; 10: Retrieve; 11: Push 3; 12: Swap; 13: Store; 14: End
-  const std::vector<Instr> join = {op(Opcode::IfZero, 6), push(5), push(1), op(Opcode::Store), op(Opcode::Jump, 9),
-                                   op(Opcode::Label), push(0), op(Opcode::Discard), op(Opcode::Label), push(3),
-                                   op(Opcode::Retrieve), push(3), op(Opcode::Swap), op(Opcode::Store),
-                                   op(Opcode::End)};
+  // [f]
+  const Listing join = listing(R"(
+      If Zero zero
+      Push 5
+      Push 1
+    @first
+      Store
+      Jump join
+    Label zero
+      Push 0
+      Discard
+    Label join
+      Push 3
+      Retrieve
+      Push 3
+      Swap
+    @second
+      Store
+    @end
+      End
+  )");
   struct Case {
     const char* what;
     std::int64_t f;
     std::uint64_t storeLimit;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"the way without a store, the heap held", 0, 0, 13, {Value::small(3), Value::small(42)}},
-      {"the way with a store, the heap held", 1, 0, 3, {Value::small(5), Value::small(1)}},
-      {"the way without a store", 0, 16, 14, {}},
-      {"the way with a store", 1, 16, 14, {}},
+      {"the way without a store, the heap held", 0, 0, "second", {Value::small(3), Value::small(42)}},
+      {"the way with a store, the heap held", 1, 0, "first", {Value::small(5), Value::small(1)}},
+      {"the way without a store", 0, 16, "end", {}},
+      {"the way with a store", 1, 16, "end", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1057,7 +1093,7 @@ TEST(TierHeap, AHeldHeapIsStoredIntoByTheRunLoopOnly) {
     j.storeLimit = c.storeLimit;
     j.cells[3] = Value::small(42);
     j.push(Value::small(c.f));
-    EXPECT_EQ(j.run(join), c.pc);
+    EXPECT_EQ(j.run(join.code), join[c.pc]);
     ASSERT_EQ(j.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(j.stack[i].bits, c.after[i].bits) << i;
   }
