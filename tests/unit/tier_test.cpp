@@ -985,50 +985,44 @@ TEST(TierArithmetic, WhatAnIfTestedSparesOverflowTestsOnlyWhereItMay) {
   // [n]: n compared with k (Dup; Push k; Minus; IfNegative), or with 0
   // (Dup; IfNegative); on the way on n + 1 (or n - 1), at the branch's
   // target n - 1 (or n + 1).
-  auto program = [](bool compared, std::int64_t k, Opcode on, Opcode taken) {
-    std::vector<Instr> code = {op(Opcode::Dup)};
-    if (compared) {
-      code.push_back(push(k));
-      code.push_back(op(Opcode::Minus));
-    }
-    const auto target = static_cast<std::uint64_t>(code.size() + 5);
-    for (const Instr i : {op(Opcode::IfNegative, target), push(1), op(on), op(Opcode::End), op(Opcode::Label), push(1),
-                          op(taken), op(Opcode::End)}) {
-      code.push_back(i);
-    }
-    return code;
+  // The places: the instruction on the way on ("on") and the End after it
+  // ("onEnd"), the one at the target ("taken") and its End ("takenEnd").
+  auto program = [](bool compared, std::int64_t k, const std::string& on, const std::string& taken) {
+    return listing("Dup\n" + (compared ? "Push " + std::to_string(k) + "\nInfix Minus\n" : std::string()) +
+                   "If Negative target\nPush 1\n@on\nInfix " + on + "\n@onEnd\nEnd\nLabel target\nPush 1\n"
+                   "@taken\nInfix " + taken + "\n@takenEnd\nEnd\n");
   };
   // Below least + 1: least itself, which less 1 leaves the range.
-  const auto belowLeastPlusOne = program(true, least + 1, Opcode::Plus, Opcode::Minus);
+  const Listing belowLeastPlusOne = program(true, least + 1, "Plus", "Minus");
   // At least most: most itself, which plus 1 leaves it.
-  const auto atLeastMost = program(true, most, Opcode::Plus, Opcode::Minus);
-  const auto signOf = program(false, 0, Opcode::Plus, Opcode::Minus);
-  const auto signOfOther = program(false, 0, Opcode::Minus, Opcode::Plus);
+  const Listing atLeastMost = program(true, most, "Plus", "Minus");
+  const Listing signOf = program(false, 0, "Plus", "Minus");
+  const Listing signOfOther = program(false, 0, "Minus", "Plus");
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
+    const Listing* code;
     std::int64_t n;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"the least value at the target, less 1", &belowLeastPlusOne, least, 9, {s(least), s(1)}},
-      {"the most value on the way on, plus 1", &belowLeastPlusOne, most, 5, {s(most), s(1)}},
-      {"past the least on the way on", &belowLeastPlusOne, least + 1, 6, {s(least + 2)}},
-      {"the most on the way on, plus 1", &atLeastMost, most, 5, {s(most), s(1)}},
-      {"below the most at the target, less 1", &atLeastMost, most - 1, 10, {s(most - 2)}},
-      {"the least at the target, less 1", &atLeastMost, least, 9, {s(least), s(1)}},
-      {"not negative, plus 1 at the most", &signOf, most, 3, {s(most), s(1)}},
-      {"negative, less 1 at the least", &signOf, least, 7, {s(least), s(1)}},
-      {"not negative, less 1", &signOfOther, 0, 4, {s(-1)}},
-      {"negative, plus 1", &signOfOther, -1, 8, {s(0)}},
-      {"negative, plus 1 from the least", &signOfOther, least, 8, {s(least + 1)}},
+      {"the least value at the target, less 1", &belowLeastPlusOne, least, "taken", {s(least), s(1)}},
+      {"the most value on the way on, plus 1", &belowLeastPlusOne, most, "on", {s(most), s(1)}},
+      {"past the least on the way on", &belowLeastPlusOne, least + 1, "onEnd", {s(least + 2)}},
+      {"the most on the way on, plus 1", &atLeastMost, most, "on", {s(most), s(1)}},
+      {"below the most at the target, less 1", &atLeastMost, most - 1, "takenEnd", {s(most - 2)}},
+      {"the least at the target, less 1", &atLeastMost, least, "taken", {s(least), s(1)}},
+      {"not negative, plus 1 at the most", &signOf, most, "on", {s(most), s(1)}},
+      {"negative, less 1 at the least", &signOf, least, "taken", {s(least), s(1)}},
+      {"not negative, less 1", &signOfOther, 0, "onEnd", {s(-1)}},
+      {"negative, plus 1", &signOfOther, -1, "takenEnd", {s(0)}},
+      {"negative, plus 1 from the least", &signOfOther, least, "takenEnd", {s(least + 1)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
     m.push(s(c.n));
-    EXPECT_EQ(m.run(*c.code), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
   }
