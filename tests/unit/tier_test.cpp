@@ -911,56 +911,119 @@ TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
   auto s = [](std::int64_t v) { return Value::small(v); };
   // [n f]: f not 0: a = cell n+4 read, and when a is negative, on to B;
   // f 0: cell n+4 = -5 stored, and on to B with 7. B: [n x] -> [x cell(n+4) n].
-  // 0: Dup; 1: IfZero -> 11; 2: Discard; 3: Dup; 4: Push 4; 5: Plus; 6: Retrieve;
-  // 7: Dup; 8: IfNegative -> 20; 9: End; 10: Label;
-  // 11: Discard; 12: Dup; 13: Push 4; 14: Plus; 15: Push -5; 16: Store; 17: Push 7; 18: Jump -> 20; 19: Label;
-  // 20: Swap; 21: Dup; 22: Push 4; 23: Plus; 24: Retrieve; 25: Swap; 26: End
-  const std::vector<Instr> twoWays = {
-      op(Opcode::Dup), op(Opcode::IfZero, 11), op(Opcode::Discard), op(Opcode::Dup), push(4), op(Opcode::Plus),
-      op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 20), op(Opcode::End), op(Opcode::Label),
-      op(Opcode::Discard), op(Opcode::Dup), push(4), op(Opcode::Plus), push(-5), op(Opcode::Store), push(7),
-      op(Opcode::Jump, 20), op(Opcode::Label), op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus),
-      op(Opcode::Retrieve), op(Opcode::Swap), op(Opcode::End)};
-  // The same B reached from the If only (8 .. 18 never run on into it);
-  // before reading again, B stores 9 at cell 3, which is cell n+4 when n is -1.
-  // 0: Dup; 1: Push 4; 2: Plus; 3: Retrieve; 4: Dup; 5: IfNegative -> 8; 6: End; 7: Label;
-  // 8: Push 3; 9: Push 9; 10: Store; 11: Swap; 12: Dup; 13: Push 4; 14: Plus; 15: Retrieve; 16: Swap; 17: End
-  const std::vector<Instr> oneWay = {
-      op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 8),
-      op(Opcode::End), op(Opcode::Label), push(3), push(9), op(Opcode::Store), op(Opcode::Swap), op(Opcode::Dup),
-      push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap), op(Opcode::End)};
+  const Listing twoWays = listing(R"(
+      Dup
+      If Zero stored
+      Discard
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Dup
+      If Negative B
+    @notTaken
+      End
+    Label stored
+      Discard
+      Dup
+      Push 4
+      Infix Plus
+      Push -5
+      Store
+      Push 7
+      Jump B
+    Label B
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Swap
+    @end
+      End
+  )");
+  // The same B reached from the If only; before reading again, B stores 9
+  // at cell 3, which is cell n+4 when n is -1.
+  const Listing oneWay = listing(R"(
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Dup
+      If Negative B
+      End
+    Label B
+      Push 3
+      Push 9
+      Store
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Swap
+    @end
+      End
+  )");
   // [n m]: a = cell n+4 read; n dropped (its register then holds m) and
   // on to B when a is negative, where cell m+4 is read.
-  // 0: Swap; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: Swap; 6: Discard; 7: Dup;
-  // 8: IfNegative -> 11; 9: End; 10: Label; 11: Swap; 12: Dup; 13: Push 4; 14: Plus; 15: Retrieve; 16: End
-  const std::vector<Instr> dropped = {
-      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap),
-      op(Opcode::Discard), op(Opcode::Dup), op(Opcode::IfNegative, 11), op(Opcode::End), op(Opcode::Label),
-      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::End)};
+  const Listing dropped = listing(R"(
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Swap
+      Discard
+      Dup
+      If Negative B
+      End
+    Label B
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+    @end
+      End
+  )");
   // [n m]: a = cell n+4 read, then on to B when a is negative, with n moved
   // to the register of the position it is at there (m goes to memory); B
   // reads cell n+4 again: [m n] -> [m n c c].
-  // 0: Swap; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: Dup; 6: IfNegative -> 9; 7: End; 8: Label;
-  // 9: Discard; 10: Dup; 11: Push 4; 12: Plus; 13: Retrieve; 14: Dup; 15: End
-  const std::vector<Instr> moved = {
-      op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup),
-      op(Opcode::IfNegative, 9), op(Opcode::End), op(Opcode::Label), op(Opcode::Discard), op(Opcode::Dup),
-      push(4), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::End)};
+  const Listing moved = listing(R"(
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Dup
+      If Negative B
+      End
+    Label B
+      Discard
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Dup
+    @end
+      End
+  )");
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
+    const Listing* code;
     std::vector<Value> stack;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"read before the If, read again past it", &twoWays, {s(2), s(1)}, 26, {s(-4), s(-4), s(2)}},
-      {"the If does not branch", &twoWays, {s(3), s(1)}, 9, {s(3), s(6)}},
-      {"the other way in stored it", &twoWays, {s(2), s(0)}, 26, {s(7), s(-5), s(2)}},
-      {"the entry it was read from is gone", &dropped, {s(2), s(3)}, 16, {s(-4), s(3), s(6)}},
-      {"the entry it was read from moved", &moved, {s(2), s(3)}, 15, {s(3), s(2), s(-4), s(-4)}},
-      {"carried and read again", &oneWay, {s(2)}, 17, {s(-4), s(-4), s(2)}},
-      {"carried, then stored over", &oneWay, {s(-1)}, 17, {s(-6), s(9), s(-1)}},
+      {"read before the If, read again past it", &twoWays, {s(2), s(1)}, "end", {s(-4), s(-4), s(2)}},
+      {"the If does not branch", &twoWays, {s(3), s(1)}, "notTaken", {s(3), s(6)}},
+      {"the other way in stored it", &twoWays, {s(2), s(0)}, "end", {s(7), s(-5), s(2)}},
+      {"the entry it was read from is gone", &dropped, {s(2), s(3)}, "end", {s(-4), s(3), s(6)}},
+      {"the entry it was read from moved", &moved, {s(2), s(3)}, "end", {s(3), s(2), s(-4), s(-4)}},
+      {"carried and read again", &oneWay, {s(2)}, "end", {s(-4), s(-4), s(2)}},
+      {"carried, then stored over", &oneWay, {s(-1)}, "end", {s(-6), s(9), s(-1)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -969,7 +1032,7 @@ TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
     m.cells[6] = s(-4);
     m.cells[7] = s(6);
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(*c.code), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
   }
