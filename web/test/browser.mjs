@@ -195,6 +195,19 @@ await check('a program file opened: raw, its blanks shown, run', async () => {
   assert.equal((await ending(page)).output, 'Hello, world!\n');
   await page.close();
 });
+await check('a file dropped on the page: assembly by its name, run', async () => {
+  const page = await open('');
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'dropped.qasm'));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, 'print "dropped"\nEnd\n');
+  await page.waitForFunction(() => document.getElementById('message').textContent === 'Opened dropped.qasm.');
+  assert.equal(await page.$eval('#mode', (e) => e.value), 'asm');
+  await page.click('#run');
+  assert.equal((await ending(page)).output, 'dropped');
+  await page.close();
+});
 await check('assembly to program file and back: the listing runs the same', async () => {
   const page = await open(asmLink(readFileSync(join(root, 'examples', 'fizzbuzz.qasm'), 'utf8')));
   await page.click('#run');
