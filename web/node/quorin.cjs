@@ -20,6 +20,10 @@ const fs = require('fs');
 const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
 
 const kPageBytes = 65536;
+// What this launcher says itself, after the program's name, when the module
+// cannot run on (it failed to load, or trapped), and its status then.
+const kModuleStopped = ': the wasm module stopped: ';
+const kModuleStoppedStatus = 70;
 const kAccessMode = 3;  // O_ACCMODE
 const kReadWrite = 2;   // O_RDWR
 
@@ -61,8 +65,8 @@ function main() {
     status = m.status;
   });
   worker.on('error', (e) => {
-    fs.writeSync(2, `${path.basename(process.argv[1])}: the wasm module stopped: ${e && e.message}\n`);
-    process.exit(70);
+    fs.writeSync(2, `${path.basename(process.argv[1])}${kModuleStopped}${e && e.message}\n`);
+    process.exit(kModuleStoppedStatus);
   });
   worker.on('exit', (code) => process.exit(code));
   process.on('SIGINT', () => {
