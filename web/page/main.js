@@ -24,7 +24,7 @@ const ui = {
   gallery: $('gallery'), open: $('open'), message: $('message'), input: $('input'), output: $('output'),
   status: $('status'), exit: $('exit'), stdinRow: $('stdin-row'), stdin: $('stdin'), stdinSend: $('stdin-send'),
   stdinEnd: $('stdin-end'), stack: $('stack'), heap: $('heap'), calls: $('calls'), console: $('console'),
-  command: $('command'), step: $('step'), next: $('next'), continue: $('continue'), finish: $('finish'),
+  command: $('command'), step: $('step'), next: $('next'), continue: $('continue'), finish: $('finish'), back: $('back'),
   isolation: $('isolation'), debugPanel: $('debug-panel'),
 };
 
@@ -299,7 +299,7 @@ class RunJob extends Job {
 // replies fill the views. A page that cannot wait runs the session again
 // for each step, with every command so far (the run is the same each
 // time: the same program and the same input).
-const kResumes = new Set(['start', 'run', 'step', 'next', 'continue', 'finish']);
+const kResumes = new Set(['start', 'run', 'step', 'next', 'continue', 'finish', 'reverse-step', 'reverse-next', 'reverse-continue']);
 const kViews = ['stack', 'heap', 'calls'];
 const loud = (text) => ({ text, quiet: false });
 const quiet = (text) => ({ text, quiet: true });
@@ -441,7 +441,7 @@ class DebugJob extends Job {
   }
 
   showIdle() {
-    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.command]) b.disabled = !this.idle;
+    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.back, ui.command]) b.disabled = !this.idle;
     if (this.idle && !this.ended && !this.finished) ui.status.textContent = 'stopped by the debugger';
   }
 
@@ -503,12 +503,12 @@ class DebugJob extends Job {
     const text = ui.status.textContent;
     this.finish();
     ui.status.textContent = this.finished ? text : `exited with status ${status}`;
-    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.command]) b.disabled = true;
+    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.back, ui.command]) b.disabled = true;
   }
 
   stop() {
     editor.dispatch({ effects: setCurrentLine.of(0) });
-    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.command]) b.disabled = true;
+    for (const b of [ui.step, ui.next, ui.continue, ui.finish, ui.back, ui.command]) b.disabled = true;
     super.stop();
   }
 }
@@ -529,12 +529,12 @@ function begin(Kind) {
 ui.run.onclick = () => begin(RunJob);
 ui.debug.onclick = () => begin(DebugJob);
 ui.stop.onclick = () => job?.stop();
-for (const [button, command] of [[ui.step, 'step'], [ui.next, 'next'], [ui.continue, 'continue'], [ui.finish, 'finish']])
+for (const [button, command] of [[ui.step, 'step'], [ui.next, 'next'], [ui.continue, 'continue'], [ui.finish, 'finish'], [ui.back, 'reverse-step']])
   button.onclick = () => job?.debugging && job.resume(command);
 // The debugger's keys, as in the browsers' own: F8 continues, F10 steps
-// over, F11 steps, Shift-F11 finishes the call.
+// over, F11 steps, Shift-F11 finishes the call; Shift-F10 steps back.
 document.addEventListener('keydown', (e) => {
-  const button = { F8: ui.continue, F10: ui.next, F11: e.shiftKey ? ui.finish : ui.step }[e.key];
+  const button = { F8: ui.continue, F10: e.shiftKey ? ui.back : ui.next, F11: e.shiftKey ? ui.finish : ui.step }[e.key];
   if (!button || !job?.debugging) return;
   e.preventDefault();
   if (!button.disabled) button.click();

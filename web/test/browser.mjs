@@ -328,6 +328,14 @@ async function debugSession(server, pictured) {
   await page.click('#step');
   await idle();
   assert.equal(await current(), 'Dup');
+  // One step back and forth again: the same stop.
+  await page.click('#back');
+  await idle();
+  assert.equal(await current(), 'Infix Divide');
+  assert.deepEqual(await stackEntries(page), ['5', '0', '7', '0']);
+  await page.click('#step');
+  await idle();
+  assert.equal(await current(), 'Dup');
   // The quotient is not needed yet: shown as failed, never computed.
   assert.deepEqual(await stackEntries(page), ['5', '0', 'failed (raises "divide by zero" when needed)']);
   assert.match(await text(page, 'calls'), /#0 position 12 in sub, called at position 5 \(program\.qasm:6:1\)/);
