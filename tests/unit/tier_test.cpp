@@ -1234,13 +1234,10 @@ TEST(TierOutput, OutputCharCallsPutCharForSmallCodesOnly) {
       gPutChars.clear();
       gPutCharRoom = SIZE_MAX;
       Machine m;
-      std::vector<Instr> code = {op(Opcode::OutputChar), push(7), op(Opcode::End)};
-      if (constant) {
-        code.insert(code.begin(), push(c));
-      } else {
-        m.push(Value::small(c));
-      }
-      EXPECT_EQ(m.run(code), code.size() - 1) << c;
+      if (!constant) m.push(Value::small(c));
+      const Listing code =
+          listing((constant ? "Push " + std::to_string(c) + "\n" : std::string()) + "OutputChar\nPush 7\n@end\nEnd\n");
+      EXPECT_EQ(m.run(code.code), code["end"]) << c;
       EXPECT_EQ(gPutChars, std::vector<std::uint32_t>{static_cast<std::uint32_t>(c)}) << c;
       ASSERT_EQ(m.depth, 1u);
       EXPECT_EQ(m.stack[0].bits, Value::small(7).bits);
@@ -1253,13 +1250,10 @@ TEST(TierOutput, OutputCharCallsPutCharForSmallCodesOnly) {
     for (const Value v : values) {
       gPutChars.clear();
       Machine m;
-      std::vector<Instr> code = {op(Opcode::OutputChar), op(Opcode::End)};
-      if (constant) {
-        code.insert(code.begin(), push(v.smallValue()));
-      } else {
-        m.push(v);
-      }
-      EXPECT_EQ(m.run(code), code.size() - 2) << v.bits;
+      if (!constant) m.push(v);
+      const Listing code = listing(
+          (constant ? "Push " + std::to_string(v.smallValue()) + "\n" : std::string()) + "@output\nOutputChar\nEnd\n");
+      EXPECT_EQ(m.run(code.code), code["output"]) << v.bits;
       EXPECT_TRUE(gPutChars.empty()) << v.bits;
       ASSERT_EQ(m.depth, 1u);
       EXPECT_EQ(m.stack[0].bits, v.bits);
@@ -1270,7 +1264,8 @@ TEST(TierOutput, OutputCharCallsPutCharForSmallCodesOnly) {
   gPutCharRoom = 1;
   Machine m;
   m.push(Value::small(5));
-  EXPECT_EQ(m.run({push(72), op(Opcode::OutputChar), push(73), op(Opcode::OutputChar), op(Opcode::End)}), 3u);
+  const Listing twice = listing("Push 72\nOutputChar\nPush 73\n@second\nOutputChar\nEnd\n");
+  EXPECT_EQ(m.run(twice.code), twice["second"]);
   EXPECT_EQ(gPutChars, (std::vector<std::uint32_t>{72, 73}));
   ASSERT_EQ(m.depth, 2u);
   EXPECT_EQ(m.stack[0].bits, Value::small(5).bits);
@@ -1301,7 +1296,7 @@ TEST(TierHeap, ExitsAtTheInstructionOutsideTheFastPath) {
     if (c.boxedCell) m.cells[2] = boxed;
     m.push(Value::small(c.address));
     m.push(c.boxedValue ? boxed : Value::small(5));
-    EXPECT_EQ(m.run({op(Opcode::Store), op(Opcode::End)}), 0u);
+    EXPECT_EQ(m.run(listing("Store\nEnd").code), 0u);
     EXPECT_EQ(m.depth, 2u);
     EXPECT_EQ(m.readable, 8u);
     for (std::size_t i = 0; i < m.cells.size(); ++i) {
@@ -1311,13 +1306,13 @@ TEST(TierHeap, ExitsAtTheInstructionOutsideTheFastPath) {
   for (const std::int64_t address : {std::int64_t{-1}, std::int64_t{8}, std::int64_t{1} << 40}) {
     Machine m;
     m.push(Value::small(address));
-    EXPECT_EQ(m.run({op(Opcode::Retrieve), op(Opcode::End)}), 0u) << address;
+    EXPECT_EQ(m.run(listing("Retrieve\nEnd").code), 0u) << address;
     EXPECT_EQ(m.depth, 1u);
   }
   Machine m;
   m.cells[1] = boxed;
   m.push(Value::small(1));
-  EXPECT_EQ(m.run({op(Opcode::Retrieve), op(Opcode::End)}), 0u);
+  EXPECT_EQ(m.run(listing("Retrieve\nEnd").code), 0u);
 }
 
 // Addresses computed as a base plus an offset (Push k; Plus; Retrieve is
@@ -2195,14 +2190,15 @@ TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
   {
     // Dup; Plus needs one entry and has none: the run loop reports it.
     Machine m;
-    EXPECT_EQ(m.run({op(Opcode::Push), op(Opcode::Discard), op(Opcode::Dup), op(Opcode::End)}, 2), 2u);
+    const Listing code = listing("Push 0\nDiscard\n@dup\nDup\nEnd\n");
+    EXPECT_EQ(m.run(code.code, code["dup"]), code["dup"]);
     EXPECT_EQ(m.depth, 0u);
   }
   {
     // Three pushes with room for two: the run loop grows the stack.
     Machine m;
     m.stack.resize(2);
-    EXPECT_EQ(m.run({push(1), push(2), push(3), op(Opcode::End)}), 0u);
+    EXPECT_EQ(m.run(listing("Push 1\nPush 2\nPush 3\nEnd\n").code), 0u);
     EXPECT_EQ(m.depth, 0u);
   }
   {
@@ -2211,7 +2207,8 @@ TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
     Machine m;
     m.push(Value{0x2001});
     m.push(Value::small(4));
-    EXPECT_EQ(m.run({op(Opcode::Swap), op(Opcode::Dup), op(Opcode::End)}), 1u);
+    const Listing code = listing("Swap\n@dup\nDup\nEnd\n");
+    EXPECT_EQ(m.run(code.code), code["dup"]);
     ASSERT_EQ(m.depth, 2u);
     EXPECT_EQ(m.stack[0].bits, Value::small(4).bits);
     EXPECT_EQ(m.stack[1].bits, 0x2001u);
