@@ -174,19 +174,24 @@ const ProgramCase kPrograms[] = {
     )"},
     {"division and remainder by constants, powers of two and not",
      R"(
-      Push 0 Push 0 Store Push 1 Push 0 Store
+      Push 0 Push 0 Store Push 1 Push 0 Store Push 2 Push 0 Store
       Push -9000
     Label loop                        # cell 0 sums x/7, x mod -7, x/8 and x mod 3
       Dup Push 7 Infix Divide Push 0 Retrieve Infix Plus Push 0 Swap Store
       Dup Push -7 Infix Modulo Push 0 Retrieve Infix Plus Push 0 Swap Store
       Dup Push 8 Infix Divide Push 0 Retrieve Infix Plus Push 0 Swap Store
       Dup Push 3 Infix Modulo Push 0 Retrieve Infix Plus Push 0 Swap Store
+      Dup Push 3 Infix Modulo If Zero three
+    Label after_three
       Dup Push 16 Infix Modulo If Zero sixteen
     Label on
       Push 1 Infix Plus Dup Push 9000 Infix Minus If Negative loop
-      Discard Push 0 Retrieve OutputNum Push 32 OutputChar Push 1 Retrieve OutputNum End
+      Discard Push 0 Retrieve OutputNum Push 32 OutputChar Push 1 Retrieve OutputNum
+      Push 32 OutputChar Push 2 Retrieve OutputNum End
     Label sixteen                     # cell 1 counts the multiples of 16
       Push 1 Push 1 Retrieve Push 1 Infix Plus Store Jump on
+    Label three                       # cell 2 the multiples of 3
+      Push 2 Push 2 Retrieve Push 1 Infix Plus Store Jump after_three
     )"},
     {"a sum that leaves the small range exits at its Plus, and boxed values at their first use",
      R"(

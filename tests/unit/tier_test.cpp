@@ -558,24 +558,25 @@ TEST(TierCompare, ARemainderByAPowerOfTwoBranchesOnLowBits) {
         SCOPED_TRACE(std::to_string(m) + (resolved ? "" : " unresolved") + " of " + std::to_string(x.bits));
         Machine machine;
         machine.push(x);
-        // 0: Push m; 1: Modulo; 2: IfZero -> 6; 3: End; 4: End; 5: Label; 6: End
-        const std::vector<Instr> code = {push(m), op(Opcode::Modulo), op(Opcode::IfZero, resolved ? 6 : kUnresolved),
-                                         op(Opcode::End), op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
-        const std::uint32_t pc = machine.run(code);
+        Listing code = listing("@push\nPush " + std::to_string(m) +
+                               "\nInfix Modulo\n@test\nIf Zero zero\n@on\nEnd\nEnd\nLabel zero\nEnd\n");
+        // As before the first transfer resolves the target.
+        if (!resolved) code.code[code["test"]].arg = kUnresolved;
+        const std::uint32_t pc = machine.run(code.code);
         Value remainder;
         if (!x.isSmall() || !smallModulo(x, Value::small(m), remainder)) {
-          EXPECT_EQ(pc, 0u);
+          EXPECT_EQ(pc, code["push"]);
           ASSERT_EQ(machine.depth, 1u);
           EXPECT_EQ(machine.stack[0].bits, x.bits);
           continue;
         }
         const bool holds = remainder.smallValue() == 0;
         if (holds && !resolved) {
-          EXPECT_EQ(pc, 0u);
+          EXPECT_EQ(pc, code["push"]);
           ASSERT_EQ(machine.depth, 1u);
           EXPECT_EQ(machine.stack[0].bits, x.bits);
         } else {
-          EXPECT_EQ(pc, holds ? 6u : 3u);
+          EXPECT_EQ(pc, holds ? code["zero"] : code["on"]);
           EXPECT_EQ(machine.depth, 0u);
         }
       }
@@ -653,27 +654,21 @@ TEST(TierCompare, AMultipleOfAPowerOfTwoIsKnownWhereTheTestBranches) {
                          std::string(info(o).text) + " by 2^" + std::to_string(s) + (cell ? " (a cell)" : ""));
             const std::int64_t d = std::int64_t{1} << s;
             Machine machine;
-            std::vector<Instr> code;
-            std::uint32_t notTaken = 0;
-            std::uint32_t end = 0;
+            // x, from cell 5 or the stack, tested for a multiple of m; where
+            // it is one, divided by d.
+            const std::string load = cell ? "Push 5\nRetrieve\n" : "Dup\n";
+            const Listing code = listing(load + "Push " + std::to_string(m) +
+                                         "\nInfix Modulo\nIf Zero multiple\n@notTaken\nEnd\nLabel multiple\n" +
+                                         (cell ? load : std::string()) + "Push " + std::to_string(d) + "\n" +
+                                         std::string(info(o).text) + "\n@end\nEnd\n");
             if (cell) {
               machine.cells[5] = Value::small(x);
-              // 0 Push 5; 1 Retrieve; 2 Push m; 3 Modulo; 4 IfZero -> 7; 5 End; 6 Label;
-              // 7 Push 5; 8 Retrieve; 9 Push d; 10 o; 11 End
-              code = {push(5), op(Opcode::Retrieve), push(m),     op(Opcode::Modulo), op(Opcode::IfZero, 7),
-                      op(Opcode::End), op(Opcode::Label), push(5), op(Opcode::Retrieve), push(d),
-                      op(o), op(Opcode::End)};
-              notTaken = 5;
-              end = 11;
             } else {
               machine.push(Value::small(x));
-              // 0 Dup; 1 Push m; 2 Modulo; 3 IfZero -> 6; 4 End; 5 Label; 6 Push d; 7 o; 8 End
-              code = {op(Opcode::Dup), push(m), op(Opcode::Modulo), op(Opcode::IfZero, 6), op(Opcode::End),
-                      op(Opcode::Label), push(d), op(o), op(Opcode::End)};
-              notTaken = 4;
-              end = 8;
             }
-            const std::uint32_t pc = machine.run(code);
+            const std::uint32_t pc = machine.run(code.code);
+            const std::uint32_t notTaken = code["notTaken"];
+            const std::uint32_t end = code["end"];
             Value remainder, result;
             ASSERT_TRUE(smallModulo(Value::small(x), Value::small(m), remainder));
             if (remainder.smallValue() != 0) {
