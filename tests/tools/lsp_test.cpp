@@ -85,11 +85,13 @@ class Server {
       notifications_.push_back(m);
     }
   }
-  void initialize() {
-    const Json r = request("initialize", {{"processId", nullptr}, {"capabilities", Json::object()}});
+  void initialize(const Json& capabilities = Json::object()) {
+    const Json r = request("initialize", {{"processId", nullptr}, {"capabilities", capabilities}});
     ASSERT_TRUE(r.contains("result")) << r.dump();
+    result_ = r["result"];
     notify("initialized", Json::object());
   }
+  const Json& initializeResult() const { return result_; }
   void open(const std::string& text, const char* uri = kUri) {
     notify("textDocument/didOpen",
            {{"textDocument", {{"uri", uri}, {"languageId", "qasm"}, {"version", 1}, {"text", text}}}});
@@ -131,6 +133,7 @@ class Server {
   std::size_t read_ = 0;
   int lastId_ = 0;
   std::deque<Json> notifications_;
+  Json result_;
 };
 
 // A small program with a misspelt instruction (line 6), a transfer to a
@@ -327,6 +330,37 @@ TEST(LspExchanges, TheStackCheckerGivesWarningsAndInlayHints) {
   const Json short_ = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
   ASSERT_EQ(short_.size(), 1u) << short_.dump();
   EXPECT_TRUE(contains(short_[0], {{"severity", 2}, {"range", range(1, 0, 5)}})) << short_.dump();
+}
+
+TEST(LspExchanges, PositionsCountInTheEncodingAgreedOn) {
+  // "é" is two bytes and one UTF-16 unit: 65 begins at byte 17, unit 16;
+  // Outputnum at byte 21, unit 20.
+  const std::string text = "print \"\xC3\xA9\"; Push 65; Outputnum\n";
+  struct Case {
+    Json capabilities;
+    const char* encoding;
+    int number, from, to;
+  };
+  const std::vector<Case> cases = {
+      {Json::object(), "utf-16", 16, 20, 29},
+      {{{"general", {{"positionEncodings", {"utf-8", "utf-16"}}}}}, "utf-8", 17, 21, 30},
+  };
+  for (const Case& c : cases) {
+    Server s;
+    s.initialize(c.capabilities);
+    EXPECT_EQ(s.initializeResult()["capabilities"]["positionEncoding"], c.encoding);
+    s.open(text);
+    const Json d = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+    EXPECT_TRUE(contains(d, {{{"range", range(0, c.from, c.to)}}})) << c.encoding << ": " << d.dump();
+    EXPECT_EQ(s.request("textDocument/hover", at(0, c.number))["result"]["contents"]["value"], "`65` = `0x41` = `'A'`")
+        << c.encoding;
+    EXPECT_EQ(s.request("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
+                                                   {"range", range(0, c.from, c.from)},
+                                                   {"context", {{"diagnostics", Json::array()}}}})["result"][0]["edit"]
+                                                   ["changes"][kUri][0]["range"],
+              range(0, c.from, c.to))
+        << c.encoding;
+  }
 }
 
 TEST(LspExchanges, ARenameToABadOrTakenNameIsRefused) {
