@@ -271,6 +271,13 @@ bool ChildProcess::awaitLineMode(int limitMs) {
   });
 }
 
+bool ChildProcess::awaitKeyMode(int limitMs) {
+  return awaitUntil(limitMs, [&] {
+    termios t{};
+    return ::tcgetattr(outFd_, &t) == 0 && (t.c_lflag & ICANON) == 0;
+  });
+}
+
 bool ChildProcess::awaitSignalTaken(int sig, int limitMs) {
   // The signals pending for the whole process: the "ShdPnd:" line of its
   // status, a hexadecimal mask in which signal n is bit n - 1.

@@ -75,6 +75,10 @@ class ChildProcess {
   // Until its terminal reads whole lines (canonical mode), as it does while
   // no line editor holds it (at a terminal only):
   bool awaitLineMode(int limitMs);
+  // Until a line editor holds its terminal (keys one by one, not canonical
+  // mode), so that a key typed now reaches the editor, not the terminal's
+  // own line discipline (at a terminal only):
+  bool awaitKeyMode(int limitMs);
   // Until the child has ended (it is not killed after that):
   bool awaitEnd(int limitMs);
   // Waits up to `limitMs` for the end (killing the child after that, when

@@ -666,6 +666,18 @@ void waitFor(testsupport::ChildProcess& child, const std::string& text, std::siz
   ASSERT_NE(screen(child).find(text, from), std::string::npos) << screen(child);
 }
 
+// What the interrupt key at the prompt leaves on the screen before the new
+// prompt's line, and the wait for the prompt to take keys: with line editing
+// the editor holds the terminal once it prompts (a key typed before that
+// would reach the terminal's line discipline, which echoes it as ^C).
+#ifdef QUORIN_LIBEDIT
+constexpr const char* kPromptInterruptEcho = "";
+void awaitPrompt(testsupport::ChildProcess& child) { ASSERT_TRUE(child.awaitKeyMode(kArrives)); }
+#else
+constexpr const char* kPromptInterruptEcho = "^C";
+void awaitPrompt(testsupport::ChildProcess&) {}
+#endif
+
 void quit(testsupport::ChildProcess& child) {
   child.type("quit\n");
   child.readToEnd(kArrives);
@@ -706,12 +718,14 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   // The prompt after the interrupt line, not the first one.
   waitFor(child, "(qdb) ", screen(child).find("Interrupted, position "));
   EXPECT_TRUE(child.running());
-  // At the prompt the key drops the line begun and prompts again.
+  // At the prompt the key drops the line begun and prompts again (the line
+  // editor takes the key itself; a terminal read by lines echoes it first).
   const std::size_t before = screen(child).size();
+  awaitPrompt(child);
   child.type("sta");
   waitFor(child, "sta", before);
   child.type("\x03");
-  waitFor(child, "sta\n(qdb) ", before);
+  waitFor(child, std::string("sta") + kPromptInterruptEcho + "\n(qdb) ", before);
   EXPECT_TRUE(child.running());
   child.type("calls\n");
   waitFor(child, "calls in progress: none\n(qdb) ");
@@ -760,8 +774,9 @@ TEST(DebugTerminal, TheInterruptKeyWhileTheProgramWaitsForInput) {
   waitFor(child, "?");
   child.type("\x03");
   waitFor(child, "?^C\nInterrupted while the program waits for input, position 3: ReadNum\n  stack: [0]\n(qdb) ");
+  awaitPrompt(child);
   child.type("\x03");
-  waitFor(child, "(qdb) \n(qdb) ");
+  waitFor(child, std::string("(qdb) ") + kPromptInterruptEcho + "\n(qdb) ");
   child.type("info\n");
   waitFor(child, "(qdb) info\nBreakpoint 1 at position 4: Push 0\n(qdb) ");
   child.type("continue\n");
