@@ -906,6 +906,17 @@ TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
   auto s = [](std::int64_t v) { return Value::small(v); };
   // [n f]: f not 0: a = cell n+4 read, and when a is negative, on to B;
   // f 0: cell n+4 = -5 stored, and on to B with 7. B: [n x] -> [x cell(n+4) n].
+  // B: [n x] -> [x cell(n+4) n].
+  const std::string readAgain = R"(
+      Swap
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Swap
+    @end
+      End
+  )";
   const Listing twoWays = listing(R"(
       Dup
       If Zero stored
@@ -928,15 +939,7 @@ TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
       Push 7
       Jump B
     Label B
-      Swap
-      Dup
-      Push 4
-      Infix Plus
-      Retrieve
-      Swap
-    @end
-      End
-  )");
+)" + readAgain);
   // The same B reached from the If only; before reading again, B stores 9
   // at cell 3, which is cell n+4 when n is -1.
   const Listing oneWay = listing(R"(
@@ -951,15 +954,7 @@ TEST(TierHeap, FactsGoOnPastAnIfOnlyWhereItIsTheOnlyWayIn) {
       Push 3
       Push 9
       Store
-      Swap
-      Dup
-      Push 4
-      Infix Plus
-      Retrieve
-      Swap
-    @end
-      End
-  )");
+)" + readAgain);
   // [n m]: a = cell n+4 read; n dropped (its register then holds m) and
   // on to B when a is negative, where cell m+4 is read.
   const Listing dropped = listing(R"(
