@@ -308,7 +308,7 @@ TEST(DisOutput, ThatIsTheInputIsRefused) {
   for (const std::string& output : {program, link}) {
     const ToolRun r = runTool({QUORIN_DIS_BINARY, "-o", output, program}, std::nullopt);
     EXPECT_EQ(r.status, 2) << output;
-    EXPECT_EQ(r.err, std::string(amsg::kDisName) + ": " + output + std::string(amsg::kOutputIsInput) + "\n");
+    EXPECT_EQ(r.err, std::string(amsg::kDisName) + ": " + output + ": refused as an output: it is the input file\n");
     std::ifstream in(program, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), bytes);
   }

@@ -73,7 +73,11 @@ inline constexpr std::string_view kOutOfMemory = ": out of memory: ";
 inline constexpr std::string_view kInputTooLarge = "the input is too large to hold in the memory available";
 inline constexpr std::string_view kWorkTooLarge = "the work outgrew the memory available";
 inline constexpr std::string_view kMapNeedsOutput = ": -m needs -o OUTPUT (or --map=FILE) to place the map";
-inline constexpr std::string_view kOutputIsInput = ": the output is the input file: nothing written";
+// An output refused because it is a file the tool reads (by another name
+// too): "TOOL: OUTPUT: refused as an output: it is the WHAT", one wording
+// for quorin-dis and quorin-debug.
+inline constexpr std::string_view kRefusedAsOutput = ": refused as an output: it is the ";
+inline constexpr std::string_view kTheInputFile = "input file";
 inline constexpr std::string_view kStdinName = "<stdin>";
 inline constexpr std::string_view kStdoutName = "<stdout>";
 

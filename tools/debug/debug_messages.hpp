@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/messages.hpp"
+#include "tools/asm/asm_messages.hpp"
 
 namespace quorin::debugger {
 
@@ -103,7 +104,7 @@ inline constexpr std::string_view kHintMap =
     "hint: no source map: quorin-asm -m -o PROGRAM FILE writes one beside the program (PROGRAM.map),\n"
     "      and the report then gives the assembly lines and the labels' names\n";
 inline constexpr std::string_view kLimitNeedsTrace = "--limit needs --trace (it bounds the traced run)\n";
-inline constexpr std::string_view kIsOutput = ": refused as an output: it is the ";
+inline constexpr std::string_view kIsOutput = asmtext::msg::kRefusedAsOutput;
 inline constexpr std::string_view kTheProgram = "program file";
 inline constexpr std::string_view kTheInput = "program's input file";
 inline constexpr std::string_view kTheCommands = "command file";

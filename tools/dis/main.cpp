@@ -169,7 +169,7 @@ int run(int argc, char** argv) {
   if (!args.output.empty() && known && S_ISREG(st.st_mode) && ::stat(args.output.c_str(), &outSt) == 0 && outSt.st_dev == st.st_dev &&
       outSt.st_ino == st.st_ino) {
     if (in != STDIN_FILENO) ::close(in);
-    quorin::toolio::complain(msg::kDisName, args.output, msg::kOutputIsInput);
+    quorin::toolio::complain(msg::kDisName, args.output, std::string(msg::kRefusedAsOutput) + std::string(msg::kTheInputFile));
     return kFailure;
   }
   quorin::distext::HeldProgram held;
