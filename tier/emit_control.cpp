@@ -170,8 +170,8 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   // the branch knows it negative, or zero.
   const std::uint32_t tested = v.reg.id();
   prepareBranches(p + 1, resolved, target, {&v}, [&] { return exit; });
-  leaveCarry(p, p + 1, zero ? Range{} : Range{tested, 0, Value::kSmallMax});
-  if (resolved) leaveCarry(p, target, zero ? Range{tested, 0, 0} : Range{tested, Value::kSmallMin, -1});
+  leaveCarry(p, p + 1, zero ? Range{} : Range{tested, {0, Value::kSmallMax}});
+  if (resolved) leaveCarry(p, target, zero ? Range{tested, {0, 0}} : Range{tested, {Value::kSmallMin, -1}});
   VStack state = vs_;
   state.entries.push_back(v);
   const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
@@ -220,7 +220,7 @@ bool RegionCompiler::emitCompareIfTest(std::uint32_t p, bool zero) {
     const std::int64_t k = (a.isConst ? a.tagged : b.tagged) >> 1;
     const std::uint32_t tested = a.isConst ? b.reg.id() : a.reg.id();
     auto range = [tested](std::int64_t lo, std::int64_t hi) {
-      return lo <= hi ? Range{tested, lo, hi} : Range{};
+      return lo <= hi ? Range{tested, {lo, hi}} : Range{};
     };
     if (zero) {
       takenRange = range(k, k);
