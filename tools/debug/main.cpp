@@ -94,29 +94,6 @@ void installInterrupt(bool endAtFirst) {
   ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
 
-// The program's standard output while a run is made again to go back in
-// time: /dev/null, the real one kept aside on a descriptor of its own.
-int keptOutput = -1;
-
-int openFor(const std::string& path, int flags);
-
-void silenceOutput(bool silent) {
-  if (silent) {
-    // A closed standard output stays closed: the run made again fails no
-    // sooner than the run did.
-    if (keptOutput >= 0 || ::fcntl(STDOUT_FILENO, F_GETFD) < 0) return;
-    const int null = openFor("/dev/null", O_WRONLY);
-    if (null < 0) return;
-    keptOutput = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (keptOutput >= 0) ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  } else if (keptOutput >= 0) {
-    ::dup2(keptOutput, STDOUT_FILENO);
-    ::close(keptOutput);
-    keptOutput = -1;
-  }
-}
-
 // Opens a file of the debugger's own on a descriptor above the standard
 // streams: with one of them closed, the program must find it closed, as
 // under quorin, and never read or write the debugger's file through it.
@@ -281,7 +258,7 @@ int debugMain(int argc, char** argv) {
     }
   }
   const Mode mode = a.session.mode;
-  a.session.silenceOutput = silenceOutput;
+  a.session.silenceOutput = silenceStandardOutput;
   installInterrupt(mode == Mode::Batch || mode == Mode::Trace);
 
   // The program's standard input: a file in place of the debugger's own.

@@ -1,5 +1,6 @@
 #include "session_util.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,29 @@ std::string quoted(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+namespace {
+// The real standard output while it points at /dev/null, or -1.
+int keptOutput = -1;
+}  // namespace
+
+void silenceStandardOutput(bool silent) {
+  if (silent) {
+    if (keptOutput >= 0 || ::fcntl(STDOUT_FILENO, F_GETFD) < 0) return;
+    int null;
+    do {
+      null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    } while (null < 0 && errno == EINTR);
+    if (null < 0) return;
+    keptOutput = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (keptOutput >= 0) ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  } else if (keptOutput >= 0) {
+    ::dup2(keptOutput, STDOUT_FILENO);
+    ::close(keptOutput);
+    keptOutput = -1;
+  }
 }
 
 }  // namespace quorin::debugger

@@ -34,6 +34,11 @@ std::string quoted(std::string_view text);
 // the flag is looked at and let through only inside the wait, so that a key
 // pressed just before the wait is not left waiting for the next input).
 bool awaitInput(int fd, volatile int& interruptFlag);
+// Points standard output at /dev/null (true) while a run is made again to
+// go back in time, the real one kept aside on a descriptor of its own, and
+// back at it (false). A closed standard output stays closed: the run made
+// again fails no sooner than the run did.
+void silenceStandardOutput(bool silent);
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 
 }  // namespace quorin::debugger

@@ -17,6 +17,7 @@
 #include "places.hpp"
 #include "program_text.hpp"
 #include "session.hpp"
+#include "session_util.hpp"
 #include "source_map.hpp"
 #include "tool_io.hpp"
 
@@ -90,6 +91,9 @@ void debugOnStack(int, char**) {
   debugger::SessionOptions options;
   options.mode = debugger::Mode::Commands;
   options.programPath = call.programPath;
+  // Going back runs the program again from its start: what it writes then
+  // was on the page already.
+  options.silenceOutput = debugger::silenceStandardOutput;
   debugger::Session session(options, text, std::make_unique<debugger::DescriptorCommands>(fd, false));
   call.status = session.run();
   ::close(fd);

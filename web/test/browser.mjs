@@ -404,6 +404,39 @@ for (const [how, server] of [['isolated', isolatedServer], ['not isolated', plai
     await page.close();
   });
 }
+// Going back runs the program again from its start, its output not written
+// a second time.
+for (const [how, server] of [['isolated', isolatedServer], ['not isolated', plainServer]]) {
+  await check(`debugger: steps back, the output written once (${how})`, async () => {
+    const page = await open(asmLink('print "ab"\nPush 1\nPush 2\nDiscard\nDiscard\nEnd\n'), server);
+    const boxes = await page.$$('.cm-breakpoint-gutter .cm-gutterElement:not([style*="hidden"])');
+    await boxes[2].click();
+    await page.click('#debug');
+    const idle = () => page.waitForFunction(() => !document.getElementById('step').disabled, { timeout: 20000 });
+    const current = () => page.$eval('.cm-current-step', (e) => e.textContent);
+    await idle();
+    await page.click('#continue');
+    await idle();
+    await page.click('#step');
+    await idle();
+    assert.equal(await current(), 'Discard');
+    assert.equal(await text(page, 'output'), 'ab');
+    for (const back of ['Push 2', 'Push 1']) {
+      await page.click('#back');
+      await idle();
+      assert.equal(await current(), back);
+      assert.equal(await text(page, 'output'), 'ab');
+    }
+    await page.click('#continue');
+    await idle();
+    assert.equal(await current(), 'Push 2');
+    await page.click('#continue');
+    await page.waitForFunction(() => document.getElementById('run').disabled === false, { timeout: 20000 });
+    assert.equal(await text(page, 'output'), 'ab');
+    assert.equal(await text(page, 'status'), 'exited with status 0');
+    await page.close();
+  });
+}
 await check('debugger: breakpoint, steps and the stack view (cross-origin isolated)', () => debugSession(isolatedServer, screenshot));
 await check('debugger: the same on a page that is not isolated (each step replayed)', () => debugSession(plainServer));
 
