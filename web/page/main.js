@@ -37,10 +37,72 @@ function say(text) {
   ui.message.hidden = !text;
 }
 
+// ---- the modules, compiled once
+
+// Each run and each session instantiates its module in a worker of its own,
+// from the WebAssembly.Module compiled here once and handed to it: V8's
+// optimised code for the run loop, made after the loop has run a while and
+// taken at its next call, then serves every later run (a module compiled
+// afresh in each worker runs its loop on the baseline code throughout).
+// null when it cannot be compiled here: the worker then loads it itself.
+const compiledModules = new Map();
+function compiled(file) {
+  if (!compiledModules.has(file)) {
+    compiledModules.set(file, (async () => {
+      try {
+        return await WebAssembly.compileStreaming(fetch(file));
+      } catch {
+        // A server that does not say application/wasm.
+        return await WebAssembly.compile(await (await fetch(file)).arrayBuffer());
+      }
+    })().catch(() => null));
+  }
+  return compiledModules.get(file);
+}
+// Emscripten's hook that instantiates a module compiled before.
+const fromCompiled = (wasm) => (imports, done) => {
+  WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+  return {};
+};
+
+// A warm-up run of the interpreter after the page loads, off this thread:
+// a loop long enough for V8 to optimise the run loop, the module's code for
+// it then ready for the user's runs. A run waits for it, at most kWarmUpMost
+// milliseconds.
+const kWarmUpMost = 1500;
+const kWarmUpCount = 300000;
+function warmUpProgram() {
+  // Push kWarmUpCount, then count down to 0 and End.
+  const bits = kWarmUpCount.toString(2).replace(/0/g, ' ').replace(/1/g, '\t');
+  return new TextEncoder().encode('   ' + bits + '\n' + '\n   \n' + ' \n ' + '\n\t \t\n' + '   \t\n' + '\t  \t' +
+    '\n \n \n' + '\n  \t\n' + '\n\n\n');
+}
+let warmedUp = null;
+function warmUp() {
+  warmedUp = (async () => {
+    const wasm = await compiled('quorin.wasm');
+    if (!wasm) return;
+    const worker = new Worker('worker.js');
+    await new Promise((resolve) => {
+      worker.onmessage = (e) => (e.data.type === 'exit' || e.data.type === 'broken') && resolve();
+      worker.onerror = resolve;
+      worker.postMessage({ type: 'run', program: warmUpProgram(), input: '', channel: null, memoryPages: kMemoryPages, wasm });
+    });
+    worker.terminate();
+  })().catch(() => {});
+  return warmedUp;
+}
+const warm = () => Promise.race([warmedUp ?? Promise.resolve(), new Promise((r) => setTimeout(r, kWarmUpMost))]);
+
 // ---- the assembler, in the page
 
 const assemblerReady = (async () => {
-  assembler = await self.createPlayground({ print: () => {}, printErr: () => {} });
+  const wasm = await compiled('playground.wasm');
+  assembler = await self.createPlayground({
+    print: () => {},
+    printErr: () => {},
+    ...(wasm ? { instantiateWasm: fromCompiled(wasm) } : {}),
+  });
   return assembler;
 })().catch((e) => {
   say('The assembler could not be loaded: ' + e);
@@ -195,16 +257,22 @@ class Job {
     return this.channel !== null && this.input === '';
   }
 
-  spawn(message) {
-    this.worker = new Worker('worker.js');
-    this.worker.onmessage = (e) => this.receive(e.data);
-    this.worker.onerror = (e) => this.broken(e.message || 'the worker failed');
-    this.worker.postMessage({
+  async spawn(message) {
+    const worker = new Worker('worker.js');
+    this.worker = worker;
+    worker.onmessage = (e) => this.receive(e.data);
+    worker.onerror = (e) => this.broken(e.message || 'the worker failed');
+    const full = {
       ...message,
       input: this.interactive ? null : this.input,
       channel: this.channel ? this.channel.buffer : null,
       memoryPages: kMemoryPages,
-    });
+    };
+    const run = message.type === 'run';
+    const wasm = await compiled(run ? 'quorin.wasm' : 'playground.wasm');
+    if (run) await warm();
+    // Stopped meanwhile: the worker is gone, and the message with it.
+    worker.postMessage({ ...full, wasm });
   }
 
   receive(m) {
@@ -659,6 +727,7 @@ ui.isolation.textContent = canWait()
   ? 'Input is typed while the program runs, unless given up front.'
   : 'This page is not cross-origin isolated: input is given up front, and each debugger step runs the program again.';
 
+warmUp();
 (async () => {
   await Promise.all([assemblerReady, loadGallery().catch(() => {})]);
   if (!assembler) return;

@@ -5,6 +5,8 @@
 //   {type:'debug', program, map, asm, input, channel, commands}
 //       commands: null to ask the page for each one through the channel, or
 //       the whole list, replayed (a page that cannot wait)
+// Both may carry `wasm`, the module compiled once by the page (a
+// WebAssembly.Module), instantiated here instead of compiling it afresh.
 // Messages out: {type:'out'|'err', bytes}, {type:'need', what:'input'|'command'},
 // {type:'exit', status}, {type:'broken', message}.
 import { Channel } from './channel.js';
@@ -154,6 +156,19 @@ async function start(script, factory, m, prepare, body) {
     // The page's cap on memory: past it an allocation fails, and the run
     // ends with quorin's out-of-memory failure.
     wasmMemory: new WebAssembly.Memory({ initial: 256, maximum: m.memoryPages }),
+    // The module the page compiled once, instantiated here (without it,
+    // the script fetches and compiles its own).
+    ...(m.wasm
+      ? {
+          instantiateWasm: (imports, done) => {
+            WebAssembly.instantiate(m.wasm, imports).then(
+              (instance) => done(instance, m.wasm),
+              (e) => postMessage({ type: 'broken', message: String(e && e.message ? e.message : e) }),
+            );
+            return {};
+          },
+        }
+      : {}),
     preRun: [
       ({ FS }) => {
         standardStreams(FS, inputSource(m, channel));
