@@ -1831,24 +1831,51 @@ TEST(TierFrames, AReturnPointGoesIntoTheLoopWithTheCellsItKnows) {
   // jumps back into the loop at "next", which holds cell 1 in a register:
   // the way in from the return point's frame takes the value stored, from
   // the register that holds it.
-  // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
-  // 7 Minus; 8 IfZero -> 34; 9 Push 2; 10 Push 2; 11 Retrieve; 12 Push 1;
-  // 13 Retrieve; 14 Plus; 15 Store; 16 Dup; 17 Push 1; 18 Minus;
-  // 19 IfZero -> 25; 20 Label; 21 Push 1; 22 Plus; 23 Jump -> 5; 24 Label;
-  // 25 Call -> 37; 26 Dup; 27 Push k; 28 Plus; 29 Push 1; 30 Swap; 31 Store;
-  // 32 Jump -> 21; 33 Label; 34 Discard; 35 Return; 36 Label; 37 Push 1;
-  // 38 Push 100; 39 Store; 40 Return
   auto program = [](std::int64_t k) {
-    return std::vector<Instr>{
-        op(Opcode::Call, 3), op(Opcode::End),    op(Opcode::Label),    push(0),              op(Opcode::Label),
-        op(Opcode::Dup),   push(4),              op(Opcode::Minus),    op(Opcode::IfZero, 34), push(2),
-        push(2),           op(Opcode::Retrieve), push(1),              op(Opcode::Retrieve), op(Opcode::Plus),
-        op(Opcode::Store), op(Opcode::Dup),      push(1),              op(Opcode::Minus),    op(Opcode::IfZero, 25),
-        op(Opcode::Label), push(1),              op(Opcode::Plus),     op(Opcode::Jump, 5),  op(Opcode::Label),
-        op(Opcode::Call, 37), op(Opcode::Dup),   push(k),              op(Opcode::Plus),     push(1),
-        op(Opcode::Swap),  op(Opcode::Store),    op(Opcode::Jump, 21), op(Opcode::Label),    op(Opcode::Discard),
-        op(Opcode::Return), op(Opcode::Label),   push(1),              push(100),            op(Opcode::Store),
-        op(Opcode::Return)};
+    return listing(R"(
+      Call counting
+    @end
+      End
+    Label counting
+      Push 0
+    Label test
+      Dup
+      Push 4
+      Infix Minus
+      If Zero out
+      Push 2
+      Push 2
+      Retrieve
+      Push 1
+      Retrieve
+      Infix Plus
+      Store
+      Dup
+      Push 1
+      Infix Minus
+      If Zero calling
+    Label next
+      Push 1
+      Infix Plus
+      Jump test
+    Label calling
+      Call sub
+      Dup
+      Push )" + std::to_string(k) + R"(
+      Infix Plus
+      Push 1
+      Swap
+      Store
+      Jump next
+    Label out
+      Discard
+      Return
+    Label sub
+      Push 1
+      Push 100
+      Store
+      Return
+    )");
   };
   struct Case {
     std::int64_t first, k;  // cell 1 at the start, and what the return point adds to c
@@ -1860,7 +1887,8 @@ TEST(TierFrames, AReturnPointGoesIntoTheLoopWithTheCellsItKnows) {
     m.cells[1] = Value::small(c.first);
     // Passes 0 and 1 add the first value, passes 2 and 3 the stored one.
     const std::int64_t stored = 1 + c.k;
-    EXPECT_EQ(m.run(program(c.k), 0), 1u);
+    const Listing code = program(c.k);
+    EXPECT_EQ(m.run(code.code), code["end"]);
     EXPECT_EQ(m.depth, 0u);
     EXPECT_EQ(m.callDepth, 0u);
     EXPECT_EQ(m.cells[1].bits, Value::small(stored).bits);
@@ -2686,35 +2714,50 @@ TEST(TierFrames, AWayIntoALoopMakesSureOfWhatItsPassesKnow) {
   auto s = [](std::int64_t v) { return Value::small(v); };
   const Value boxed = Value{0x2001};
   // []: n = cell 0; while n != 0: cell 1 = n, cell 2 += 1, n -= 1.
-  // 0: Push 0; 1: Retrieve; 2: Label; 3: Dup; 4: IfZero -> 19; 5: Dup;
-  // 6: Push 1; 7: Swap; 8: Store; 9: Push 2; 10: Push 2; 11: Retrieve;
-  // 12: Push 1; 13: Plus; 14: Store; 15: Push 1; 16: Minus; 17: Jump -> 3;
-  // 18: Label; 19: End
-  const std::vector<Instr> code = {push(0),          op(Opcode::Retrieve), op(Opcode::Label), op(Opcode::Dup),
-                                   op(Opcode::IfZero, 19), op(Opcode::Dup), push(1),          op(Opcode::Swap),
-                                   op(Opcode::Store), push(2),             push(2),           op(Opcode::Retrieve),
-                                   push(1),          op(Opcode::Plus),     op(Opcode::Store), push(1),
-                                   op(Opcode::Minus), op(Opcode::Jump, 3), op(Opcode::Label), op(Opcode::End)};
+  const Listing code = listing(R"(
+      Push 0
+      Retrieve
+    Label loop
+      Dup
+      If Zero done
+      Dup
+      Push 1
+      Swap
+    @store
+      Store
+      Push 2
+      Push 2
+    @retrieve
+      Retrieve
+      Push 1
+      Infix Plus
+      Store
+      Push 1
+      Infix Minus
+      Jump loop
+    Label done
+      End
+  )");
   struct Case {
     const char* what;
     std::int64_t n;
     Value cell1, cell2;
     std::uint64_t readable, storeLimit;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
     Value cell1After, cell2After;
   };
   const Case cases[] = {
-      {"every pass", 3, s(7), s(10), 8, 16, 19, {s(0)}, s(1), s(13)},
-      {"no pass", 0, s(7), s(10), 8, 16, 19, {s(0)}, s(7), s(10)},
-      // Each of these would be found at the Store at 8 or the Retrieve at
-      // 11 of the first pass: the way in finds it first.
-      {"the stored cell boxed", 3, boxed, s(10), 8, 16, 3, {s(3)}, boxed, s(10)},
-      {"the read cell boxed", 3, s(7), boxed, 8, 16, 3, {s(3)}, s(7), boxed},
-      {"the read cell past the readable length", 3, s(7), s(10), 2, 16, 3, {s(3)}, s(7), s(10)},
-      {"the stored cell past the readable length", 3, s(7), s(10), 1, 16, 3, {s(3)}, s(7), s(10)},
-      {"the heap held (the store limit 0)", 3, s(7), s(10), 8, 0, 3, {s(3)}, s(7), s(10)},
-      {"no pass, the heap held", 0, s(7), s(10), 8, 0, 3, {s(0)}, s(7), s(10)},
+      {"every pass", 3, s(7), s(10), 8, 16, "done", {s(0)}, s(1), s(13)},
+      {"no pass", 0, s(7), s(10), 8, 16, "done", {s(0)}, s(7), s(10)},
+      // Each of these would be found at the first pass's "store" or
+      // "retrieve": the way in finds it first.
+      {"the stored cell boxed", 3, boxed, s(10), 8, 16, "loop", {s(3)}, boxed, s(10)},
+      {"the read cell boxed", 3, s(7), boxed, 8, 16, "loop", {s(3)}, s(7), boxed},
+      {"the read cell past the readable length", 3, s(7), s(10), 2, 16, "loop", {s(3)}, s(7), s(10)},
+      {"the stored cell past the readable length", 3, s(7), s(10), 1, 16, "loop", {s(3)}, s(7), s(10)},
+      {"the heap held (the store limit 0)", 3, s(7), s(10), 8, 0, "loop", {s(3)}, s(7), s(10)},
+      {"no pass, the heap held", 0, s(7), s(10), 8, 0, "loop", {s(0)}, s(7), s(10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2724,7 +2767,7 @@ TEST(TierFrames, AWayIntoALoopMakesSureOfWhatItsPassesKnow) {
     m.cells[2] = c.cell2;
     m.readable = m.length = c.readable;
     m.storeLimit = c.storeLimit;
-    EXPECT_EQ(m.run(code), c.pc);
+    EXPECT_EQ(m.run(code.code), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[1].bits, c.cell1After.bits);
@@ -2743,67 +2786,97 @@ TEST(TierFrames, ALoopHeadThatAnOuterLoopComesBackToKeepsWhatItsPassesKnow) {
   const Value boxed = Value{0x2001};
   // [k]: H: cell 7 = cell 2 + ... + cell 7, k -= 1 until 0; then cell 0 -=
   // 1, and unless it is 0, cell 1 += 1 and H again with k = 2.
-  // 0: Label; 1: Push 1; 2: Push 1; 3: Retrieve; 4: Push 1; 5: Plus; 6: Store;
-  // 7: Push 2; 8: Label; 9: Push 7; 10: Push 2; 11: Retrieve; 12: Push 3;
-  // 13: Retrieve; 14: Plus; 15: Push 4; 16: Retrieve; 17: Plus; 18: Push 5;
-  // 19: Retrieve; 20: Plus; 21: Push 6; 22: Retrieve; 23: Plus; 24: Push 7;
-  // 25: Retrieve; 26: Plus; 27: Store; 28: Push 1; 29: Minus; 30: Dup;
-  // 31: IfZero -> 34; 32: Jump -> 9; 33: Label; 34: Discard; 35: Push 0;
-  // 36: Retrieve; 37: Push 1; 38: Minus; 39: Dup; 40: Push 0; 41: Swap;
-  // 42: Store; 43: IfZero -> 46; 44: Jump -> 1; 45: Label; 46: End
-  std::vector<Instr> code = {op(Opcode::Label), push(1), push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus),
-                             op(Opcode::Store), push(2), op(Opcode::Label), push(7)};
-  for (std::int64_t c = 2; c <= 7; ++c) {
-    code.push_back(push(c));
-    code.push_back(op(Opcode::Retrieve));
-    if (c > 2) code.push_back(op(Opcode::Plus));
-  }
-  const std::vector<Instr> rest = {op(Opcode::Store),      push(1),          op(Opcode::Minus),   op(Opcode::Dup),
-                                   op(Opcode::IfZero, 34), op(Opcode::Jump, 9), op(Opcode::Label), op(Opcode::Discard),
-                                   push(0),                op(Opcode::Retrieve), push(1),          op(Opcode::Minus),
-                                   op(Opcode::Dup),        push(0),          op(Opcode::Swap),    op(Opcode::Store),
-                                   op(Opcode::IfZero, 46), op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::End)};
-  code.insert(code.end(), rest.begin(), rest.end());
-  ASSERT_EQ(code.size(), 47u);
-  // Entered at 1 instead, the outer loop's head is the frame's head and H
-  // a loop inside its frame, whose way in from the block at 1 makes sure
-  // of the six cells that H's passes use, not of the lowest six known (the
-  // head at 1 makes sure of those that its own passes know, cell 6 among
-  // them and the readable length past cell 7, cell 7 itself not).
+  const Listing code = listing(R"(
+    Label outer
+      Push 1
+      Push 1
+      Retrieve
+      Push 1
+      Infix Plus
+      Store
+      Push 2
+    Label sum       # H
+      Push 7
+      Push 2
+      Retrieve
+      Push 3
+      Retrieve
+      Infix Plus
+      Push 4
+      Retrieve
+      Infix Plus
+      Push 5
+      Retrieve
+      Infix Plus
+      Push 6
+      Retrieve
+      Infix Plus
+      Push 7
+      Retrieve
+      Infix Plus
+      Store
+      Push 1
+      Infix Minus
+      Dup
+      If Zero summed
+      Jump sum
+    Label summed
+      Discard
+      Push 0
+      Retrieve
+      Push 1
+      Infix Minus
+      Dup
+      Push 0
+      Swap
+      Store
+      If Zero done
+      Jump outer
+    Label done
+      End
+  )");
+  // Entered at "outer" instead, the outer loop's head is the frame's head
+  // and H a loop inside its frame, whose way in from the block at "outer"
+  // makes sure of the six cells that H's passes use, not of the lowest six
+  // known (the head at "outer" makes sure of those that its own passes
+  // know, cell 6 among them and the readable length past cell 7, cell 7
+  // itself not).
   struct Case {
     const char* what;
-    std::uint32_t entry;
+    const char* entry;
     std::int64_t outer;   // cell 0
     std::size_t boxedAt;  // a cell boxed at the start (0: none)
     std::uint64_t readable;
-    std::uint32_t pc;  // 46 at the end, else before H's first pass or at the entry
+    const char* pc;  // "done" at the end, else before H's first pass or at the entry
   };
   const Case cases[] = {
-      {"one outer pass", 9, 1, 0, 8, 46},
-      {"three outer passes", 9, 3, 0, 8, 46},
-      {"cell 7 boxed", 9, 3, 7, 8, 9},
-      {"cell 6 boxed", 9, 3, 6, 8, 9},
-      {"cell 2 boxed", 9, 3, 2, 8, 9},
-      {"cell 7 past the readable length", 9, 3, 0, 7, 9},
-      {"from the outer loop, three passes", 1, 3, 0, 8, 46},
-      {"from the outer loop, cell 7 boxed", 1, 3, 7, 8, 9},
-      {"from the outer loop, cell 6 boxed", 1, 3, 6, 8, 1},
-      {"from the outer loop, cell 7 past the readable length", 1, 3, 0, 7, 1},
+      {"one outer pass", "sum", 1, 0, 8, "done"},
+      {"three outer passes", "sum", 3, 0, 8, "done"},
+      {"cell 7 boxed", "sum", 3, 7, 8, "sum"},
+      {"cell 6 boxed", "sum", 3, 6, 8, "sum"},
+      {"cell 2 boxed", "sum", 3, 2, 8, "sum"},
+      {"cell 7 past the readable length", "sum", 3, 0, 7, "sum"},
+      {"from the outer loop, three passes", "outer", 3, 0, 8, "done"},
+      {"from the outer loop, cell 7 boxed", "outer", 3, 7, 8, "sum"},
+      {"from the outer loop, cell 6 boxed", "outer", 3, 6, 8, "outer"},
+      {"from the outer loop, cell 7 past the readable length", "outer", 3, 0, 7, "outer"},
   };
+  const std::uint32_t head = code["sum"], outerHead = code["outer"], done = code["done"];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::uint32_t entry = code[c.entry], pc = code[c.pc];
     Machine m;
     m.cells[0] = s(c.outer);
     m.cells[1] = s(0);
     for (std::size_t k = 2; k <= 7; ++k) m.cells[k] = s(static_cast<std::int64_t>(k));
     if (c.boxedAt != 0) m.cells[c.boxedAt] = boxed;
     m.readable = m.length = c.readable;
-    if (c.entry == 9) m.push(s(2));
-    // What the run loop makes of it: the block at 1 runs before H.
+    if (entry == head) m.push(s(2));
+    // What the run loop makes of it: the block at "outer" runs before H.
     std::vector<Value> expected(m.cells.begin(), m.cells.begin() + 8);
     auto integer = [](Value v) { return static_cast<std::int64_t>(v.bits) >> 1; };
-    if (c.entry == 1 && c.pc != 1) expected[1] = s(1);
-    if (c.pc == 46) {
+    if (entry == outerHead && pc != outerHead) expected[1] = s(1);
+    if (pc == done) {
       for (std::int64_t outer = c.outer; outer > 0; --outer) {
         for (int k = 0; k < 2; ++k) {
           std::int64_t sum = 0;
@@ -2814,9 +2887,9 @@ TEST(TierFrames, ALoopHeadThatAnOuterLoopComesBackToKeepsWhatItsPassesKnow) {
         if (outer > 1) expected[1] = s(integer(expected[1]) + 1);
       }
     }
-    EXPECT_EQ(m.run(code, c.entry), c.pc);
-    ASSERT_EQ(m.depth, c.pc == 9 ? 1u : 0u);
-    if (c.pc == 9) {
+    EXPECT_EQ(m.run(code.code, entry), pc);
+    ASSERT_EQ(m.depth, pc == head ? 1u : 0u);
+    if (pc == head) {
       EXPECT_EQ(m.stack[0].bits, s(2).bits);
     }
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(m.cells[i].bits, expected[i].bits) << i;
@@ -2832,31 +2905,55 @@ TEST(TierFrames, AnOuterHeadKeepsTheCellsAnInnerLoopsExitHolds) {
   const Value boxed = Value{0x2001};
   // H: cell 0 += 1; at 4 the end; cell 1 = cell 0; then I: while cell 1 <=
   // 7, cell (cell 1 + 8) = cell 0 and cell 1 += cell 0; then H again.
-  // 0: Label; 1: Push 0; 2: Push 0; 3: Retrieve; 4: Push 1; 5: Plus;
-  // 6: Store; 7: Push 0; 8: Retrieve; 9: Push 4; 10: Minus; 11: IfZero -> 38;
-  // 12: Push 1; 13: Push 0; 14: Retrieve; 15: Store; 16: Label; 17: Push 7;
-  // 18: Push 1; 19: Retrieve; 20: Minus; 21: IfNegative -> 1; 22: Push 1;
-  // 23: Retrieve; 24: Push 8; 25: Plus; 26: Push 0; 27: Retrieve; 28: Store;
-  // 29: Push 1; 30: Push 1; 31: Retrieve; 32: Push 0; 33: Retrieve;
-  // 34: Plus; 35: Store; 36: Jump -> 17; 37: Label; 38: End
-  const std::vector<Instr> code = {
-      op(Opcode::Label),    push(0),           push(0),          op(Opcode::Retrieve), push(1),
-      op(Opcode::Plus),     op(Opcode::Store), push(0),          op(Opcode::Retrieve), push(4),
-      op(Opcode::Minus),    op(Opcode::IfZero, 38), push(1),     push(0),              op(Opcode::Retrieve),
-      op(Opcode::Store),    op(Opcode::Label), push(7),          push(1),              op(Opcode::Retrieve),
-      op(Opcode::Minus),    op(Opcode::IfNegative, 1), push(1),  op(Opcode::Retrieve), push(8),
-      op(Opcode::Plus),     push(0),           op(Opcode::Retrieve), op(Opcode::Store), push(1),
-      push(1),              op(Opcode::Retrieve), push(0),       op(Opcode::Retrieve), op(Opcode::Plus),
-      op(Opcode::Store),    op(Opcode::Jump, 17), op(Opcode::Label), op(Opcode::End)};
-  ASSERT_EQ(code.size(), 39u);
+  const Listing code = listing(R"(
+    Label outer     # H
+      Push 0
+      Push 0
+      Retrieve
+      Push 1
+      Infix Plus
+      Store
+      Push 0
+      Retrieve
+      Push 4
+      Infix Minus
+      If Zero done
+      Push 1
+      Push 0
+      Retrieve
+      Store
+    Label inner     # I
+      Push 7
+      Push 1
+      Retrieve
+      Infix Minus
+      If Negative outer
+      Push 1
+      Retrieve
+      Push 8
+      Infix Plus
+      Push 0
+      Retrieve
+      Store
+      Push 1
+      Push 1
+      Retrieve
+      Push 0
+      Retrieve
+      Infix Plus
+      Store
+      Jump inner
+    Label done
+      End
+  )");
   struct Case {
     const char* what;
-    bool boxed;          // cell 0 boxed at the start
-    std::uint32_t pc;
+    bool boxed;  // cell 0 boxed at the start
+    const char* pc;
   };
   const Case cases[] = {
-      {"the whole run", false, 38},
-      {"cell 0 boxed", true, 1},
+      {"the whole run", false, "done"},
+      {"cell 0 boxed", true, "outer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2875,7 +2972,7 @@ TEST(TierFrames, AnOuterHeadKeepsTheCellsAnInnerLoopsExitHolds) {
       }
       expected[0] = s(4);
     }
-    EXPECT_EQ(m.run(code, 1), c.pc);
+    EXPECT_EQ(m.run(code.code, code["outer"]), code[c.pc]);
     EXPECT_EQ(m.depth, 0u);
     EXPECT_EQ(m.readable, readable);
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.cells[i].bits, expected[i].bits) << i;
@@ -2891,26 +2988,42 @@ TEST(TierFrames, ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt) {
   const Value boxed = Value{0x2001};
   // [j]: P: when cell j+4 is negative, on to H, else End. H: cell 1 += cell
   // j+4, j -= 1, back to P. The region is entered at H.
-  // 0: Label; 1: Dup; 2: Push 4; 3: Plus; 4: Retrieve; 5: IfNegative -> 8; 6: End; 7: Label;
-  // 8: Dup; 9: Push 4; 10: Plus; 11: Retrieve; 12: Push 1; 13: Retrieve; 14: Plus; 15: Push 1; 16: Swap;
-  // 17: Store; 18: Push 1; 19: Minus; 20: Jump -> 1
-  const std::vector<Instr> code = {
-      op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Plus), op(Opcode::Retrieve),
-      op(Opcode::IfNegative, 8), op(Opcode::End), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Plus),
-      op(Opcode::Retrieve), push(1), op(Opcode::Retrieve), op(Opcode::Plus), push(1), op(Opcode::Swap),
-      op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Jump, 1)};
+  const Listing code = listing(R"(
+    Label test      # P
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      If Negative add
+    @end
+      End
+    Label add       # H
+      Dup
+      Push 4
+      Infix Plus
+      Retrieve
+      Push 1
+      Retrieve
+      Infix Plus
+      Push 1
+      Swap
+      Store
+      Push 1
+      Infix Minus
+      Jump test
+  )");
   struct Case {
     const char* what;
     std::int64_t j;
     bool boxedAtEntry;  // cell j+4 boxed
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
     std::int64_t sum;
   };
   const Case cases[] = {
-      {"the cell read by the prologue, then by the If", 3, false, 6, {s(-1)}, -1},
-      {"a boxed cell at the entry", 3, true, 8, {s(3)}, 0},
-      {"a cell past the readable length at the entry", 10, false, 8, {s(10)}, 0},
+      {"the cell read by the prologue, then by the If", 3, false, "end", {s(-1)}, -1},
+      {"a boxed cell at the entry", 3, true, "add", {s(3)}, 0},
+      {"a cell past the readable length at the entry", 10, false, "add", {s(10)}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2920,7 +3033,7 @@ TEST(TierFrames, ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt) {
     m.cells[6] = s(-3);
     m.cells[7] = c.boxedAtEntry ? boxed : s(5);
     m.push(s(c.j));
-    EXPECT_EQ(m.run(code, 8), c.pc);
+    EXPECT_EQ(m.run(code.code, code["add"]), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[1].bits, s(c.sum).bits);
