@@ -553,6 +553,43 @@ TEST(DebugMap, TheReportNamesTheAssemblyLineAndTheLabelsAsWritten) {
       << listed.err;
 }
 
+// The stack checker's warning at the failing line joins the report, only
+// while the map's assembly file is there and still assembles to the program.
+TEST(DebugMap, TheReportAddsTheStackCheckWhileTheAssemblyIsTheProgram) {
+  enum class Then { Kept, Removed, Edited };
+  const struct {
+    const char* name;
+    Then then;
+    bool hint;
+  } cases[] = {{"kept", Then::Kept, true}, {"removed", Then::Removed, false}, {"edited", Then::Edited, false}};
+  const std::string hint =
+      "  what it means: Store needs 2 values on the stack and found 1\n"
+      "  the stack check saw it coming: in `swap`, called from line 65, the stack holds 1 value here on every "
+      "way in; `Store` needs 2\n"
+      "  calls in progress, innermost first:\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace ws;
+    const std::string program = assembleWithMap(ws, "sort-missing-push.qasm", "sort.qr");
+    const std::string source = ws.path("sort-missing-push.qasm");
+    if (c.then == Then::Removed) ::unlink(source.c_str());
+    if (c.then == Then::Edited) {
+      // Another number on line 66: the same lines, the checker's same
+      // warning at line 94, but another program.
+      std::string text = fixture("sort-missing-push.qasm");
+      const std::size_t at = text.find("    Push 2\n    Push 1\n    Store\nLabel pass_next");
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, 10, "    Push 3");
+      ws.write("sort-missing-push.qasm", text);
+    }
+    const Ran d = debug({"--batch", program}, ws.write("input", "3\n1\n2\n0\n"));
+    EXPECT_EQ(d.status, 1);
+    EXPECT_NE(d.err.find("quorin-debug: the run failed at position 86: Store\n"), std::string::npos) << d.err;
+    EXPECT_EQ(d.err.find(hint) != std::string::npos, c.hint) << d.err;
+    EXPECT_EQ(d.err.find(debugger::msg::kReportStackCheck) != std::string::npos, c.hint) << d.err;
+  }
+}
+
 TEST(DebugMap, BreakAtANameOrAnAssemblyLineAndCallsByName) {
   Workspace ws;
   const std::string program = assembleWithMap(ws, "sort-missing-push.qasm", "sort.qr");

@@ -202,6 +202,7 @@ inline constexpr std::string_view kReportFile = "  program file: byte offset ";
 inline constexpr std::string_view kLineWord = ", line ";
 inline constexpr std::string_view kColumnWord = ", column ";
 inline constexpr std::string_view kReportMeans = "  what it means: ";
+inline constexpr std::string_view kReportStackCheck = "  the stack check saw it coming: ";
 inline constexpr std::string_view kValue = "value";
 inline constexpr std::string_view kValues = "values";
 inline constexpr std::string_view kMeansNeeds = " needs ";

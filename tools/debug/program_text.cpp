@@ -234,6 +234,17 @@ std::optional<std::string> ProgramText::sourceLine(std::uint32_t position) const
   return line.substr(start);
 }
 
+std::optional<std::string> ProgramText::sourceFile(std::uint32_t position) const {
+  if (!places_) return std::nullopt;
+  const AsmPlace* at = places_->place(position);
+  if (at == nullptr) return std::nullopt;
+  const std::vector<std::string>& lines = sourceOf(at->file);
+  if (lines.empty()) return std::nullopt;
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  return text;
+}
+
 std::optional<std::size_t> looksLikeAssembly(std::string_view text) {
   // A program is mostly blanks; assembly text is lines that begin with an
   // instruction's name. The first few lines that hold more than a comment

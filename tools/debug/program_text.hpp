@@ -66,6 +66,9 @@ class ProgramText {
   // FIFO or a huge file named by a map can neither hold up nor change the
   // program's run.
   std::optional<std::string> sourceLine(std::uint32_t position) const;
+  // The whole assembly file a position came from, its lines each ended by a
+  // line feed, read in the same way; nothing when it cannot be read.
+  std::optional<std::string> sourceFile(std::uint32_t position) const;
 
  private:
   struct Entry {

@@ -6,6 +6,7 @@
 #include "base/messages.hpp"
 #include "base/fatal.hpp"
 #include "assembler.hpp"
+#include "stack_check.hpp"
 #include "debug_messages.hpp"
 #include "session.hpp"
 #include "session_util.hpp"
@@ -89,6 +90,26 @@ std::string Session::madeByLine(const Origin& o) const {
   return text + msg::kMadeAtStep + std::to_string(o.step) + msg::kMadeAtStepEnd + "\n";
 }
 
+// The stack checker's warning at the failing instruction's line, when the
+// map's assembly file can be read and assembles to this very program (an
+// edited file would speak of another one).
+std::string Session::stackCheckLine(std::uint32_t position) const {
+  if (position >= text_.count() || !text_.places()) return {};
+  const AsmPlace* at = text_.places()->place(position);
+  if (at == nullptr) return {};
+  const std::optional<std::string> source = text_.sourceFile(position);
+  if (!source) return {};
+  asmtext::Assembly assembly = asmtext::assemble(*source);
+  // A program written with quorin-asm -l holds each line's text as well.
+  if (assembly.ok() && assembly.program != text_.bytes()) assembly = asmtext::assemble(*source, {.listing = true});
+  if (!assembly.ok() || assembly.program != text_.bytes()) return {};
+  const asmtext::StackCheck check = asmtext::checkStack(assembly);
+  for (const asmtext::Diagnostic& w : check.warnings)
+    if (!w.unneeded && w.line == static_cast<int>(at->line))
+      return std::string(msg::kReportStackCheck) + w.message + "\n";
+  return {};
+}
+
 bool Session::reportFailure(const FatalError& e, int fd) const {
   const std::uint32_t position = state_->pcounter;
   std::string text = std::string(msg::kReportHeader) + std::string(msg::kPosition) + std::to_string(position);
@@ -110,6 +131,7 @@ bool Session::reportFailure(const FatalError& e, int fd) const {
             msg::kColumnWord + std::to_string(place.column) + "\n";
   const std::string means = meaning(e, position);
   if (!means.empty()) text += std::string(msg::kReportMeans) + means + "\n";
+  text += stackCheckLine(position);
   if (const Origin* o = history_.culprit(*state_, text_, e.cause())) text += madeByLine(*o);
   // The calls and the stack, indented under the report.
   for (const std::string& part : {callsText(), stackText(kReportEntries)}) {

@@ -140,6 +140,7 @@ class Session {
   std::string meaning(const FatalError& e, std::uint32_t position) const;
   std::string undefinedLabelMeaning(std::uint32_t position) const;
   std::string madeByLine(const Origin& o) const;
+  std::string stackCheckLine(std::uint32_t position) const;
   std::string placeLine(std::uint32_t position) const;
   std::string stackText(std::size_t most) const;
   std::string callsText() const;
