@@ -2328,75 +2328,128 @@ TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
 TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
   const Value boxed = Value{0x2001};
   auto s = [](std::int64_t v) { return Value::small(v); };
-  // [a n]: a += 2 and n -= 1 until n is 0; then past the loop (at 11) a
-  // block at another depth that reads four entries below its start.
-  // 0: Label; 1: Swap; 2: Push 2; 3: Plus; 4: Swap; 5: Push 1; 6: Minus;
-  // 7: Dup; 8: IfZero -> 11; 9: Jump -> 1; 10: Label; 11: Push 1;
-  // 12: Jump -> 14; 13: Label; 14: Plus; 15: Plus; 16: Plus; 17: End
-  const std::vector<Instr> counters = {op(Opcode::Label), op(Opcode::Swap), push(2), op(Opcode::Plus),
-                                       op(Opcode::Swap), push(1), op(Opcode::Minus), op(Opcode::Dup),
-                                       op(Opcode::IfZero, 11), op(Opcode::Jump, 1), op(Opcode::Label), push(1),
-                                       op(Opcode::Jump, 14), op(Opcode::Label), op(Opcode::Plus), op(Opcode::Plus),
-                                       op(Opcode::Plus), op(Opcode::End)};
+  // [a n]: a += 2 and n -= 1 until n is 0; then past the loop a block at
+  // another depth that reads four entries below its start.
+  const Listing counters = listing(R"(
+    Label loop
+      Swap
+      Push 2
+    @plus
+      Infix Plus
+      Swap
+      Push 1
+      Infix Minus
+      Dup
+      If Zero counted
+      Jump loop
+    Label counted
+      Push 1
+      Jump sums
+    Label sums
+      Infix Plus
+      Infix Plus
+    @third
+      Infix Plus
+    @end
+      End
+  )");
   // [x y n]: n goes through cell 0 while x and y change places (a cycle
   // of the window's registers at the back edge), until n is 0.
-  // 0: Label; 1: Push 0; 2: Swap; 3: Store; 4: Swap; 5: Push 0; 6: Retrieve;
-  // 7: Push 1; 8: Minus; 9: Dup; 10: IfZero -> 13; 11: Jump -> 1; 12: Label; 13: End
-  const std::vector<Instr> swapping = {op(Opcode::Label), push(0), op(Opcode::Swap), op(Opcode::Store),
-                                       op(Opcode::Swap), push(0), op(Opcode::Retrieve), push(1), op(Opcode::Minus),
-                                       op(Opcode::Dup), op(Opcode::IfZero, 13), op(Opcode::Jump, 1),
-                                       op(Opcode::Label), op(Opcode::End)};
+  const Listing swapping = listing(R"(
+    Label loop
+      Push 0
+      Swap
+      Store
+      Swap
+      Push 0
+      Retrieve
+      Push 1
+      Infix Minus
+      Dup
+      If Zero done
+      Jump loop
+    Label done
+      End
+  )");
   // [n]: cell 0 += cell n until n is 0.
-  // 0: Label; 1: Dup; 2: Retrieve; 3: Push 0; 4: Retrieve; 5: Plus; 6: Push 0;
-  // 7: Swap; 8: Store; 9: Push 1; 10: Minus; 11: Dup; 12: IfZero -> 15;
-  // 13: Jump -> 1; 14: Label; 15: End
-  const std::vector<Instr> sumCells = {op(Opcode::Label), op(Opcode::Dup), op(Opcode::Retrieve), push(0),
-                                       op(Opcode::Retrieve), op(Opcode::Plus), push(0), op(Opcode::Swap),
-                                       op(Opcode::Store), push(1), op(Opcode::Minus), op(Opcode::Dup),
-                                       op(Opcode::IfZero, 15), op(Opcode::Jump, 1), op(Opcode::Label),
-                                       op(Opcode::End)};
-  // [w x]: 4 is reached with x taken (x = 0) and with 7 pushed on it:
-  // two depths, so 4 starts a frame of its own.
-  // 0: Dup; 1: IfZero -> 4; 2: Push 7; 3: Label; 4: Plus; 5: End
-  const std::vector<Instr> join = {op(Opcode::Dup), op(Opcode::IfZero, 4), push(7), op(Opcode::Label),
-                                   op(Opcode::Plus), op(Opcode::End)};
+  const Listing sumCells = listing(R"(
+    Label loop
+      Dup
+    @read
+      Retrieve
+      Push 0
+      Retrieve
+      Infix Plus
+      Push 0
+      Swap
+      Store
+      Push 1
+      Infix Minus
+      Dup
+      If Zero done
+      Jump loop
+    Label done
+      End
+  )");
+  // [w x]: "join" is reached with x taken (x = 0) and with 7 pushed on it:
+  // two depths, so it starts a frame of its own.
+  const Listing join = listing(R"(
+    @start
+      Dup
+      If Zero join
+      Push 7
+    Label join
+      Infix Plus
+    @end
+      End
+  )");
   // [x y]: y is stored in cell 3 (known to hold the register y is in),
   // then x and y change places before an If, whose way on reads cell 3.
-  // 0: Label; 1: Dup; 2: Push 3; 3: Swap; 4: Store; 5: Swap; 6: Dup;
-  // 7: IfZero -> 12; 8: Push 3; 9: Retrieve; 10: End; 11: Label; 12: End
-  const std::vector<Instr> storedEntry = {op(Opcode::Label), op(Opcode::Dup), push(3), op(Opcode::Swap),
-                                          op(Opcode::Store), op(Opcode::Swap), op(Opcode::Dup),
-                                          op(Opcode::IfZero, 12), push(3), op(Opcode::Retrieve), op(Opcode::End),
-                                          op(Opcode::Label), op(Opcode::End)};
+  const Listing storedEntry = listing(R"(
+    Label loop
+      Dup
+      Push 3
+      Swap
+      Store
+      Swap
+      Dup
+      If Zero zero
+      Push 3
+      Retrieve
+    @end
+      End
+    Label zero
+      End
+  )");
   const std::int64_t start = Value::kSmallMax - 2 * 4999 - 1;
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
-    std::vector<Instr> code;
-    std::uint32_t entry;
-    std::uint32_t pc;
+    const Listing* code;
+    const char* entry;
+    const char* pc;
     std::vector<Value> after;
     std::int64_t cell0;
   };
   const Case cases[] = {
-      {"a loop to its end, then too few entries past it", {s(1), s(3)}, counters, 1, 14, {s(7), s(0), s(1)}, 0},
-      {"a loop to its end, and the block past it", {s(100), s(1), s(3)}, counters, 1, 17, {s(108)}, 0},
-      {"an overflow on the 5000th pass", {s(start), s(10000)}, counters, 1, 3,
+      {"a loop to its end, then too few entries past it", {s(1), s(3)}, &counters, "loop", "sums", {s(7), s(0), s(1)}, 0},
+      {"a loop to its end, and the block past it", {s(100), s(1), s(3)}, &counters, "loop", "end", {s(108)}, 0},
+      {"an overflow on the 5000th pass", {s(start), s(10000)}, &counters, "loop", "plus",
        {s(10000 - 4999), s(Value::kSmallMax - 1), s(2)}, 0},
       // The loop's prologue makes sure of what its back edge knows: the
       // run is handed back at the head, before anything is done.
-      {"a boxed entry that the back edge knows to be small", {boxed, s(3)}, counters, 1, 1, {boxed, s(3)}, 0},
-      {"a boxed entry below the loop's entries", {boxed, s(1), s(2)}, counters, 1, 16, {boxed, s(6)}, 0},
-      {"a cycle at the back edge, an odd count", {s(7), s(9), s(3)}, swapping, 1, 13, {s(9), s(7), s(0)}, 1},
-      {"a cycle at the back edge, an even count", {s(7), s(9), s(4)}, swapping, 1, 13, {s(7), s(9), s(0)}, 1},
-      {"boxed entries carried round the cycle", {boxed, s(9), s(3)}, swapping, 1, 13, {s(9), boxed, s(0)}, 1},
-      {"cells summed to the end", {s(5)}, sumCells, 1, 15, {s(0)}, 15},
-      {"a boxed cell reached on the third pass", {s(5)}, sumCells, 1, 2, {s(3), s(3)}, 9},
-      {"a cell known to hold a window entry that the back edge moves", {s(5), s(9)}, storedEntry, 1, 10,
+      {"a boxed entry that the back edge knows to be small", {boxed, s(3)}, &counters, "loop", "loop", {boxed, s(3)}, 0},
+      {"a boxed entry below the loop's entries", {boxed, s(1), s(2)}, &counters, "loop", "third", {boxed, s(6)}, 0},
+      {"a cycle at the back edge, an odd count", {s(7), s(9), s(3)}, &swapping, "loop", "done", {s(9), s(7), s(0)}, 1},
+      {"a cycle at the back edge, an even count", {s(7), s(9), s(4)}, &swapping, "loop", "done", {s(7), s(9), s(0)}, 1},
+      {"boxed entries carried round the cycle", {boxed, s(9), s(3)}, &swapping, "loop", "done", {s(9), boxed, s(0)}, 1},
+      {"cells summed to the end", {s(5)}, &sumCells, "loop", "done", {s(0)}, 15},
+      {"a boxed cell reached on the third pass", {s(5)}, &sumCells, "loop", "read", {s(3), s(3)}, 9},
+      {"a cell known to hold a window entry that the back edge moves", {s(5), s(9)}, &storedEntry, "loop", "end",
        {s(9), s(5), s(9)}, 0},
-      {"a join at two depths, the If taken", {s(4), s(0)}, join, 0, 5, {s(4)}, 0},
-      {"a join at two depths, the If not taken", {s(4), s(3)}, join, 0, 5, {s(4), s(10)}, 0},
-      {"a join at two depths with too few entries", {s(0)}, join, 0, 4, {s(0)}, 0},
+      {"a join at two depths, the If taken", {s(4), s(0)}, &join, "start", "end", {s(4)}, 0},
+      {"a join at two depths, the If not taken", {s(4), s(3)}, &join, "start", "end", {s(4), s(10)}, 0},
+      {"a join at two depths with too few entries", {s(0)}, &join, "start", "join", {s(0)}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2404,7 +2457,7 @@ TEST(TierFrames, LoopsKeepTheirEntriesInRegistersAndExitExactly) {
     for (std::int64_t k = 1; k < 8; ++k) m.cells[static_cast<std::size_t>(k)] = Value::small(k);
     if (std::string(c.what).find("boxed cell") != std::string::npos) m.cells[3] = boxed;
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(c.code, c.entry), c.pc);
+    EXPECT_EQ(m.run(c.code->code, (*c.code)[c.entry]), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.cells[0].bits, Value::small(c.cell0).bits);
@@ -2420,77 +2473,85 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
   const Value boxed = Value{0x2001};
   auto s = [](std::int64_t v) { return Value::small(v); };
   // [x]: L, called first (its frame takes the loop), counts n = 3 down;
-  // while n >= 2 each pass calls S, whose return point jumps to "next"
-  // (19), a block of L's frame at depth 1 that the block at 14 runs on into
+  // while n >= 2 each pass calls S, whose return point jumps to "next", a
+  // block of L's frame at depth 1 that the block at "last" runs on into
   // after reading and storing cell 0 (so cell 0 is held in a register at
-  // 19, the store limit is known not to be 0 there, and n is known small);
-  // "next" stores cell 0 again.
-  // 0: Call -> 3; 1: End; 2: Label; 3: Push 3; 4: Label; 5: Dup;
-  // 6: IfZero -> 27; 7: Dup; 8: Push 2; 9: Minus; 10: IfNegative -> 14;
-  // 11: Call -> 30; 12: Jump -> 19; 13: Label; 14: Push 0; 15: Push 0;
-  // 16: Retrieve; 17: Store; 18: Label; 19: Push 0; 20: Push 0;
-  // 21: Retrieve; 22: Store; 23: Push 1; 24: Minus; 25: Jump -> 5;
-  // 26: Label; 27: Discard; 28: End; 29: Label; 30: S
-  auto withCallee = [](std::vector<Instr> callee) {
-    std::vector<Instr> code = {op(Opcode::Call, 3),   op(Opcode::End),      op(Opcode::Label),
-                               push(3),               op(Opcode::Label),    op(Opcode::Dup),
-                               op(Opcode::IfZero, 27), op(Opcode::Dup),     push(2),
-                               op(Opcode::Minus),     op(Opcode::IfNegative, 14), op(Opcode::Call, 30),
-                               op(Opcode::Jump, 19),  op(Opcode::Label),    push(0),
-                               push(0),               op(Opcode::Retrieve), op(Opcode::Store),
-                               op(Opcode::Label),     push(0),              push(0),
-                               op(Opcode::Retrieve),  op(Opcode::Store),    push(1),
-                               op(Opcode::Minus),     op(Opcode::Jump, 5),  op(Opcode::Label),
-                               op(Opcode::Discard),   op(Opcode::End),      op(Opcode::Label)};
-    code.insert(code.end(), callee.begin(), callee.end());
-    return code;
+  // "next", the store limit is known not to be 0 there, and n is known
+  // small); "next" stores cell 0 again. With `computed`, the block at
+  // "last" reads cell 0 and stores at the address it holds instead:
+  // "next" holds no cell in a register but knows cell 0 to be readable.
+  // On the loop, the way from L's first block into it (at "head") makes
+  // sure of what its passes know of the heap (cell 0 small and readable,
+  // the store limit not 0) and exits there when that does not hold, before
+  // "next" is reached. Ending at "back" instead of going round
+  // (`loop` false), the same code has no loop: "next" is reached through
+  // its side entry, which makes sure of it.
+  auto program = [](bool computed, bool loop, const std::string& callee) {
+    return listing(R"(
+      Call counting
+      End
+    Label counting
+      Push 3
+    Label head
+      Dup
+      If Zero out
+      Dup
+      Push 2
+      Infix Minus
+      If Negative last
+      Call sub
+      Jump next
+    Label last
+    )" + std::string(computed ? "Push 0\nRetrieve\nDup\nStore\n" : "Push 0\nPush 0\nRetrieve\nStore\n") + R"(
+    Label next
+      Push 0
+      Push 0
+      Retrieve
+      Store
+      Push 1
+      Infix Minus
+    @back
+    )" + (loop ? "Jump head" : "End") + R"(
+    Label out
+      Discard
+    @done
+      End
+    Label sub
+    )" + callee);
   };
-  const std::vector<Instr> returns = withCallee({op(Opcode::Return)});
-  // The block at 14 reads cell 0 and stores at the address it holds
-  // (14: Push 0; 15: Retrieve; 16: Dup; 17: Store): "next" holds no cell
-  // in a register but knows cell 0 to be readable.
-  std::vector<Instr> computed = returns;
-  computed[14] = push(0);
-  computed[15] = op(Opcode::Retrieve);
-  computed[16] = op(Opcode::Dup);
-  computed[17] = op(Opcode::Store);
-  // On the loop, the way from L's first block into it (at 5) makes sure of
-  // what its passes know of the heap (cell 0 small and readable, the store
-  // limit not 0) and exits there when that does not hold, before "next" is
-  // reached. Ending at 25 instead of going round, the same code has no
-  // loop: "next" is reached through its side entry, which makes sure of it.
-  auto once = [](std::vector<Instr> code) {
-    code[25] = op(Opcode::End);
-    return code;
-  };
+  const Listing returns = program(false, true, "Return");
+  const Listing once = program(false, false, "Return");
+  const Listing computed = program(true, true, "Return");
+  const Listing onceComputed = program(true, false, "Return");
+  const Listing swapping = program(false, true, "Swap\nReturn");
+  const Listing twoFewer = program(false, true, "Discard\nDiscard\nReturn");
+  const Listing oneMore = program(false, true, "Push 1\nReturn");
+  const Listing oneFewer = program(false, true, "Discard\nReturn");
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
-    std::vector<Instr> code;
+    const Listing* code;
     Value cell0;
     std::uint64_t readable;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<Value> after;
   };
   const Case cases[] = {
-      {"the loop to its end", {s(5)}, returns, s(0), 8, 28, {s(5)}},
-      {"a boxed cell held in a register", {s(5)}, once(returns), boxed, 8, 19, {s(5), s(3)}},
-      {"a held cell past the readable length", {s(5)}, once(returns), s(0), 0, 19, {s(5), s(3)}},
-      {"the loop to its end, a store at a computed address before next", {s(5)}, computed, s(0), 8, 28, {s(5)}},
-      {"a cell known readable past the readable length", {s(5)}, once(computed), s(0), 0, 19, {s(5), s(3)}},
-      {"a boxed window entry", {boxed}, withCallee({op(Opcode::Swap), op(Opcode::Return)}), s(0), 8, 19,
-       {s(3), boxed}},
-      {"a held heap (the store limit 0)", {s(5)}, once(returns), s(0), 8, 19, {s(5), s(3)}},
-      {"on the loop, a boxed cell held in a register", {s(5)}, returns, boxed, 8, 5, {s(5), s(3)}},
-      {"on the loop, a held cell past the readable length", {s(5)}, returns, s(0), 0, 5, {s(5), s(3)}},
-      {"on the loop, a cell known readable past the readable length", {s(5)}, computed, s(0), 0, 5, {s(5), s(3)}},
-      {"on the loop, a held heap (the store limit 0)", {s(5)}, returns, s(0), 8, 5, {s(5), s(3)}},
-      {"no loop, to its end", {s(5)}, once(returns), s(0), 8, 25, {s(5), s(2)}},
-      {"too few entries", {s(9), s(5)},
-       withCallee({op(Opcode::Discard), op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 19, {s(9)}},
-      {"an entry more: the block's base moves with the real top", {s(5)},
-       withCallee({push(1), op(Opcode::Return)}), s(0), 8, 28, {s(5), s(3)}},
-      {"an entry fewer", {s(2)}, withCallee({op(Opcode::Discard), op(Opcode::Return)}), s(0), 8, 28, {}},
+      {"the loop to its end", {s(5)}, &returns, s(0), 8, "done", {s(5)}},
+      {"a boxed cell held in a register", {s(5)}, &once, boxed, 8, "next", {s(5), s(3)}},
+      {"a held cell past the readable length", {s(5)}, &once, s(0), 0, "next", {s(5), s(3)}},
+      {"the loop to its end, a store at a computed address before next", {s(5)}, &computed, s(0), 8, "done", {s(5)}},
+      {"a cell known readable past the readable length", {s(5)}, &onceComputed, s(0), 0, "next", {s(5), s(3)}},
+      {"a boxed window entry", {boxed}, &swapping, s(0), 8, "next", {s(3), boxed}},
+      {"a held heap (the store limit 0)", {s(5)}, &once, s(0), 8, "next", {s(5), s(3)}},
+      {"on the loop, a boxed cell held in a register", {s(5)}, &returns, boxed, 8, "head", {s(5), s(3)}},
+      {"on the loop, a held cell past the readable length", {s(5)}, &returns, s(0), 0, "head", {s(5), s(3)}},
+      {"on the loop, a cell known readable past the readable length", {s(5)}, &computed, s(0), 0, "head", {s(5), s(3)}},
+      {"on the loop, a held heap (the store limit 0)", {s(5)}, &returns, s(0), 8, "head", {s(5), s(3)}},
+      {"no loop, to its end", {s(5)}, &once, s(0), 8, "back", {s(5), s(2)}},
+      {"too few entries", {s(9), s(5)}, &twoFewer, s(0), 8, "next", {s(9)}},
+      {"an entry more: the block's base moves with the real top", {s(5)}, &oneMore, s(0), 8, "done", {s(5), s(3)}},
+      {"an entry fewer", {s(2)}, &oneFewer, s(0), 8, "done", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2501,7 +2562,7 @@ TEST(TierFrames, ABlockEnteredFromAnotherFrameChecksWhatItsFrameKnows) {
     for (const Value v : c.stack) m.push(v);
     // An entry of the first case's stack lies below the base.
     if (std::string(c.what) == "too few entries") m.floor = 1;
-    EXPECT_EQ(m.run(c.code), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     EXPECT_EQ(m.callDepth, 1u);  // L's call
