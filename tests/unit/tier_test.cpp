@@ -1590,44 +1590,82 @@ TEST(TierHeap, ABoundCheckedHoldsWhereItsBlockLeads) {
 // prologue what its ways back know, and exits there when it does not hold.
 TEST(TierHeap, BoundsFoundOnEveryWayInHoldAcrossBlocks) {
   // [n]: cell 1 += 1, cell n + 2 = n + 2, n -= 1 until it is 0.
-  // 0 Label; 1 Push 1; 2 Retrieve; 3 Push 1; 4 Plus; 5 Push 1; 6 Swap;
-  // 7 Store; 8 Dup; 9 Push 2; 10 Plus; 11 Dup; 12 Store; 13 Push 1;
-  // 14 Minus; 15 Dup; 16 IfZero -> 19; 17 Jump -> 1; 18 Label; 19 End
-  const std::vector<Instr> loop = {op(Opcode::Label), push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus),
-                                   push(1), op(Opcode::Swap), op(Opcode::Store), op(Opcode::Dup), push(2),
-                                   op(Opcode::Plus), op(Opcode::Dup), op(Opcode::Store), push(1),
-                                   op(Opcode::Minus), op(Opcode::Dup), op(Opcode::IfZero, 19), op(Opcode::Jump, 1),
-                                   op(Opcode::Label), op(Opcode::End)};
-  // [t]: 0 Dup; 1 IfZero -> 6; 2 Push 5; 3 Push 9; 4 Store; 5 Label;
-  // 6 Push 5; 7 Retrieve; 8 End: cell 5 is readable after the store only.
-  const std::vector<Instr> readMerge = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(5), push(9), op(Opcode::Store),
-                                        op(Opcode::Label), push(5), op(Opcode::Retrieve), op(Opcode::End)};
+  const Listing loop = listing(R"(
+    Label loop
+      Push 1
+      Retrieve
+      Push 1
+      Infix Plus
+      Push 1
+      Swap
+      Store
+      Dup
+      Push 2
+      Infix Plus
+      Dup
+      Store
+      Push 1
+      Infix Minus
+      Dup
+      If Zero done
+      Jump loop
+    Label done
+      End
+  )");
+  // [t]: cell 5 is readable after the store only.
+  const Listing readMerge = listing(R"(
+    @start
+      Dup
+      If Zero merge
+      Push 5
+      Push 9
+      Store
+    Label merge
+      Push 5
+    @load
+      Retrieve
+    @end
+      End
+  )");
   // [t]: the same with a store at cell 2 after the merge: the store limit
   // is known only after the store before it.
-  const std::vector<Instr> storeMerge = {op(Opcode::Dup), op(Opcode::IfZero, 6), push(3), push(9),
-                                         op(Opcode::Store), op(Opcode::Label), push(2), push(8), op(Opcode::Store),
-                                         op(Opcode::End)};
+  const Listing storeMerge = listing(R"(
+    @start
+      Dup
+      If Zero merge
+      Push 3
+      Push 9
+    @first
+      Store
+    Label merge
+      Push 2
+      Push 8
+    @second
+      Store
+    @end
+      End
+  )");
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
-    std::uint32_t entry;
+    const Listing* code;
+    const char* entry;
     std::int64_t top;
     std::uint64_t readable, storeLimit;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
     std::vector<std::pair<std::size_t, std::int64_t>> cells;  // changed cells
     std::uint64_t readableAfter;
   };
   const Case cases[] = {
-      {"a loop storing at computed cells", &loop, 1, 3, 8, 16, 19, {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 8},
-      {"a loop growing the readable length", &loop, 1, 3, 4, 16, 19, {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 6},
-      {"a loop entered with a store limit of 0", &loop, 1, 3, 8, 0, 1, {3}, {}, 8},
-      {"a loop entered with its constant cell past the readable length", &loop, 1, 3, 1, 16, 1, {3}, {}, 1},
-      {"a load after the store that makes its cell readable", &readMerge, 0, 1, 5, 16, 8, {1, 9}, {{5, 9}}, 6},
-      {"a load after the way past that store", &readMerge, 0, 0, 5, 16, 7, {0, 5}, {}, 5},
-      {"a store after the way past a store, the store limit 0", &storeMerge, 0, 0, 8, 0, 8, {0, 2, 8}, {}, 8},
-      {"a store after a store, the store limit 0", &storeMerge, 0, 1, 8, 0, 4, {1, 3, 9}, {}, 8},
-      {"a store after the way past a store", &storeMerge, 0, 0, 8, 16, 9, {0}, {{2, 8}}, 8},
+      {"a loop storing at computed cells", &loop, "loop", 3, 8, 16, "done", {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 8},
+      {"a loop growing the readable length", &loop, "loop", 3, 4, 16, "done", {0}, {{1, 44}, {3, 3}, {4, 4}, {5, 5}}, 6},
+      {"a loop entered with a store limit of 0", &loop, "loop", 3, 8, 0, "loop", {3}, {}, 8},
+      {"a loop entered with its constant cell past the readable length", &loop, "loop", 3, 1, 16, "loop", {3}, {}, 1},
+      {"a load after the store that makes its cell readable", &readMerge, "start", 1, 5, 16, "end", {1, 9}, {{5, 9}}, 6},
+      {"a load after the way past that store", &readMerge, "start", 0, 5, 16, "load", {0, 5}, {}, 5},
+      {"a store after the way past a store, the store limit 0", &storeMerge, "start", 0, 8, 0, "second", {0, 2, 8}, {}, 8},
+      {"a store after a store, the store limit 0", &storeMerge, "start", 1, 8, 0, "first", {1, 3, 9}, {}, 8},
+      {"a store after the way past a store", &storeMerge, "start", 0, 8, 16, "end", {0}, {{2, 8}}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1638,7 +1676,7 @@ TEST(TierHeap, BoundsFoundOnEveryWayInHoldAcrossBlocks) {
     m.readable = m.length = c.readable;
     m.storeLimit = c.storeLimit;
     m.push(Value::small(c.top));
-    EXPECT_EQ(m.run(*c.code, c.entry), c.pc);
+    EXPECT_EQ(m.run(c.code->code, (*c.code)[c.entry]), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
     for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
@@ -1650,38 +1688,66 @@ TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
   // [] c = 0; while c != 4: cell 1 += cell c + 2; c += 1. The loop's block
   // knows c from 0 to 3: the way into the loop checks cell 5, the top of
   // its load at c + 2, once for every pass, and exits there (at the loop's
-  // test, c on the stack, nothing done yet) when cell 5 is not readable. 0 Push 0; 1 Label; 2 Dup; 3 Push 4; 4 Minus; 5 IfZero -> 20;
-  // 6 Dup; 7 Push 2; 8 Plus; 9 Retrieve; 10 Push 1; 11 Retrieve; 12 Plus;
-  // 13 Push 1; 14 Swap; 15 Store; 16 Push 1; 17 Plus; 18 Jump -> 2;
-  // 19 Label; 20 End
-  const std::vector<Instr> sum = {push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
-                                  op(Opcode::IfZero, 20), op(Opcode::Dup), push(2), op(Opcode::Plus),
-                                  op(Opcode::Retrieve), push(1), op(Opcode::Retrieve), op(Opcode::Plus), push(1),
-                                  op(Opcode::Swap), op(Opcode::Store), push(1), op(Opcode::Plus),
-                                  op(Opcode::Jump, 2), op(Opcode::Label), op(Opcode::End)};
+  // test, c on the stack, nothing done yet) when cell 5 is not readable.
+  const Listing sum = listing(R"(
+      Push 0
+    Label test
+      Dup
+      Push 4
+      Infix Minus
+      If Zero done
+      Dup
+      Push 2
+      Infix Plus
+      Retrieve
+      Push 1
+      Retrieve
+      Infix Plus
+      Push 1
+      Swap
+      Store
+      Push 1
+      Infix Plus
+      Jump test
+    Label done
+      End
+  )");
   // The same loop storing c at cell c + 2: a store grows the readable
   // length, so it is not checked against a cell ahead of it.
-  // 6 Dup; 7 Dup; 8 Push 2; 9 Plus; 10 Swap; 11 Store; 12 Push 1; 13 Plus;
-  // 14 Jump -> 2; 15 Label; 16 End
-  const std::vector<Instr> fill = {push(0), op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus),
-                                   op(Opcode::IfZero, 16), op(Opcode::Dup), op(Opcode::Dup), push(2),
-                                   op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store), push(1), op(Opcode::Plus),
-                                   op(Opcode::Jump, 2), op(Opcode::Label), op(Opcode::End)};
+  const Listing fill = listing(R"(
+      Push 0
+    Label test
+      Dup
+      Push 4
+      Infix Minus
+      If Zero done
+      Dup
+      Dup
+      Push 2
+      Infix Plus
+      Swap
+      Store
+      Push 1
+      Infix Plus
+      Jump test
+    Label done
+      End
+  )");
   struct Case {
     const char* what;
-    const std::vector<Instr>* code;
+    const Listing* code;
     std::uint64_t readable;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
     std::vector<std::pair<std::size_t, std::int64_t>> cells;  // changed cells
     std::uint64_t readableAfter;
   };
   const Case cases[] = {
-      {"every cell of the range readable", &sum, 6, 20, {4}, {{1, 41 + 42 + 43 + 44 + 45}}, 6},
-      {"the range's top cell past the readable length", &sum, 5, 2, {0}, {}, 5},
-      {"only the constant cells readable", &sum, 2, 2, {0}, {}, 2},
-      {"stores past the readable length", &fill, 2, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 6},
-      {"stores inside the readable length", &fill, 8, 16, {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 8},
+      {"every cell of the range readable", &sum, 6, "done", {4}, {{1, 41 + 42 + 43 + 44 + 45}}, 6},
+      {"the range's top cell past the readable length", &sum, 5, "test", {0}, {}, 5},
+      {"only the constant cells readable", &sum, 2, "test", {0}, {}, 2},
+      {"stores past the readable length", &fill, 2, "done", {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 6},
+      {"stores inside the readable length", &fill, 8, "done", {4}, {{2, 0}, {3, 1}, {4, 2}, {5, 3}}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1690,7 +1756,7 @@ TEST(TierHeap, ACountersRangeCoversItsLoadsWithOneCheck) {
     std::vector<Value> cells = m.cells;
     for (const auto& [i, v] : c.cells) cells[i] = Value::small(v);
     m.readable = m.length = c.readable;
-    EXPECT_EQ(m.run(*c.code, 0), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, Value::small(c.after[i]).bits) << i;
     for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
@@ -1707,43 +1773,78 @@ TEST(TierFrames, AnInsertionSortEnteredInItsShiftTakesItsCountersRangesFromItsTe
   // cell 11, the top of the loads at j + 8 and of the stores at j + 9 (and
   // exits at the head, nothing done, when one fails); the passes check
   // none of them.
-  // 0 Label; 1 Dup; 2 Push 4; 3 Minus; 4 IfZero -> 51; 5 Dup; 6 Push 2;
-  // 7 Swap; 8 Push 8; 9 Plus; 10 Retrieve; 11 Store; 12 Dup; 13 Push 1;
-  // 14 Minus; 15 Label; 16 Dup; 17 IfNegative -> 28; 18 Dup; 19 Push 8;
-  // 20 Plus; 21 Retrieve; 22 Push 2; 23 Retrieve; 24 Swap; 25 Minus;
-  // 26 IfNegative -> 37; 27 Label; 28 Push 9; 29 Plus; 30 Push 2;
-  // 31 Retrieve; 32 Store; 33 Push 1; 34 Plus; 35 Jump -> 1; 36 Label;
-  // 37 Dup; 38 Dup; 39 Push 8; 40 Plus; 41 Retrieve; 42 Swap; 43 Push 9;
-  // 44 Plus; 45 Swap; 46 Store; 47 Push 1; 48 Minus; 49 Jump -> 16;
-  // 50 Label; 51 End
-  const std::vector<Instr> code = {
-      op(Opcode::Label), op(Opcode::Dup), push(4), op(Opcode::Minus), op(Opcode::IfZero, 51), op(Opcode::Dup),
-      push(2), op(Opcode::Swap), push(8), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Store),
-      op(Opcode::Dup), push(1), op(Opcode::Minus), op(Opcode::Label), op(Opcode::Dup), op(Opcode::IfNegative, 28),
-      op(Opcode::Dup), push(8), op(Opcode::Plus), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve),
-      op(Opcode::Swap), op(Opcode::Minus), op(Opcode::IfNegative, 37), op(Opcode::Label), push(9),
-      op(Opcode::Plus), push(2), op(Opcode::Retrieve), op(Opcode::Store), push(1), op(Opcode::Plus),
-      op(Opcode::Jump, 1), op(Opcode::Label), op(Opcode::Dup), op(Opcode::Dup), push(8), op(Opcode::Plus),
-      op(Opcode::Retrieve), op(Opcode::Swap), push(9), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Store),
-      push(1), op(Opcode::Minus), op(Opcode::Jump, 16), op(Opcode::Label), op(Opcode::End)};
+  const Listing code = listing(R"(
+    Label outer
+      Dup
+      Push 4
+      Infix Minus
+      If Zero done
+      Dup
+      Push 2
+      Swap
+      Push 8
+      Infix Plus
+      Retrieve
+      Store
+      Dup
+      Push 1
+      Infix Minus
+    Label inner
+      Dup
+      If Negative place
+      Dup
+      Push 8
+      Infix Plus
+      Retrieve
+      Push 2
+      Retrieve
+      Swap
+      Infix Minus
+      If Negative shift
+    Label place
+      Push 9
+      Infix Plus
+      Push 2
+      Retrieve
+      Store
+      Push 1
+      Infix Plus
+      Jump outer
+    Label shift
+      Dup
+      Dup
+      Push 8
+      Infix Plus
+      Retrieve
+      Swap
+      Push 9
+      Infix Plus
+      Swap
+      Store
+      Push 1
+      Infix Minus
+      Jump inner
+    Label done
+      End
+  )");
   struct Case {
     const char* what;
     std::int64_t i, j;
     std::uint64_t readable;
-    std::uint32_t pc;
+    const char* pc;
     std::vector<std::int64_t> after;
     std::vector<std::int64_t> array;  // cells 8 .. 11 after
   };
   // Cells 8 .. 11 hold 5 9 7 1, cell 2 holds 7 (a[2], being placed).
   const std::vector<std::int64_t> before = {5, 9, 7, 1};
   const Case cases[] = {
-      {"inside the ranges: sorted to the end", 2, 1, 12, 51, {4}, {1, 5, 7, 9}},
-      {"the heap one cell longer", 2, 1, 13, 51, {4}, {1, 5, 7, 9}},
-      {"i at its bound", 4, 1, 12, 37, {4, 1}, before},
-      {"i past it", 9, 1, 12, 37, {9, 1}, before},
-      {"j past i's top less one", 2, 3, 12, 37, {2, 3}, before},
-      {"j below 0", 2, -1, 12, 37, {2, -1}, before},
-      {"the top cell past the readable length", 2, 1, 11, 37, {2, 1}, before},
+      {"inside the ranges: sorted to the end", 2, 1, 12, "done", {4}, {1, 5, 7, 9}},
+      {"the heap one cell longer", 2, 1, 13, "done", {4}, {1, 5, 7, 9}},
+      {"i at its bound", 4, 1, 12, "shift", {4, 1}, before},
+      {"i past it", 9, 1, 12, "shift", {9, 1}, before},
+      {"j past i's top less one", 2, 3, 12, "shift", {2, 3}, before},
+      {"j below 0", 2, -1, 12, "shift", {2, -1}, before},
+      {"the top cell past the readable length", 2, 1, 11, "shift", {2, 1}, before},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1753,7 +1854,7 @@ TEST(TierFrames, AnInsertionSortEnteredInItsShiftTakesItsCountersRangesFromItsTe
     m.readable = m.length = c.readable;
     m.push(Value::small(c.i));
     m.push(Value::small(c.j));
-    EXPECT_EQ(m.run(code, 37), c.pc);
+    EXPECT_EQ(m.run(code.code, code["shift"]), code[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t k = 0; k < c.after.size(); ++k) EXPECT_EQ(m.stack[k].bits, Value::small(c.after[k]).bits) << k;
     for (std::size_t k = 0; k < c.array.size(); ++k) {
