@@ -2074,22 +2074,49 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
 TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
   // [] c = 0; while c != 4: cell 1 = c; t = cell(r + c + 2) + cell(r - c + 6);
   // cell `into` = t + cell 2; c += 1 (`into` 2: the sum; 0: r itself).
-  // 0 Push 0; 1 Label; 2 Dup; 3 Push 4; 4 Minus; 5 IfZero -> 37; 6 Dup;
-  // 7 Push 1; 8 Swap; 9 Store; 10 Push 0; 11 Retrieve; 12 Push 1;
-  // 13 Retrieve; 14 Plus; 15 Push 2; 16 Plus; 17 Retrieve; 18 Push 0;
-  // 19 Retrieve; 20 Push 1; 21 Retrieve; 22 Minus; 23 Push 6; 24 Plus;
-  // 25 Retrieve; 26 Plus; 27 Push 2; 28 Retrieve; 29 Plus; 30 Push into;
-  // 31 Swap; 32 Store; 33 Push 1; 34 Plus; 35 Jump -> 2; 36 Label; 37 End
   auto loop = [](std::int64_t into) {
-    return std::vector<Instr>{
-        push(0),           op(Opcode::Label),    op(Opcode::Dup),      push(4),           op(Opcode::Minus),
-        op(Opcode::IfZero, 37), op(Opcode::Dup), push(1),              op(Opcode::Swap),  op(Opcode::Store),
-        push(0),           op(Opcode::Retrieve), push(1),              op(Opcode::Retrieve), op(Opcode::Plus),
-        push(2),           op(Opcode::Plus),     op(Opcode::Retrieve), push(0),           op(Opcode::Retrieve),
-        push(1),           op(Opcode::Retrieve), op(Opcode::Minus),    push(6),           op(Opcode::Plus),
-        op(Opcode::Retrieve), op(Opcode::Plus),  push(2),              op(Opcode::Retrieve), op(Opcode::Plus),
-        push(into),        op(Opcode::Swap),     op(Opcode::Store),    push(1),           op(Opcode::Plus),
-        op(Opcode::Jump, 2), op(Opcode::Label),  op(Opcode::End)};
+    return listing(R"(
+      Push 0
+    Label test
+      Dup
+      Push 4
+      Infix Minus
+      If Zero done
+      Dup
+      Push 1
+      Swap
+      Store
+      Push 0
+      Retrieve
+      Push 1
+      Retrieve
+    @sum
+      Infix Plus
+    @two
+      Push 2
+      Infix Plus
+      Retrieve
+      Push 0
+      Retrieve
+      Push 1
+      Retrieve
+      Infix Minus
+      Push 6
+      Infix Plus
+      Retrieve
+      Infix Plus
+      Push 2
+      Retrieve
+      Infix Plus
+      Push )" + std::to_string(into) + R"(
+      Swap
+      Store
+      Push 1
+      Infix Plus
+      Jump test
+    Label done
+      End
+    )");
   };
   {
     struct Case {
@@ -2102,7 +2129,7 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
     // run loop from its start.
     const Case cases[] = {{0, 8},  {1, 8},   {2, 8},  {-2, 8}, {-3, 8}, {-1, 8}, {9, 16},
                           {10, 16}, {-2, 16}, {-3, 16}, {7, 8},  {-100, 16}, {3, 16}};
-    const std::vector<Instr> code = loop(2);
+    const Listing code = loop(2);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "r " << c.r << " readable " << c.readable);
       Machine m;
@@ -2122,15 +2149,15 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
         if (inside) ref[2] = ref[static_cast<std::size_t>(a)] + ref[static_cast<std::size_t>(b)] + ref[2];
       }
       const std::vector<Value> before = m.cells;
-      const std::uint32_t pc = m.run(code, 0);
+      const std::uint32_t pc = m.run(code.code);
       if (inside) {
-        EXPECT_EQ(pc, 37u);
+        EXPECT_EQ(pc, code["done"]);
         ASSERT_EQ(m.depth, 1u);
         EXPECT_EQ(m.stack[0].bits, Value::small(4).bits);
         for (std::size_t i = 0; i < ref.size(); ++i) EXPECT_EQ(m.cells[i].bits, Value::small(ref[i]).bits) << "cell " << i;
       } else {
         // Out before the loop: c as it was set, no cell stored.
-        EXPECT_EQ(pc, 2u);
+        EXPECT_EQ(pc, code["test"]);
         ASSERT_EQ(m.depth, 1u);
         EXPECT_EQ(m.stack[0].bits, Value::small(0).bits);
         for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.cells[i].bits, before[i].bits) << "cell " << i;
@@ -2144,7 +2171,7 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
     // cell 7, past a readable length of 7, and exits there with the stack
     // the run loop has (at the Plus that forms r + c, or at the Push 2 added
     // to it).
-    const std::vector<Instr> code = loop(0);
+    const Listing code = loop(0);
     for (const std::uint64_t readable : {8u, 7u}) {
       SCOPED_TRACE(readable);
       Machine m;
@@ -2152,16 +2179,16 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
       m.cells[0] = Value::small(0);
       m.cells[2] = Value::small(0);
       m.readable = m.length = readable;
-      const std::uint32_t pc = m.run(code, 0);
+      const std::uint32_t pc = m.run(code.code);
       std::vector<std::int64_t> stack;
       for (std::size_t i = 0; i < m.depth; ++i) stack.push_back(static_cast<std::int64_t>(m.stack[i].bits) >> 1);
       if (readable == 8) {
-        EXPECT_EQ(pc, 37u);
+        EXPECT_EQ(pc, code["done"]);
         EXPECT_EQ(stack, (std::vector<std::int64_t>{4}));
-      } else if (pc == 14) {
+      } else if (pc == code["sum"]) {
         EXPECT_EQ(stack, (std::vector<std::int64_t>{3, 2, 3}));
       } else {
-        EXPECT_EQ(pc, 15u);
+        EXPECT_EQ(pc, code["two"]);
         EXPECT_EQ(stack, (std::vector<std::int64_t>{3, 5}));
       }
       EXPECT_EQ(m.cells[0].bits, Value::small(2).bits);
@@ -2175,25 +2202,56 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
     // (r + 2 past cells 0 to 2, which the loop holds, and r + 5 below the
     // readable length 8) and exits there with c when it does not hold. r
     // starts at 1.
-    // 0 Call -> 3; 1 End; 2 Label; 3 Push 0; 4 Label; 5 Dup; 6 Push 4;
-    // 7 Minus; 8 IfZero -> 45; 9 Dup; 10 Push 1; 11 Swap; 12 Store; 13 Push 0;
-    // 14 Retrieve; 15 Push 1; 16 Retrieve; 17 Plus; 18 Push 2; 19 Plus;
-    // 20 Retrieve; 21 Push 2; 22 Retrieve; 23 Plus; 24 Push 2; 25 Swap;
-    // 26 Store; 27 Dup; 28 Push 1; 29 Minus; 30 IfZero -> 36; 31 Label;
-    // 32 Push 1; 33 Plus; 34 Jump -> 5; 35 Label; 36 Call -> 39;
-    // 37 Jump -> 32; 38 Label; 39 Push 0; 40 Push 3; 41 Retrieve; 42 Store;
-    // 43 Return; 44 Label; 45 Discard; 46 Return
-    const std::vector<Instr> code = {
-        op(Opcode::Call, 3), op(Opcode::End),    op(Opcode::Label),    push(0),           op(Opcode::Label),
-        op(Opcode::Dup),   push(4),              op(Opcode::Minus),    op(Opcode::IfZero, 45), op(Opcode::Dup),
-        push(1),           op(Opcode::Swap),     op(Opcode::Store),    push(0),           op(Opcode::Retrieve),
-        push(1),           op(Opcode::Retrieve), op(Opcode::Plus),     push(2),           op(Opcode::Plus),
-        op(Opcode::Retrieve), push(2),           op(Opcode::Retrieve), op(Opcode::Plus),  push(2),
-        op(Opcode::Swap),  op(Opcode::Store),    op(Opcode::Dup),      push(1),           op(Opcode::Minus),
-        op(Opcode::IfZero, 36), op(Opcode::Label), push(1),            op(Opcode::Plus),  op(Opcode::Jump, 5),
-        op(Opcode::Label), op(Opcode::Call, 39), op(Opcode::Jump, 32), op(Opcode::Label), push(0),
-        push(3),           op(Opcode::Retrieve), op(Opcode::Store),    op(Opcode::Return), op(Opcode::Label),
-        op(Opcode::Discard), op(Opcode::Return)};
+    const Listing code = listing(R"(
+        Call counting
+      @end
+        End
+      Label counting
+        Push 0
+      Label test
+        Dup
+        Push 4
+        Infix Minus
+        If Zero out
+        Dup
+        Push 1
+        Swap
+        Store
+        Push 0
+        Retrieve
+        Push 1
+        Retrieve
+        Infix Plus
+        Push 2
+        Infix Plus
+        Retrieve
+        Push 2
+        Retrieve
+        Infix Plus
+        Push 2
+        Swap
+        Store
+        Dup
+        Push 1
+        Infix Minus
+        If Zero calling
+      Label next
+        Push 1
+        Infix Plus
+        Jump test
+      Label calling
+        Call sub
+        Jump next
+      Label sub
+        Push 0
+        Push 3
+        Retrieve
+        Store
+        Return
+      Label out
+        Discard
+        Return
+    )");
     for (const std::int64_t r : {0, 1, 2, 3, -2, -3, 1000}) {
       SCOPED_TRACE(r);
       Machine m;
@@ -2209,10 +2267,10 @@ TEST(TierHeap, AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop) {
         ref[2] += ref[static_cast<std::size_t>(ref[0] + k + 2)];
         if (k == 1) ref[0] = ref[3];
       }
-      const std::uint32_t pc = m.run(code, 0);
+      const std::uint32_t pc = m.run(code.code);
       // Back at the End, or out at the way back in, with c and the
       // subroutine's return on the call stack.
-      EXPECT_EQ(pc, inside ? 1u : 32u);
+      EXPECT_EQ(pc, code[inside ? "end" : "next"]);
       ASSERT_EQ(m.depth, inside ? 0u : 1u);
       if (!inside) {
         EXPECT_EQ(m.stack[0].bits, Value::small(1).bits);
