@@ -2403,79 +2403,84 @@ TEST(TierStack, TheBlockAfterAnIfTakesOverItsEntries) {
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
-    std::vector<Instr> code;
-    std::uint32_t pc;
+    const Listing* code;
+    const char* pc;
     std::vector<Value> after;
   };
-  // 0: Dup; 1: IfZero -> 5 (after the Label at 4); 2: Plus; 3: End; 4: Label; 5: End
-  const std::vector<Instr> addAfterTest = {op(Opcode::Dup), op(Opcode::IfZero, 5), op(Opcode::Plus),
-                                           op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
-  // 0: Dup; 1: IfZero -> 6; 2: Plus; 3: Plus; 4: End; 5: Label; 6: End
-  const std::vector<Instr> addTwice = {op(Opcode::Dup), op(Opcode::IfZero, 6), op(Opcode::Plus), op(Opcode::Plus),
-                                       op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
-  // 0: Swap; 1: IfZero -> 6; 2: Dup; 3: Plus; 4: End; 5: Label; 6: End
-  const std::vector<Instr> untestedBelow = {op(Opcode::Swap), op(Opcode::IfZero, 6), op(Opcode::Dup),
-                                            op(Opcode::Plus), op(Opcode::End), op(Opcode::Label), op(Opcode::End)};
-  // 0: Push 3; 1: Retrieve; 2: Dup; 3: IfNegative -> 9; 4: Push 3; 5: Retrieve; 6: Plus; 7: End; 8: Label; 9: End
-  const std::vector<Instr> knownCell = {push(3), op(Opcode::Retrieve), op(Opcode::Dup), op(Opcode::IfNegative, 9),
-                                        push(3), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End),
-                                        op(Opcode::Label), op(Opcode::End)};
-  // 0: Dup; 1: Push 5; 2: Minus; 3: IfZero -> 8 (Minus and If compared); 4: Push 1; 5: Plus; 6: End; 7: Label; 8: End
-  const std::vector<Instr> afterCompare = {op(Opcode::Dup), push(5), op(Opcode::Minus), op(Opcode::IfZero, 8),
-                                           push(1), op(Opcode::Plus), op(Opcode::End), op(Opcode::Label),
-                                           op(Opcode::End)};
-  // 0: Dup; 1: IfZero -> 3; 2: Label (runs on into the target); 3: Push 1; 4: Plus; 5: End
-  const std::vector<Instr> intoATarget = {op(Opcode::Dup), op(Opcode::IfZero, 3), op(Opcode::Label), push(1),
-                                          op(Opcode::Plus), op(Opcode::End)};
-  // 0: Dup; 1: IfNegative -> 4 (after the Label at 3); 2: End; 3: Label; 4: Plus; 5: End
-  const std::vector<Instr> addAtTarget = {op(Opcode::Dup), op(Opcode::IfNegative, 4), op(Opcode::End),
-                                          op(Opcode::Label), op(Opcode::Plus), op(Opcode::End)};
+  const Listing addAfterTest = listing("Dup\nIf Zero zero\n@plus\nInfix Plus\n@end\nEnd\nLabel zero\nEnd\n");
+  const Listing addTwice =
+      listing("Dup\nIf Zero zero\nInfix Plus\n@second\nInfix Plus\n@end\nEnd\nLabel zero\nEnd\n");
+  const Listing untestedBelow = listing("Swap\nIf Zero zero\n@dup\nDup\nInfix Plus\n@end\nEnd\nLabel zero\nEnd\n");
+  const Listing knownCell = listing(R"(
+      Push 3
+      Retrieve
+      Dup
+      If Negative negative
+      Push 3
+      Retrieve
+      Infix Plus
+    @end
+      End
+    Label negative
+      End
+  )");
+  // Minus and If compared.
+  const Listing afterCompare = listing(R"(
+      Dup
+      Push 5
+      Infix Minus
+      If Zero five
+      Push 1
+    @plus
+      Infix Plus
+    @end
+      End
+    Label five
+      End
+  )");
+  // The If's way on runs on into its target.
+  const Listing intoATarget = listing("Dup\nIf Zero target\nLabel target\nPush 1\nInfix Plus\n@end\nEnd\n");
+  const Listing addAtTarget = listing("Dup\nIf Negative add\n@end\nEnd\nLabel add\nInfix Plus\n@done\nEnd\n");
   // [x y]: y is stored in cell 7, 1 in cells 0 to 5 (the most cells held
   // in registers between blocks: cell 7 is not), seven entries pushed;
   // the If's way on takes six of them over and the seventh from memory,
   // where the If stored it over y's old place; cell 7 is read back there.
-  // 0: Push 7; 1: Swap; 2: Store; 3..20: Push k, Push 1, Store (k = 0..5);
-  // 21..27: Push 11..17; 28: Push 7; 29: Retrieve; 30: IfZero -> 42;
-  // 31..37: Discard; 38: Push 7; 39: Retrieve; 40: End; 41: Label; 42: End
-  std::vector<Instr> cellOverAnEntry = {push(7), op(Opcode::Swap), op(Opcode::Store)};
-  for (std::int64_t k = 0; k <= 5; ++k) {
-    for (const Instr i : {push(k), push(1), op(Opcode::Store)}) cellOverAnEntry.push_back(i);
-  }
-  for (std::int64_t k = 11; k <= 17; ++k) cellOverAnEntry.push_back(push(k));
-  for (const Instr i : {push(7), op(Opcode::Retrieve), op(Opcode::IfZero, 42)}) cellOverAnEntry.push_back(i);
-  for (int k = 0; k < 7; ++k) cellOverAnEntry.push_back(op(Opcode::Discard));
-  for (const Instr i : {push(7), op(Opcode::Retrieve), op(Opcode::End), op(Opcode::Label), op(Opcode::End)}) {
-    cellOverAnEntry.push_back(i);
-  }
+  std::string cellOverAnEntryText = "Push 7\nSwap\nStore\n";
+  for (int k = 0; k <= 5; ++k) cellOverAnEntryText += "Push " + std::to_string(k) + "\nPush 1\nStore\n";
+  for (int k = 11; k <= 17; ++k) cellOverAnEntryText += "Push " + std::to_string(k) + "\n";
+  cellOverAnEntryText += "Push 7\nRetrieve\nIf Zero zero\n";
+  for (int k = 0; k < 7; ++k) cellOverAnEntryText += "Discard\n";
+  cellOverAnEntryText += "Push 7\nRetrieve\n@end\nEnd\nLabel zero\nEnd\n";
+  const Listing cellOverAnEntry = listing(cellOverAnEntryText);
   const Value least = Value::small(Value::kSmallMin);
   const Case cases[] = {
-      {"a known cell read back where the If stored another entry", {s(5), s(6)}, cellOverAnEntry, 40,
+      {"a known cell read back where the If stored another entry", {s(5), s(6)}, &cellOverAnEntry, "end",
        {s(5), s(6)}},
-      {"an entry taken over by the If's target", {s(4), s(-3)}, addAtTarget, 5, {s(1)}},
-      {"the If does not branch to it", {s(4), s(3)}, addAtTarget, 2, {s(4), s(3)}},
-      {"an overflow at the If's target", {least, s(-1)}, addAtTarget, 4, {least, s(-1)}},
-      {"a boxed entry at the If's target", {boxed, s(-1)}, addAtTarget, 4, {boxed, s(-1)}},
-      {"an added entry taken over", {s(4), s(3)}, addAfterTest, 3, {s(7)}},
-      {"the If branches", {s(4), s(0)}, addAfterTest, 5, {s(4), s(0)}},
-      {"an overflow exits with both entries", {big, s(1)}, addAfterTest, 2, {big, s(1)}},
-      {"a boxed entry under the taken one", {boxed, s(1)}, addAfterTest, 2, {boxed, s(1)}},
-      {"entries taken over and read", {s(10), s(4), s(3)}, addTwice, 4, {s(17)}},
-      {"an overflow at the second Plus", {big, s(-1), s(2)}, addTwice, 3, {big, s(1)}},
-      {"an untested entry is tested", {s(1), s(6)}, untestedBelow, 4, {s(12)}},
-      {"an untested boxed entry exits", {s(1), boxed}, untestedBelow, 2, {boxed}},
-      {"a known cell taken over", {}, knownCell, 7, {s(84)}},
-      {"after a compare", {s(8)}, afterCompare, 6, {s(9)}},
-      {"a compare that branches", {s(5)}, afterCompare, 8, {s(5)}},
-      {"an overflow after a compare", {big}, afterCompare, 5, {big, s(1)}},
-      {"running on into a target", {s(2)}, intoATarget, 5, {s(3)}},
-      {"jumping to the target", {s(0)}, intoATarget, 5, {s(1)}},
+      {"an entry taken over by the If's target", {s(4), s(-3)}, &addAtTarget, "done", {s(1)}},
+      {"the If does not branch to it", {s(4), s(3)}, &addAtTarget, "end", {s(4), s(3)}},
+      {"an overflow at the If's target", {least, s(-1)}, &addAtTarget, "add", {least, s(-1)}},
+      {"a boxed entry at the If's target", {boxed, s(-1)}, &addAtTarget, "add", {boxed, s(-1)}},
+      {"an added entry taken over", {s(4), s(3)}, &addAfterTest, "end", {s(7)}},
+      {"the If branches", {s(4), s(0)}, &addAfterTest, "zero", {s(4), s(0)}},
+      {"an overflow exits with both entries", {big, s(1)}, &addAfterTest, "plus", {big, s(1)}},
+      {"a boxed entry under the taken one", {boxed, s(1)}, &addAfterTest, "plus", {boxed, s(1)}},
+      {"entries taken over and read", {s(10), s(4), s(3)}, &addTwice, "end", {s(17)}},
+      {"an overflow at the second Plus", {big, s(-1), s(2)}, &addTwice, "second", {big, s(1)}},
+      {"an untested entry is tested", {s(1), s(6)}, &untestedBelow, "end", {s(12)}},
+      {"an untested boxed entry exits", {s(1), boxed}, &untestedBelow, "dup", {boxed}},
+      {"a known cell taken over", {}, &knownCell, "end", {s(84)}},
+      {"after a compare", {s(8)}, &afterCompare, "end", {s(9)}},
+      {"a compare that branches", {s(5)}, &afterCompare, "five", {s(5)}},
+      {"an overflow after a compare", {big}, &afterCompare, "plus", {big, s(1)}},
+      {"running on into a target", {s(2)}, &intoATarget, "end", {s(3)}},
+      {"jumping to the target", {s(0)}, &intoATarget, "end", {s(1)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Machine m;
     m.cells[3] = Value::small(42);
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(c.code), c.pc);
+    EXPECT_EQ(m.run(c.code->code), (*c.code)[c.pc]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
   }
