@@ -199,27 +199,26 @@ TEST(TierArithmetic, MatchesTheRunLoopOrExitsAtTheInstruction) {
       for (const std::int64_t l : values) {
         for (const std::int64_t r : values) {
           Machine m;
-          std::vector<Instr> code;
+          std::string text;
           if (shape == Shape::Registers || shape == Shape::RightConstant) m.push(Value::small(l));
           if (shape == Shape::Registers) m.push(Value::small(r));
           if (shape == Shape::Constants) {
-            code = {push(l), push(r), op(o), op(Opcode::End)};
+            text = "Push " + std::to_string(l) + "\nPush " + std::to_string(r) + "\n";
           } else if (shape == Shape::LeftConstant) {
             m.push(Value::small(r));
             // [r] -> Push l; Swap gives [l r]
-            code = {push(l), op(Opcode::Swap), op(o), op(Opcode::End)};
+            text = "Push " + std::to_string(l) + "\nSwap\n";
           } else if (shape == Shape::RightConstant) {
-            code = {push(r), op(o), op(Opcode::End)};
-          } else {
-            code = {op(o), op(Opcode::End)};
+            text = "Push " + std::to_string(r) + "\n";
           }
-          const std::uint32_t at = static_cast<std::uint32_t>(code.size() - 2);
-          const std::uint32_t pc = m.run(code);
+          const Listing code = listing(text + "@at\n" + std::string(info(o).text) + "\n@end\nEnd\n");
+          const std::uint32_t at = code["at"];
+          const std::uint32_t pc = m.run(code.code);
           Value expected;
           const bool small = smallOp(o, Value::small(l), Value::small(r), expected);
           SCOPED_TRACE(std::string(info(o).text) + " " + std::to_string(l) + " " + std::to_string(r) +
                        " shape " + std::to_string(static_cast<int>(shape)));
-          if (pc == at + 1) {
+          if (pc == code["end"]) {
             ASSERT_TRUE(small) << "compiled code computed what the run loop does not";
             ASSERT_EQ(m.depth, 1u);
             EXPECT_EQ(m.stack[0].bits, expected.bits);
@@ -261,9 +260,9 @@ TEST(TierArithmetic, AResultComputedAgainIsTheSame) {
       SCOPED_TRACE(std::to_string(x) + " by " + std::to_string(d));
       Machine m;
       m.push(Value::small(x));
-      const std::vector<Instr> code = {op(Opcode::Dup), push(d), op(Opcode::Modulo), op(Opcode::Swap), push(d),
-                                       op(Opcode::Divide), op(Opcode::End)};
-      EXPECT_EQ(m.run(code), 6u);
+      const std::string divisor = "Push " + std::to_string(d) + "\n";
+      const Listing code = listing("Dup\n" + divisor + "Infix Modulo\nSwap\n" + divisor + "Infix Divide\n@end\nEnd\n");
+      EXPECT_EQ(m.run(code.code), code["end"]);
       Value r, q;
       ASSERT_TRUE(smallModulo(Value::small(x), Value::small(d), r));
       ASSERT_TRUE(smallDivide(Value::small(x), Value::small(d), q));
@@ -274,22 +273,32 @@ TEST(TierArithmetic, AResultComputedAgainIsTheSame) {
     SCOPED_TRACE(std::to_string(x) + " + 5, twice");
     Machine m;
     m.push(Value::small(x));
-    // 0 Dup; 1 Push 5; 2 Plus; 3 Swap; 4 Push 5; 5 Plus; 6 Plus; 7 End
-    const std::vector<Instr> code = {op(Opcode::Dup), push(5), op(Opcode::Plus), op(Opcode::Swap), push(5),
-                                     op(Opcode::Plus), op(Opcode::Plus), op(Opcode::End)};
-    const std::uint32_t pc = m.run(code);
+    const Listing code = listing(R"(
+        Dup
+        Push 5
+      @first
+        Infix Plus
+        Swap
+        Push 5
+        Infix Plus
+      @sum
+        Infix Plus
+      @end
+        End
+    )");
+    const std::uint32_t pc = m.run(code.code);
     Value once, twice;
     if (!smallPlus(Value::small(x), Value::small(5), once)) {
-      EXPECT_EQ(pc, 2u);
+      EXPECT_EQ(pc, code["first"]);
       ASSERT_EQ(m.depth, 3u);
       EXPECT_EQ(m.stack[2].bits, Value::small(5).bits);
     } else if (!smallPlus(once, once, twice)) {
-      EXPECT_EQ(pc, 6u);
+      EXPECT_EQ(pc, code["sum"]);
       ASSERT_EQ(m.depth, 2u);
       EXPECT_EQ(m.stack[0].bits, once.bits);
       EXPECT_EQ(m.stack[1].bits, once.bits);
     } else {
-      EXPECT_EQ(pc, 7u);
+      EXPECT_EQ(pc, code["end"]);
       ASSERT_EQ(m.depth, 1u);
       EXPECT_EQ(m.stack[0].bits, twice.bits);
     }
