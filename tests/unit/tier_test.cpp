@@ -325,7 +325,8 @@ TEST(TierArithmetic, ReciprocalsDivideEveryWordExactly) {
 // the fast path (the first instruction whose result is not small, or a
 // division by zero) with the stack there, or reaches the End. A divisor
 // of -1 on the stack is an exit at `minusOneExits` (compiled code leaves a
-// variable divisor of -1 to the run loop).
+// variable divisor of -1 to the run loop). A fused form's first position
+// is read as its first instruction, as the run loop's slow path reads it.
 struct Reference {
   std::uint32_t pc;
   std::vector<Value> stack;
@@ -334,7 +335,8 @@ Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
                        std::uint32_t minusOneExits = UINT32_MAX, std::vector<Value>* cells = nullptr) {
   for (std::uint32_t p = 0;; ++p) {
     const Instr& i = code[p];
-    switch (i.op) {
+    const Opcode o = languageOp(i.op);
+    switch (o) {
       case Opcode::Push: stack.push_back(i.pushValue()); break;
       case Opcode::Label: break;
       case Opcode::Store: {
@@ -361,7 +363,7 @@ Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
         const Value r = stack.back();
         Value out;
         if (p == minusOneExits && r.smallValue() == -1) return Reference{p, stack};
-        if (!smallOp(i.op, l, r, out)) return Reference{p, stack};
+        if (!smallOp(o, l, r, out)) return Reference{p, stack};
         stack.pop_back();
         stack.back() = out;
       }
@@ -379,58 +381,46 @@ Reference referenceRun(const std::vector<Instr>& code, std::vector<Value> stack,
 TEST(TierArithmetic, AResultInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
   struct Program {
     const char* what;
-    std::vector<Instr> code;
-    bool address;  // from [i] rather than [x y]
+    const char* code;  // one instruction a line, the End added
+    bool address;      // from [i] rather than [x y]
   };
   const Program programs[] = {
-      {"two entries summed", {op(Opcode::Plus), op(Opcode::End)}, false},
-      {"two entries subtracted", {op(Opcode::Minus), op(Opcode::End)}, false},
-      {"a sum with a constant, and another",
-       {push(3), op(Opcode::Plus), op(Opcode::Plus), push(-5), op(Opcode::Plus), op(Opcode::End)}, false},
+      {"two entries summed", "Infix Plus", false},
+      {"two entries subtracted", "Infix Minus", false},
+      {"a sum with a constant, and another", "Push 3\nInfix Plus\nInfix Plus\nPush -5\nInfix Plus", false},
       {"a difference of a constant on the right and of one on the left",
-       {push(9), op(Opcode::Minus), push(-4), op(Opcode::Swap), op(Opcode::Minus), op(Opcode::End)}, false},
-      {"an entry that a Dup copied, plus a constant",
-       {op(Opcode::Swap), op(Opcode::Dup), push(3), op(Opcode::Plus), op(Opcode::End)}, false},
-      {"an entry that a Dup copied, less a constant",
-       {op(Opcode::Swap), op(Opcode::Dup), push(5), op(Opcode::Minus), op(Opcode::Swap), op(Opcode::End)}, false},
-      {"an entry that a Dup copied, less another",
-       {op(Opcode::Swap), op(Opcode::Dup), push(1), op(Opcode::Retrieve), op(Opcode::Minus), op(Opcode::End)}, false},
-      {"the same register on both sides", {op(Opcode::Dup), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Dup),
-                                           op(Opcode::Minus), op(Opcode::End)}, false},
+       "Push 9\nInfix Minus\nPush -4\nSwap\nInfix Minus", false},
+      {"an entry that a Dup copied, plus a constant", "Swap\nDup\nPush 3\nInfix Plus", false},
+      {"an entry that a Dup copied, less a constant", "Swap\nDup\nPush 5\nInfix Minus\nSwap", false},
+      {"an entry that a Dup copied, less another", "Swap\nDup\nPush 1\nRetrieve\nInfix Minus", false},
+      {"the same register on both sides", "Dup\nInfix Plus\nSwap\nDup\nInfix Minus", false},
       {"cells' values summed, then one read again",
-       {push(1), op(Opcode::Retrieve), push(2), op(Opcode::Retrieve), op(Opcode::Plus), push(1),
-        op(Opcode::Retrieve), op(Opcode::End)}, false},
+       "Push 1\nRetrieve\nPush 2\nRetrieve\nInfix Plus\nPush 1\nRetrieve", false},
       {"a sum stored into a cell its operand was read from",
-       {push(1), op(Opcode::Retrieve), push(1), op(Opcode::Plus), push(1), op(Opcode::Swap), op(Opcode::Store),
-        push(1), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)}, false},
+       "Push 1\nRetrieve\nPush 1\nInfix Plus\nPush 1\nSwap\nStore\nPush 1\nRetrieve\nInfix Plus", false},
       {"a cell added to and stored back, then read again",
-       {push(1), push(1), op(Opcode::Retrieve), push(5), op(Opcode::Plus), op(Opcode::Store), push(1),
-        op(Opcode::Retrieve), push(2), push(2), op(Opcode::Retrieve), push(1), op(Opcode::Retrieve), op(Opcode::Minus),
-        op(Opcode::Store), push(2), op(Opcode::Retrieve), op(Opcode::End)}, false},
+       "Push 1\nPush 1\nRetrieve\nPush 5\nInfix Plus\nStore\nPush 1\nRetrieve\nPush 2\nPush 2\nRetrieve\n"
+       "Push 1\nRetrieve\nInfix Minus\nStore\nPush 2\nRetrieve",
+       false},
       {"a cell added to and stored into another, then read again",
-       {push(2), push(1), op(Opcode::Retrieve), push(-3), op(Opcode::Plus), op(Opcode::Store), push(1),
-        op(Opcode::Retrieve), push(2), op(Opcode::Retrieve), op(Opcode::End)}, false},
+       "Push 2\nPush 1\nRetrieve\nPush -3\nInfix Plus\nStore\nPush 1\nRetrieve\nPush 2\nRetrieve", false},
       {"a cell's value at an address plus a constant, then the cell read again",
-       {op(Opcode::Dup), op(Opcode::Retrieve), push(9), op(Opcode::Plus), op(Opcode::Swap), op(Opcode::Retrieve),
-        op(Opcode::End)}, true},
+       "Dup\nRetrieve\nPush 9\nInfix Plus\nSwap\nRetrieve", true},
       {"an address derived from an entry, the entry then added to",
-       {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Swap), push(2), op(Opcode::Plus), op(Opcode::Swap),
-        op(Opcode::Retrieve), op(Opcode::End)}, true},
+       "Dup\nPush 1\nInfix Plus\nSwap\nPush 2\nInfix Plus\nSwap\nRetrieve", true},
       {"quotients and remainders by powers of two, of entries and of copies",
-       {push(8), op(Opcode::Divide), op(Opcode::Swap), op(Opcode::Dup), push(4), op(Opcode::Modulo), op(Opcode::Swap),
-        push(2), op(Opcode::Divide), op(Opcode::End)}, false},
+       "Push 8\nInfix Divide\nSwap\nDup\nPush 4\nInfix Modulo\nSwap\nPush 2\nInfix Divide", false},
       {"a cell's value halved, then read again",
-       {push(1), op(Opcode::Retrieve), push(2), op(Opcode::Divide), push(1), op(Opcode::Retrieve), push(16),
-        op(Opcode::Modulo), op(Opcode::Plus), op(Opcode::End)}, false},
+       "Push 1\nRetrieve\nPush 2\nInfix Divide\nPush 1\nRetrieve\nPush 16\nInfix Modulo\nInfix Plus", false},
       {"an address made twice from one entry",
-       {op(Opcode::Dup), push(1), op(Opcode::Plus), op(Opcode::Retrieve), op(Opcode::Swap), push(1),
-        op(Opcode::Minus), op(Opcode::Retrieve), op(Opcode::Plus), op(Opcode::End)}, true},
+       "Dup\nPush 1\nInfix Plus\nRetrieve\nSwap\nPush 1\nInfix Minus\nRetrieve\nInfix Plus", true},
   };
   std::vector<std::int64_t> values = edgeValues();
   values.resize(40);
   const std::int64_t others[] = {0, 1, -1, 7, Value::kSmallMax, Value::kSmallMin, -(std::int64_t{1} << 40)};
   int checked = 0;
   for (const Program& program : programs) {
+    const Listing code = listing(std::string(program.code) + "\nEnd\n");
     for (const std::int64_t x : values) {
       for (const std::int64_t y : others) {
         const std::int64_t i = (x % 6 + 6) % 6 + 1;  // an address from 1 to 6
@@ -445,8 +435,8 @@ TEST(TierArithmetic, AResultInItsOperandsRegisterLeavesEveryOtherCopyItsValue) {
                                                    : std::vector<Value>{Value::small(x), Value::small(y)};
         for (const Value v : start) m.push(v);
         std::vector<Value> cells = m.cells;
-        const Reference want = referenceRun(program.code, start, UINT32_MAX, &cells);
-        ASSERT_EQ(m.run(program.code), want.pc);
+        const Reference want = referenceRun(code.code, start, UINT32_MAX, &cells);
+        ASSERT_EQ(m.run(code.code), want.pc);
         ASSERT_EQ(m.depth, want.stack.size());
         for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
         for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(m.cells[k].bits, cells[k].bits) << "cell " << k;
