@@ -462,11 +462,14 @@ TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPat
     values.push_back(v);
   }
   int checked = 0;
-  auto check = [&](const std::vector<Instr>& code, const std::vector<Value>& start, std::uint32_t minusOneExits) {
+  auto push = [](std::int64_t v) { return "Push " + std::to_string(v) + "\n"; };
+  auto text = [](Opcode o) { return std::string(info(o).text) + "\n"; };
+  auto check = [&](const std::string& program, const std::vector<Value>& start, const char* minusOneExits) {
+    const Listing code = listing(program + "End\n");
     Machine m;
     for (const Value v : start) m.push(v);
-    const std::uint32_t pc = m.run(code);
-    const Reference want = referenceRun(code, start, minusOneExits);
+    const std::uint32_t pc = m.run(code.code);
+    const Reference want = referenceRun(code.code, start, minusOneExits != nullptr ? code[minusOneExits] : UINT32_MAX);
     ASSERT_EQ(pc, want.pc);
     ASSERT_EQ(m.depth, want.stack.size());
     for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
@@ -483,11 +486,8 @@ TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPat
               if (left && (second == Opcode::Divide || second == Opcode::Modulo)) continue;
               SCOPED_TRACE(std::to_string(x) + " " + std::string(info(first).text) + " " + std::to_string(d) + ", " +
                            (left ? "constant on the left " : "") + std::string(info(second).text) + " " + std::to_string(c));
-              std::vector<Instr> code = {push(d), op(first), push(c)};
-              if (left) code.push_back(op(Opcode::Swap));
-              code.push_back(op(second));
-              code.push_back(op(Opcode::End));
-              check(code, {Value::small(x)}, UINT32_MAX);
+              check(push(d) + text(first) + push(c) + (left ? "Swap\n" : "") + text(second), {Value::small(x)},
+                    nullptr);
             }
           }
         }
@@ -498,9 +498,8 @@ TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPat
             for (const std::int64_t y : {std::int64_t{-5}, Value::kSmallMax, Value::kSmallMin}) {
               SCOPED_TRACE(std::to_string(x) + " " + std::string(info(first).text) + " " + std::to_string(d) + ", " +
                            std::string(info(second).text) + " " + std::to_string(y) + " / " + std::to_string(e));
-              const std::vector<Instr> code = {push(d),        op(first), op(Opcode::Swap), push(e), op(Opcode::Divide),
-                                               op(second), op(Opcode::End)};
-              check(code, {Value::small(y), Value::small(x)}, UINT32_MAX);
+              check(push(d) + text(first) + "Swap\n" + push(e) + "Infix Divide\n" + text(second),
+                    {Value::small(y), Value::small(x)}, nullptr);
             }
           }
         }
@@ -513,9 +512,8 @@ TEST(TierArithmetic, BoundedResultsMatchTheRunLoopAndExitWhereItLeavesTheFastPat
                                      Value::kSmallMin}) {
           SCOPED_TRACE(std::to_string(y) + " " + std::string(info(last).text) + " (" + std::to_string(x) + " mod " +
                        std::to_string(d) + " + 1)");
-          const std::vector<Instr> code = {push(d), op(Opcode::Modulo), push(1), op(Opcode::Plus), op(last),
-                                           op(Opcode::End)};
-          check(code, {Value::small(y), Value::small(x)}, 4);
+          check(push(d) + "Infix Modulo\nPush 1\nInfix Plus\n@last\n" + text(last), {Value::small(y), Value::small(x)},
+                "last");
         }
       }
     }
@@ -607,20 +605,16 @@ TEST(TierArithmetic, ACellKeepsItsBoundsIntoTheBlockAnIfGoesOnTo) {
         for (const std::int64_t x : {std::int64_t{0}, std::int64_t{1}}) {
           SCOPED_TRACE(std::to_string(y) + " mod " + std::to_string(d) + " into cell 5, then with " + std::to_string(c) +
                        (x == 0 ? " (branch)" : " (on)"));
-          // [x y] 0 Push d; 1 Modulo; 2 Push 5; 3 Swap; 4 Store; 5 IfZero -> 12;
-          // 6 Push 5; 7 Retrieve; 8 Push c; 9 Plus; 10 End; 11 Label;
-          // 12 Push 5; 13 Retrieve; 14 Push c; 15 Minus; 16 End
-          const std::vector<Instr> code = {push(d),         op(Opcode::Modulo),   push(5), op(Opcode::Swap),
-                                           op(Opcode::Store), op(Opcode::IfZero, 12), push(5), op(Opcode::Retrieve),
-                                           push(c),         op(Opcode::Plus),     op(Opcode::End), op(Opcode::Label),
-                                           push(5),         op(Opcode::Retrieve), push(c), op(Opcode::Minus),
-                                           op(Opcode::End)};
+          const std::string constant = "Push " + std::to_string(c) + "\n";
+          const Listing code = listing("Push " + std::to_string(d) + "\nInfix Modulo\nPush 5\nSwap\nStore\n"
+                                       "If Zero branch\nPush 5\nRetrieve\n" + constant + "Infix Plus\nEnd\n"
+                                       "Label branch\nPush 5\nRetrieve\n" + constant + "Infix Minus\nEnd\n");
           Machine m;
           m.push(Value::small(x));
           m.push(Value::small(y));
-          const std::uint32_t pc = m.run(code);
+          const std::uint32_t pc = m.run(code.code);
           std::vector<Value> cells(16, Value::small(0));
-          const Reference want = referenceRun(code, {Value::small(x), Value::small(y)}, UINT32_MAX, &cells);
+          const Reference want = referenceRun(code.code, {Value::small(x), Value::small(y)}, UINT32_MAX, &cells);
           ASSERT_EQ(pc, want.pc);
           ASSERT_EQ(m.depth, want.stack.size());
           for (std::size_t k = 0; k < want.stack.size(); ++k) EXPECT_EQ(m.stack[k].bits, want.stack[k].bits) << k;
