@@ -2299,19 +2299,14 @@ TEST(TierHeap, ASumOfTwoEntriesAsAnAddressLeavesTheRangeOnlyThroughAnExit) {
         for (const auto& [a, b0] : operands) {
           SCOPED_TRACE(testing::Message() << bound.what << (o == Opcode::Plus ? " plus " : " minus ") << a << " "
                                           << b0 << " " << k);
-          std::vector<Instr> code;
+          std::string text;
           if (bound.divisor != 0) {
-            code = {push(bound.divisor), op(bound.modulo ? Opcode::Modulo : Opcode::Divide)};
+            text = "Push " + std::to_string(bound.divisor) + "\n@bound\n" + (bound.modulo ? "Infix Modulo\n" : "Infix Divide\n");
           }
-          const auto sumAt = static_cast<std::uint32_t>(code.size());
-          code.push_back(op(o));
-          if (k != 0) {
-            code.push_back(push(k));
-            code.push_back(op(Opcode::Plus));
-          }
-          code.push_back(op(Opcode::Retrieve));
-          code.push_back(op(Opcode::End));
-          const auto end = static_cast<std::uint32_t>(code.size() - 1);
+          text += "@sum\n" + std::string(info(o).text) + "\n";
+          if (k != 0) text += "Push " + std::to_string(k) + "\n@offset\nInfix Plus\n";
+          const Listing code = listing(text + "@load\nRetrieve\n@end\nEnd\n");
+          const std::uint32_t sumAt = code["sum"], end = code["end"];
           Wide b = b0;
           if (bound.divisor != 0) {
             const Wide q = floorDiv(b0, bound.divisor);
@@ -2323,7 +2318,7 @@ TEST(TierHeap, ASumOfTwoEntriesAsAnAddressLeavesTheRangeOnlyThroughAnExit) {
           }
           m.push(Value::small(a));
           m.push(Value::small(b0));
-          const std::uint32_t pc = m.run(code, 0);
+          const std::uint32_t pc = m.run(code.code);
           const Wide sum = o == Opcode::Plus ? Wide{a} + b : Wide{a} - b;
           const Wide address = sum + k;
           if (pc == end) {
@@ -2336,14 +2331,14 @@ TEST(TierHeap, ASumOfTwoEntriesAsAnAddressLeavesTheRangeOnlyThroughAnExit) {
           std::vector<Wide> expected;
           if (pc < sumAt) {
             expected = {a, b0};
-            if (pc == 1) expected.push_back(bound.divisor);
+            if (bound.divisor != 0 && pc == code["bound"]) expected.push_back(bound.divisor);
           } else if (pc == sumAt) {
             expected = {a, b};
-          } else if (pc == end - 1) {
+          } else if (pc == code["load"]) {
             expected = {address};
           } else {
             expected = {sum};
-            if (pc == sumAt + 2) expected.push_back(k);
+            if (k != 0 && pc == code["offset"]) expected.push_back(k);
           }
           ASSERT_EQ(m.depth, expected.size()) << "at " << pc;
           for (std::size_t i = 0; i < expected.size(); ++i) {
