@@ -1308,13 +1308,10 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
   const Value boxed = Value{0x1001};
   const Value big = Value::small(Value::kSmallMax);
   auto s = [](std::int64_t v) { return Value::small(v); };
-  const Instr plus = op(Opcode::Plus), dup = op(Opcode::Dup), swap = op(Opcode::Swap), store = op(Opcode::Store),
-              retrieve = op(Opcode::Retrieve), discard = op(Opcode::Discard), end = op(Opcode::End);
   struct Case {
     const char* what;
     std::vector<Value> stack;  // bottom first
-    std::vector<Instr> code;
-    std::uint32_t pc;
+    const char* code;          // "@at" marks where the run ends or exits
     std::vector<Value> after;
     std::vector<std::pair<std::size_t, Value>> cells;  // changed cells
     std::uint64_t readable = 8;
@@ -1322,178 +1319,102 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
     std::size_t boxedCell = SIZE_MAX;
   };
   const Case cases[] = {
-      {"a load at a base plus an offset", {s(3)}, {dup, push(2), plus, retrieve, end}, 4, {s(3), s(45)}, {}},
-      {"a load below the base", {s(3)}, {dup, push(2), op(Opcode::Minus), retrieve, end}, 4, {s(3), s(41)}, {}},
-      {"the same cell loaded twice",
-       {s(3)},
-       {dup, push(2), plus, retrieve, swap, dup, push(2), plus, retrieve, plus, end},
-       10,
-       {s(45), s(48)},
-       {}},
-      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve (cell 5 from base 3); 4 Discard;
-      // 5 Swap; 6 Push 77; 7 Store (cell 5 from base 5); 8 Dup; 9 Push 2;
-      // 10 Plus; 11 Retrieve; 12 End
-      {"a store from another base between two loads of one cell",
-       {s(5), s(3)},
-       {dup, push(2), plus, retrieve, discard, swap, push(77), store, dup, push(2), plus, retrieve, end},
-       12,
-       {s(3), s(77)},
-       {{5, s(77)}}},
-      {"a store at a constant address between two loads of one cell",
-       {s(3)},
-       {dup, push(2), plus, retrieve, discard, push(5), push(77), store, dup, push(2), plus, retrieve, end},
-       12,
-       {s(3), s(77)},
-       {{5, s(77)}}},
-      {"a store at the base's next cell between two loads",
-       {s(3)},
-       {dup, push(2), plus, retrieve, discard, dup, push(3), plus, push(9), store, dup, push(2), plus, retrieve,
-        end},
-       14,
-       {s(3), s(45)},
-       {{6, s(9)}}},
-      {"a store at a loaded cell, then a load of it",
-       {s(3)},
-       {dup, push(2), plus, retrieve, discard, dup, push(2), plus, push(9), store, dup, push(2), plus, retrieve,
-        end},
-       14,
-       {s(3), s(9)},
-       {{5, s(9)}}},
-      {"a store at a computed cell past the readable length, read back",
-       {s(6)},
-       {dup, push(4), plus, push(7), store, dup, push(4), plus, retrieve, end},
-       9,
-       {s(6), s(7)},
-       {{10, s(7)}},
-       11},
-      {"a store past the readable length after a load below it",
-       {s(3)},
-       {dup, push(2), plus, retrieve, swap, push(9), plus, swap, store, end},
-       9,
-       {},
-       {{12, s(45)}},
-       13},
-      {"a constant cell read, then stored, then read",
-       {},
-       {push(2), retrieve, push(2), push(7), store, push(2), retrieve, plus, end},
-       8,
-       {s(49)},
-       {{2, s(7)}}},
-      {"the product by 2 as an address", {s(2)}, {push(2), op(Opcode::Times), push(1), plus, retrieve, end}, 5,
-       {s(45)}, {}},
-      {"the product by 2 less an offset", {s(3)}, {push(2), op(Opcode::Times), push(1), op(Opcode::Minus),
-       retrieve, end}, 5, {s(45)}, {}},
-      {"the product by 2 itself", {s(3)}, {push(2), op(Opcode::Times), retrieve, end}, 3, {s(46)}, {}},
-      {"the product by 2 of a negative Integer plus an offset", {s(-1)}, {push(2), op(Opcode::Times), push(3),
-       plus, retrieve, end}, 5, {s(41)}, {}},
-      // 0 Dup; 1 Push 2; 2 Times; 3 Retrieve (cell 4); 4 Swap; 5 Push 2;
-      // 6 Times; 7 Push 1; 8 Plus; 9 Retrieve (cell 5); 10 Plus
-      {"the product by 2 of one register, twice",
-       {s(2)},
-       {dup, push(2), op(Opcode::Times), retrieve, swap, push(2), op(Opcode::Times), push(1), plus, retrieve, plus,
-        end},
-       11,
-       {s(89)},
-       {}},
-      {"a load at a base plus an offset, the address kept", {s(3)}, {push(2), plus, dup, retrieve, end}, 4,
-       {s(5), s(45)}, {}},
-      {"a load at a base less an offset, the address kept", {s(3)}, {push(1), op(Opcode::Minus), dup, retrieve,
-       end}, 4, {s(2), s(42)}, {}},
-      {"a load at a base plus an offset, the address kept for a store", {s(3)}, {push(2), plus, dup, retrieve,
-       push(1), plus, store, end}, 7, {}, {{5, s(46)}}},
+      {"a load at a base plus an offset", {s(3)}, "Dup\nPush 2\nInfix Plus\nRetrieve\n@at\nEnd", {s(3), s(45)}, {}},
+      {"a load below the base", {s(3)}, "Dup\nPush 2\nInfix Minus\nRetrieve\n@at\nEnd", {s(3), s(41)}, {}},
+      {"the same cell loaded twice", {s(3)}, "Dup\nPush 2\nInfix Plus\nRetrieve\nSwap\nDup\nPush 2\nInfix Plus\n"
+       "Retrieve\nInfix Plus\n@at\nEnd", {s(45), s(48)}, {}},
+      // Cell 5 loaded from base 3, stored from base 5, loaded again.
+      {"a store from another base between two loads of one cell", {s(5), s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nDiscard\nSwap\nPush 77\nStore\n"
+       "Dup\nPush 2\nInfix Plus\nRetrieve\n@at\nEnd", {s(3), s(77)}, {{5, s(77)}}},
+      {"a store at a constant address between two loads of one cell", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nDiscard\nPush 5\nPush 77\nStore\n"
+       "Dup\nPush 2\nInfix Plus\nRetrieve\n@at\nEnd", {s(3), s(77)}, {{5, s(77)}}},
+      {"a store at the base's next cell between two loads", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nDiscard\nDup\nPush 3\nInfix Plus\n"
+       "Push 9\nStore\nDup\nPush 2\nInfix Plus\nRetrieve\n@at\nEnd", {s(3), s(45)}, {{6, s(9)}}},
+      {"a store at a loaded cell, then a load of it", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nDiscard\nDup\nPush 2\nInfix Plus\n"
+       "Push 9\nStore\nDup\nPush 2\nInfix Plus\nRetrieve\n@at\nEnd", {s(3), s(9)}, {{5, s(9)}}},
+      {"a store at a computed cell past the readable length, read back", {s(6)},
+       "Dup\nPush 4\nInfix Plus\nPush 7\nStore\nDup\nPush 4\nInfix Plus\n"
+       "Retrieve\n@at\nEnd", {s(6), s(7)}, {{10, s(7)}}, 11},
+      {"a store past the readable length after a load below it", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nSwap\nPush 9\nInfix Plus\nSwap\n"
+       "Store\n@at\nEnd", {}, {{12, s(45)}}, 13},
+      {"a constant cell read, then stored, then read", {}, "Push 2\nRetrieve\nPush 2\nPush 7\nStore\nPush 2\nRetrieve\n"
+       "Infix Plus\n@at\nEnd", {s(49)}, {{2, s(7)}}},
+      {"the product by 2 as an address", {s(2)},
+       "Push 2\nInfix Times\nPush 1\nInfix Plus\nRetrieve\n@at\nEnd", {s(45)}, {}},
+      {"the product by 2 less an offset", {s(3)},
+       "Push 2\nInfix Times\nPush 1\nInfix Minus\nRetrieve\n@at\nEnd", {s(45)}, {}},
+      {"the product by 2 itself", {s(3)}, "Push 2\nInfix Times\nRetrieve\n@at\nEnd", {s(46)}, {}},
+      {"the product by 2 of a negative Integer plus an offset", {s(-1)},
+       "Push 2\nInfix Times\nPush 3\nInfix Plus\nRetrieve\n@at\nEnd", {s(41)}, {}},
+      // Cells 4 and 5 loaded from the one register doubled.
+      {"the product by 2 of one register, twice", {s(2)},
+       "Dup\nPush 2\nInfix Times\nRetrieve\nSwap\nPush 2\nInfix Times\n"
+       "Push 1\nInfix Plus\nRetrieve\nInfix Plus\n@at\nEnd", {s(89)}, {}},
+      {"a load at a base plus an offset, the address kept", {s(3)},
+       "Push 2\nInfix Plus\nDup\nRetrieve\n@at\nEnd", {s(5), s(45)}, {}},
+      {"a load at a base less an offset, the address kept", {s(3)},
+       "Push 1\nInfix Minus\nDup\nRetrieve\n@at\nEnd", {s(2), s(42)}, {}},
+      {"a load at a base plus an offset, the address kept for a store", {s(3)},
+       "Push 2\nInfix Plus\nDup\nRetrieve\nPush 1\nInfix Plus\nStore\n@at\nEnd", {}, {{5, s(46)}}},
       // Exits at the Push of the address kept, the sum not formed.
-      {"the address kept past the readable length", {s(6)}, {push(5), plus, dup, retrieve, end}, 0, {s(6)}, {}},
-      {"the address kept below 0", {s(-3)}, {push(1), plus, dup, retrieve, end}, 0, {s(-3)}, {}},
-      {"the address kept outside the small range", {big}, {push(1), plus, dup, retrieve, end}, 0, {big}, {}},
-      {"the address kept from a boxed value", {Value{0x5}}, {push(1), plus, dup, retrieve, end}, 0, {Value{0x5}},
-       {}},
+      {"the address kept past the readable length", {s(6)}, "@at\nPush 5\nInfix Plus\nDup\nRetrieve\nEnd", {s(6)}, {}},
+      {"the address kept below 0", {s(-3)}, "@at\nPush 1\nInfix Plus\nDup\nRetrieve\nEnd", {s(-3)}, {}},
+      {"the address kept outside the small range", {big}, "@at\nPush 1\nInfix Plus\nDup\nRetrieve\nEnd", {big}, {}},
+      {"the address kept from a boxed value", {Value{0x5}},
+       "@at\nPush 1\nInfix Plus\nDup\nRetrieve\nEnd", {Value{0x5}}, {}},
       // Exits at the Push 2, the product never formed.
-      {"the product by 2 past the readable length", {s(4)}, {push(2), op(Opcode::Times), retrieve, end}, 0,
-       {s(4)}, {}},
-      {"the product by 2 plus an offset below 0", {s(-1)}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
-       end}, 0, {s(-1)}, {}},
-      {"the product by 2 outside the small range", {big}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
-       end}, 0, {big}, {}},
-      {"the product by 2 of the least small Integer", {s(Value::kSmallMin)}, {push(2), op(Opcode::Times),
-       push(3), op(Opcode::Minus), retrieve, end}, 0, {s(Value::kSmallMin)}, {}},
+      {"the product by 2 past the readable length", {s(4)}, "@at\nPush 2\nInfix Times\nRetrieve\nEnd", {s(4)}, {}},
+      {"the product by 2 plus an offset below 0", {s(-1)},
+       "@at\nPush 2\nInfix Times\nPush 1\nInfix Plus\nRetrieve\nEnd", {s(-1)}, {}},
+      {"the product by 2 outside the small range", {big},
+       "@at\nPush 2\nInfix Times\nPush 1\nInfix Plus\nRetrieve\nEnd", {big}, {}},
+      {"the product by 2 of the least small Integer", {s(Value::kSmallMin)},
+       "@at\nPush 2\nInfix Times\nPush 3\nInfix Minus\nRetrieve\nEnd", {s(Value::kSmallMin)}, {}},
       // (a word that, taken as a tagged one, would address cell 3)
-      {"the product by 2 of a boxed value", {Value{0x5}}, {push(2), op(Opcode::Times), push(1), plus, retrieve,
-       end}, 0, {Value{0x5}}, {}},
-      {"a boxed cell at the product by 2", {s(3)}, {push(2), op(Opcode::Times), retrieve, end}, 0, {s(3)}, {}, 8,
-       16, 6},
+      {"the product by 2 of a boxed value", {Value{0x5}},
+       "@at\nPush 2\nInfix Times\nPush 1\nInfix Plus\nRetrieve\nEnd", {Value{0x5}}, {}},
+      {"a boxed cell at the product by 2", {s(3)}, "@at\nPush 2\nInfix Times\nRetrieve\nEnd", {s(3)}, {}, 8, 16, 6},
       // Exits: at the Push of the load (its operands as they stood) or at
       // the instruction.
-      {"a boxed cell at a base plus an offset", {s(3)}, {dup, push(2), plus, retrieve, end}, 1, {s(3), s(3)}, {},
-       8, 16, 5},
-      {"a base plus an offset past the readable length", {s(3)}, {dup, push(5), plus, retrieve, end}, 1,
-       {s(3), s(3)}, {}},
-      {"a base plus an offset below 0", {s(-5)}, {dup, push(2), plus, retrieve, end}, 1, {s(-5), s(-5)}, {}},
-      {"a base plus an offset outside the small range", {big}, {dup, push(1), plus, retrieve, end}, 1, {big, big},
-       {}},
-      {"a boxed base", {boxed}, {push(1), plus, retrieve, end}, 0, {boxed}, {}},
-      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve; 4 Discard; 5 Push 2; 6 Plus;
-      // 7 Swap; 8 Store (a boxed value at the loaded cell): the store at
-      // the address plus 2 is the run loop's from the Push
-      {"a boxed value stored at a loaded cell",
-       {boxed, s(3)},
-       {dup, push(2), plus, retrieve, discard, push(2), plus, swap, store, end},
-       5,
-       {boxed, s(3)},
-       {}},
-      // 0 Push 2; 1 Plus; 2 Dup; 3 Retrieve; 4 Discard; 5 Swap; 6 Store
-      // (the address formed, its cell loaded)
-      {"a boxed value stored at a loaded cell from its address",
-       {boxed, s(3)},
-       {push(2), plus, dup, retrieve, discard, swap, store, end},
-       6,
-       {s(5), boxed},
-       {}},
-      {"a byte read into a base plus an offset, then loaded",
-       {s(3)},
-       {dup, push(2), plus, op(Opcode::ReadChar), dup, push(2), plus, retrieve, end},
-       8,
-       {s(3), s('x')},
-       {{5, s('x')}}},
-      // 0 Dup; 1 Push 2; 2 Plus; 3 Dup; 4 Retrieve; 5 Store (the loaded
-      // cell, known, its bound checked)
-      {"a store limit of 0 with the cell known",
-       {s(3)},
-       {dup, push(2), plus, dup, retrieve, store, end},
-       5,
-       {s(3), s(5), s(45)},
-       {},
-       8,
-       0},
-      // 0 Dup; 1 Push 2; 2 Plus; 3 Retrieve; 4 Swap; 5 Push 2; 6 Plus;
-      // 7 Swap; 8 Store: the store at the address plus 2 from the Push
-      {"a store limit of 0 with the cell known, its address not formed",
-       {s(3)},
-       {dup, push(2), plus, retrieve, swap, push(2), plus, swap, store, end},
-       5,
-       {s(45), s(3)},
-       {},
-       8,
-       0},
-      {"a store past the store limit after a load",
-       {s(3)},
-       {dup, push(2), plus, retrieve, swap, push(13), plus, swap, store, end},
-       5,
-       {s(45), s(3)},
-       {},
-       8,
-       16},
-      {"a store at a base plus an offset past a loaded cell",
-       {s(3)},
-       {dup, push(2), plus, retrieve, swap, push(1), plus, push(2), retrieve, store, end},
-       10,
-       {s(45)},
-       {{4, s(42)}}},
-      {"a store at a base plus an offset, the value loaded past the readable length",
-       {s(3)},
-       {push(1), plus, push(9), retrieve, store, end},
-       0,
-       {s(3)},
-       {}},
+      {"a boxed cell at a base plus an offset", {s(3)},
+       "Dup\n@at\nPush 2\nInfix Plus\nRetrieve\nEnd", {s(3), s(3)}, {}, 8, 16, 5},
+      {"a base plus an offset past the readable length", {s(3)},
+       "Dup\n@at\nPush 5\nInfix Plus\nRetrieve\nEnd", {s(3), s(3)}, {}},
+      {"a base plus an offset below 0", {s(-5)}, "Dup\n@at\nPush 2\nInfix Plus\nRetrieve\nEnd", {s(-5), s(-5)}, {}},
+      {"a base plus an offset outside the small range", {big},
+       "Dup\n@at\nPush 1\nInfix Plus\nRetrieve\nEnd", {big, big}, {}},
+      {"a boxed base", {boxed}, "@at\nPush 1\nInfix Plus\nRetrieve\nEnd", {boxed}, {}},
+      // A boxed value stored at the loaded cell: the store at the address
+      // plus 2 is the run loop's from the Push.
+      {"a boxed value stored at a loaded cell", {boxed, s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nDiscard\n@at\nPush 2\nInfix Plus\n"
+       "Swap\nStore\nEnd", {boxed, s(3)}, {}},
+      // The address formed, its cell loaded, then stored at.
+      {"a boxed value stored at a loaded cell from its address", {boxed, s(3)},
+       "Push 2\nInfix Plus\nDup\nRetrieve\nDiscard\nSwap\n@at\nStore\nEnd", {s(5), boxed}, {}},
+      {"a byte read into a base plus an offset, then loaded", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nReadChar\nDup\nPush 2\nInfix Plus\nRetrieve\n"
+       "@at\nEnd", {s(3), s('x')}, {{5, s('x')}}},
+      // A store at the loaded cell, known, its bound checked.
+      {"a store limit of 0 with the cell known", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nDup\nRetrieve\n@at\nStore\nEnd", {s(3), s(5), s(45)}, {}, 8, 0},
+      // The store at the address plus 2, from the Push.
+      {"a store limit of 0 with the cell known, its address not formed", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nSwap\n@at\nPush 2\nInfix Plus\n"
+       "Swap\nStore\nEnd", {s(45), s(3)}, {}, 8, 0},
+      {"a store past the store limit after a load", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nSwap\n@at\nPush 13\nInfix Plus\n"
+       "Swap\nStore\nEnd", {s(45), s(3)}, {}, 8, 16},
+      {"a store at a base plus an offset past a loaded cell", {s(3)},
+       "Dup\nPush 2\nInfix Plus\nRetrieve\nSwap\nPush 1\nInfix Plus\nPush 2\n"
+       "Retrieve\nStore\n@at\nEnd", {s(45)}, {{4, s(42)}}},
+      {"a store at a base plus an offset, the value loaded past the readable length", {s(3)},
+       "@at\nPush 1\nInfix Plus\nPush 9\nRetrieve\nStore\nEnd", {s(3)}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1505,7 +1426,8 @@ TEST(TierHeap, AddressesFromABaseAndAnOffset) {
     std::vector<Value> cells = m.cells;
     for (const auto& [i, v] : c.cells) cells[i] = v;
     for (const Value v : c.stack) m.push(v);
-    EXPECT_EQ(m.run(c.code), c.pc);
+    const Listing code = listing(c.code);
+    EXPECT_EQ(m.run(code.code), code["at"]);
     ASSERT_EQ(m.depth, c.after.size());
     for (std::size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(m.stack[i].bits, c.after[i].bits) << i;
     for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << "cell " << i;
@@ -2301,7 +2223,8 @@ TEST(TierHeap, ASumOfTwoEntriesAsAnAddressLeavesTheRangeOnlyThroughAnExit) {
                                           << b0 << " " << k);
           std::string text;
           if (bound.divisor != 0) {
-            text = "Push " + std::to_string(bound.divisor) + "\n@bound\n" + (bound.modulo ? "Infix Modulo\n" : "Infix Divide\n");
+            text = "Push " + std::to_string(bound.divisor) +
+             "\n@bound\n" + (bound.modulo ? "Infix Modulo\n" : "Infix Divide\n");
           }
           text += "@sum\n" + std::string(info(o).text) + "\n";
           if (k != 0) text += "Push " + std::to_string(k) + "\n@offset\nInfix Plus\n";
