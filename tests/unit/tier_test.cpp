@@ -1,7 +1,8 @@
 // The compiling tier as a library: regions compiled from instruction arrays
-// (assembly text with labels, through `listing`; the older tests build
-// them by hand, with absolute positions) and run on a context of plain
-// arrays. Every result is checked against
+// (assembly text with labels, through `listing`; only the tests of what is
+// not decoded or not resolved, which no assembled program holds, build
+// them by hand) and run on a context of plain arrays. Every result is
+// checked against
 // the interpreter's own word-sized arithmetic (numbers/arith.hpp), and
 // every exit against the state the run loop must find there: the position
 // of the instruction that compiled code would not perform, with its
