@@ -278,6 +278,18 @@ bool ChildProcess::awaitKeyMode(int limitMs) {
   });
 }
 
+bool ChildProcess::awaitSleeping(int limitMs) {
+  const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+  return awaitUntil(limitMs, [&] {
+    std::ifstream in(stat);
+    std::string text;
+    std::getline(in, text);
+    // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+  });
+}
+
 bool ChildProcess::awaitSignalTaken(int sig, int limitMs) {
   // The signals pending for the whole process: the "ShdPnd:" line of its
   // status, a hexadecimal mask in which signal n is bit n - 1.

@@ -809,6 +809,8 @@ TEST(DebugTerminal, TheInterruptKeyWhileTheProgramWaitsForInput) {
   waitFor(child, "(qdb) ");
   child.type("break 4\nrun\n");
   waitFor(child, "?");
+  // The key once the run waits for input, not between the "?" and the read.
+  ASSERT_TRUE(child.awaitSleeping(kArrives));
   child.type("\x03");
   waitFor(child, "?^C\nInterrupted while the program waits for input, position 3: ReadNum\n  stack: [0]\n(qdb) ");
   awaitPrompt(child);
