@@ -842,23 +842,24 @@ TEST(DebugTerminal, HistoryCompletionAndEscapedEcho) {
   ws.own("history");
   {
     testsupport::ChildProcess child = atTerminal(program, history);
+    // Every line here is typed once the line editor holds the terminal:
+    // before that the terminal's own line discipline takes Tab and Ctrl-V.
     waitFor(child, "(qdb) ");
+    awaitPrompt(child);
     child.type("br\t2\n");
     waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
+    awaitPrompt(child);
     child.type("break L\t\n");
     waitFor(child, "Breakpoint 2 at position 5: Push 1\n(qdb) ");
-    // Ctrl-V takes the next key as it is: an escape character. (Typed once
-    // the line editor echoes, so that the terminal itself, between two
-    // commands, does not take Ctrl-V for its own.)
-    const std::size_t typed = screen(child).size();
-    child.type("frob");
-    waitFor(child, "frob", typed);
-    child.type("\x16\x1b[A\n");
+    awaitPrompt(child);
+    // Ctrl-V takes the next key as it is: an escape character.
+    child.type("frob\x16\x1b[A\n");
     waitFor(child, "unknown command: frob\\x1b[A (try help)\n(qdb) ");
     quit(child);
   }
   testsupport::ChildProcess child = atTerminal(program, history);
   waitFor(child, "(qdb) ");
+  awaitPrompt(child);
   // Up four times: quit, frob, break L4, br 2... the first line typed.
   child.type("\x1b[A\x1b[A\x1b[A\x1b[A\n");
   waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
