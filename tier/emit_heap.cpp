@@ -166,8 +166,7 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
     cc_->mov(cell, regOf(v));
   }
   v.small = true;
-  const auto [lo, hi] = rangeOf(a);
-  afterStore(at, v, readable, lo + added, hi + added);
+  afterStore(at, v, readable, shifted(rangeOf(a), added));
 }
 
 // The run from `p` to the Store at `store`: every exit is at `p`, where
@@ -226,8 +225,8 @@ x86::Mem RegionCompiler::storedCell(const Address& a, const Label& exit, bool& r
 // A store at or past the readable length makes it the new readable and
 // logical length. The cell now holds `v`; a store elsewhere from the same
 // base is at another cell, any other may be at any cell but those outside
-// `lo` to `hi`, the range of the cell stored.
-void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable, std::int64_t lo, std::int64_t hi) {
+// `stored`, the range of the cell stored.
+void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable, const Interval& stored) {
   x86::Compiler& cc = *cc_;
   if (!readable) {
     // Everything the update needs is computed before its branch.
@@ -262,7 +261,7 @@ void RegionCompiler::afterStore(const Address& a, const Slot& v, bool readable, 
     knownCells_[a.offset] = v;
     return;
   }
-  keepCellsAcross(a, v, lo, hi);
+  keepCellsAcross(a, v, stored);
   const std::uint32_t base = a.cell().first;
   for (auto it = facts_.values.begin(); it != facts_.values.end();) {
     it = it->first.first != base ? facts_.values.erase(it) : std::next(it);
@@ -302,19 +301,17 @@ bool RegionCompiler::heldElsewhere(const x86::Gp& r, std::int64_t cell) const {
 }
 
 // A store at a computed address may be at a constant cell whose value is
-// known. A cell that the store's address cannot be (its range, `lo` to
-// `hi`, lies above or below it) keeps its value and its register as they
+// known. A cell that the store's address cannot be (its range, `stored`,
+// lies above or below it) keeps its value and its register as they
 // are. For the others, the hot path compares the address once with the
 // highest of them; out of line, the register of the cell it is at takes the
 // stored value. A cell known as a constant, or whose register something
 // else in the block reads (the address itself too), takes a register of
 // its own first, a copy of its value.
 // The one register a block writes again that a fact names (rule 8).
-void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi) {
-  // The Integer of the base lies in [lo, hi] less the offset too.
-  const auto [blo, bhi] = rangeOf(Slot{false, 0, a.base, true});
-  lo = std::max(lo, blo + a.offset);
-  hi = std::min(hi, bhi + a.offset);
+void RegionCompiler::keepCellsAcross(const Address& a, const Slot& v, const Interval& stored) {
+  // The Integer of the base lies in `stored` less the offset too.
+  const auto [lo, hi] = meet(stored, shifted(rangeOf(Slot{false, 0, a.base, true}), a.offset));
   const auto [vlo, vhi] = rangeOf(v);
   std::vector<std::pair<std::int64_t, x86::Gp>> hit;
   for (auto it = knownCells_.begin(); it != knownCells_.end();) {
@@ -415,8 +412,7 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   cc.add(v.reg, v.reg);
   cc.inc(input_);
   cc.mov(cell, v.reg);
-  const auto [lo, hi] = rangeOf(a);
-  afterStore(at, v, readable, lo, hi);
+  afterStore(at, v, readable, rangeOf(a));
 }
 
 // The address entry of a pattern at `p`: false, with the entry left in

@@ -23,6 +23,8 @@ inline constexpr Interval kSmallRange{Value::kSmallMin, Value::kSmallMax};
 inline Interval hull(const Interval& a, const Interval& b) { return {std::min(a.lo, b.lo), std::max(a.hi, b.hi)}; }
 // The Integers in both (empty when none).
 inline Interval meet(const Interval& a, const Interval& b) { return {std::max(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+// Every Integer of `a` plus `k` (which the caller knows does not overflow).
+inline Interval shifted(const Interval& a, std::int64_t k) { return {a.lo + k, a.hi + k}; }
 
 __extension__ typedef __int128 WideInteger;
 

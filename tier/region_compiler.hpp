@@ -544,20 +544,11 @@ class RegionCompiler : RegionAnalysis {
   // The tier's instruction patterns (tier/patterns.def, patterns.cpp): for
   // each row, where the run that starts at `p` ends (0: not there), and
   // its code (false, having emitted nothing: `p` is emitted alone).
-  PatternMatch matchOffsetLoad(std::uint32_t p) const;
-  bool emitOffsetLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchDoubledLoad(std::uint32_t p) const;
-  bool emitDoubledLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchKeptLoad(std::uint32_t p) const;
-  bool emitKeptLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchOffsetStore(std::uint32_t p) const;
-  bool emitOffsetStore(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchMaskIf(std::uint32_t p) const;
-  bool emitMaskIf(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchCompareIf(std::uint32_t p) const;
-  bool emitCompareIf(std::uint32_t p, const PatternMatch& m, bool& ended);
-  PatternMatch matchSumLoad(std::uint32_t p) const;
-  bool emitSumLoad(std::uint32_t p, const PatternMatch& m, bool& ended);
+#define QUORIN_TIER_PATTERN(name, ...)                 \
+  PatternMatch match##name(std::uint32_t p) const; \
+  bool emit##name(std::uint32_t p, const PatternMatch& m, bool& ended);
+#include "tier/patterns.def"
+#undef QUORIN_TIER_PATTERN
   // The Integer that `Push k; Plus` (or Minus) at `p` adds to an address,
   // when it can be an offset kept with a base (the Plus or Minus is taken
   // to run on from the Push).
@@ -600,7 +591,7 @@ class RegionCompiler : RegionAnalysis {
   // cell holding a small value have passed (or exited to `exit`);
   // `readable` says whether it was known to lie below the readable length.
   x86::Mem storedCell(const Address& a, const Label& exit, bool& readable);
-  void afterStore(const Address& a, const Slot& v, bool readable, std::int64_t lo, std::int64_t hi);
+  void afterStore(const Address& a, const Slot& v, bool readable, const Interval& stored);
   // Records that `out` is `in` plus the Integer `k`.
   void noteDerived(const Slot& out, const Slot& in, std::int64_t k);
   void addConstant(const x86::Gp& out, const x86::Gp& in, std::int64_t tagged, bool bounded);
@@ -695,7 +686,7 @@ class RegionCompiler : RegionAnalysis {
     std::vector<std::pair<std::int64_t, x86::Gp>> cells;
   };
   std::vector<Fixup> fixups_;
-  void keepCellsAcross(const Address& a, const Slot& v, std::int64_t lo, std::int64_t hi);
+  void keepCellsAcross(const Address& a, const Slot& v, const Interval& stored);
   void emitFixups();
   std::unordered_map<std::uint32_t, Carry> carries_;
   std::vector<Stub> stubs_;
