@@ -1,14 +1,16 @@
-// The compiling tier as a library: regions compiled from instruction arrays
-// (assembly text with labels, through `listing`; only the tests of what is
-// not decoded or not resolved, which no assembled program holds, build
-// them by hand) and run on a context of plain arrays. Every result is
-// checked against
-// the interpreter's own word-sized arithmetic (numbers/arith.hpp), and
+// The compiling tier as a library: regions compiled from programs written
+// as assembly text with labels (through `listing`, which decodes them and
+// resolves their transfers as the run loop would; a test of what is not
+// decoded yet decodes only part, one of what is not resolved yet marks the
+// transfer so) and run on a context of plain arrays. Every result is
+// checked against the interpreter's own word-sized arithmetic
+// (numbers/arith.hpp), and
 // every exit against the state the run loop must find there: the position
 // of the instruction that compiled code would not perform, with its
 // operands still on the stack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -33,25 +35,13 @@
 namespace quorin::tier {
 namespace {
 
-Instr push(std::int64_t v) {
-  Instr i;
-  i.op = Opcode::Push;
-  i.arg = Value::small(v).bits;
-  return i;
-}
-Instr op(Opcode o, std::uint64_t arg = 0) {
-  Instr i;
-  i.op = o;
-  i.label = 0;
-  i.arg = arg;
-  return i;
-}
-
 // A program as assembly text, one instruction a line (`#` starts a
 // comment): its decoded instructions, with every transfer resolved as the
 // run loop leaves it, and its places by name: `Label name` names the
 // position after it (where a transfer to it goes on), and a line `@name`
-// the position of the instruction on the next line.
+// the position of the instruction on the next line. `decoded` cuts the
+// decoding after that many positions, as a run that has not reached the
+// rest leaves it.
 struct Listing {
   std::shared_ptr<Program> program;  // owns the Push values
   std::vector<Instr> code;
@@ -63,7 +53,7 @@ struct Listing {
   }
 };
 
-Listing listing(const std::string& text) {
+Listing listing(const std::string& text, std::uint32_t decoded = UINT32_MAX) {
   Listing l;
   std::istringstream lines(text);
   std::string line, assembly;
@@ -84,13 +74,14 @@ Listing listing(const std::string& text) {
   const asmtext::Assembly assembled = asmtext::assemble(assembly);
   EXPECT_TRUE(assembled.ok()) << assembly;
   l.program = std::make_shared<Program>(std::make_unique<Tokeniser>(assembled.program));
+  const std::uint32_t count = std::min(position, decoded);
   try {
-    for (std::uint32_t p = 0; p < position; ++p) l.program->decodeAt(p);
+    for (std::uint32_t p = 0; p < count; ++p) l.program->decodeAt(p);
   } catch (const FatalError& e) {
     ADD_FAILURE() << renderFatal(e);
   }
   l.code.assign(l.program->code(), l.program->code() + l.program->decodedCount());
-  EXPECT_EQ(l.code.size(), position);
+  EXPECT_EQ(l.code.size(), count);
   for (std::uint32_t p = 0; p < l.code.size(); ++p) {
     const Opcode o = l.code[p].op;
     if (o == Opcode::Call || o == Opcode::Jump || o == Opcode::IfZero || o == Opcode::IfNegative) {
@@ -3238,24 +3229,43 @@ TEST(TierCalls, ExitsInsideACalleeLeaveTheCallStackExact) {
 
 TEST(TierRegion, StopsAtWhatIsNotDecodedOrNotResolved) {
   // A Jump whose target is not resolved is performed by the run loop.
+  Listing jump = listing(R"(
+    Push 1
+    @jump
+    Jump on
+    Label on
+    End
+  )");
+  jump.code[jump["jump"]].arg = kUnresolved;
   Machine m;
-  EXPECT_EQ(m.run({push(1), op(Opcode::Jump, kUnresolved)}), 1u);
+  EXPECT_EQ(m.run(jump.code), jump["jump"]);
   EXPECT_EQ(m.depth, 1u);
-  // The region ends where the decoded instructions end.
+  // The region ends where the decoded instructions end: at the Plus, which
+  // the run has not reached yet.
+  const Listing start = listing("Push 1\nPush 2\nInfix Plus\nEnd\n", 2);
   Machine n;
-  const std::vector<Instr> code = {push(1), push(2), op(Opcode::Plus)};
-  const Compiled c = compileRegion(code.data(), 2, 0, false, n.memory);
+  const Compiled c = compileRegion(start.code.data(), static_cast<std::uint32_t>(start.code.size()), 0, false, n.memory);
   ASSERT_NE(c.entry, nullptr);
   EXPECT_EQ(c.positions, 2u);
   EXPECT_TRUE(c.incomplete);
-  // An If whose target is not resolved hands back the value it tests.
+  // An If whose target is not resolved hands back the value it tests, and
+  // goes on past it where it would not branch.
+  Listing test = listing(R"(
+    @test
+    If Zero on
+    @after
+    End
+    Label on
+    End
+  )");
+  test.code[test["test"]].arg = kUnresolved;
   Machine k;
   k.push(Value::small(0));
-  EXPECT_EQ(k.run({op(Opcode::IfZero, kUnresolved), op(Opcode::End)}), 0u);
+  EXPECT_EQ(k.run(test.code), test["test"]);
   EXPECT_EQ(k.depth, 1u);
   Machine j;
   j.push(Value::small(3));
-  EXPECT_EQ(j.run({op(Opcode::IfZero, kUnresolved), op(Opcode::End)}), 1u);
+  EXPECT_EQ(j.run(test.code), test["after"]);
   EXPECT_EQ(j.depth, 0u);
 }
 
@@ -3277,8 +3287,8 @@ std::string permissionsOf(const void* address) {
 
 TEST(TierCodeMemory, CodeIsNeverWritableAndExecutable) {
   CodeMemory memory(std::size_t{1} << 20);
-  const std::vector<Instr> code = {push(1), op(Opcode::End)};
-  const Compiled first = compileRegion(code.data(), 2, 0, false, memory);
+  const Listing code = listing("Push 1\nEnd\n");
+  const Compiled first = compileRegion(code.code.data(), 2, 0, false, memory);
   ASSERT_NE(first.entry, nullptr);
   EXPECT_EQ(permissionsOf(reinterpret_cast<const void*>(first.entry)).substr(0, 3), "r-x");
   // The next region shares the page: while it is written, the page is not
@@ -3314,9 +3324,9 @@ TEST(TierCodeMemory, RegionsShareChunksAndRefusePastTheBound) {
   EXPECT_EQ(memory.used(), std::size_t{512} << 10);
   EXPECT_EQ(memory.reserve(std::size_t{200} << 10), nullptr);  // a third: past the bound
   // A region that does not fit is not compiled.
-  const std::vector<Instr> code = {push(1), op(Opcode::End)};
+  const Listing code = listing("Push 1\nEnd\n");
   CodeMemory tiny(0);
-  EXPECT_EQ(compileRegion(code.data(), 2, 0, false, tiny).entry, nullptr);
+  EXPECT_EQ(compileRegion(code.code.data(), 2, 0, false, tiny).entry, nullptr);
 }
 
 }  // namespace
