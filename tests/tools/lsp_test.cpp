@@ -266,9 +266,118 @@ TEST(LspExchanges, CompletionOffersWhatTheLineCanTakeThere) {
   s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
                                       {"contentChanges", {{{"text", text + "cell total 3\nPush total; Push 7\n"}}}}});
   EXPECT_EQ(s.request("textDocument/hover", at(11, 7))["result"]["contents"]["value"],
-            "`total`: the address of a cell (cell), `3` = `0x3` = `'\\x03'`");
+            "`total`: cell 3, given at line 11; `3` = `0x3` = `'\\x03'`");
   EXPECT_EQ(s.request("textDocument/hover", at(9, 10))["result"]["contents"]["value"],
             "`OutputNum`: pops a value and writes it in decimal (needs 1 value; stack effect -1)");
+}
+
+// Names of cells and constants beside labels: a label may have a cell's
+// name and is another thing.
+const char* const kNamed =
+    "cell total 0\n"           // 0
+    "const limit 42\n"         // 1
+    "Label total\n"            // 2
+    "    Push total\n"         // 3
+    "    Push limit; Store\n"  // 4
+    "    Push total\n"         // 5
+    "    Retrieve\n"           // 6
+    "    Call show\n"          // 7
+    "    End\n"                // 8
+    "Label show\n"             // 9
+    "    OutputNum\n"          // 10
+    "    Return\n";            // 11
+
+Json referencesAt(int line, int character, bool declaration) {
+  Json params = at(line, character);
+  params["context"] = {{"includeDeclaration", declaration}};
+  return params;
+}
+
+Json renameAt(int line, int character, const char* name) {
+  Json params = at(line, character);
+  params["newName"] = name;
+  return params;
+}
+
+TEST(LspExchanges, NamesOfCellsAndConstantsAreKnownAsLabelsAre) {
+  Server s;
+  s.initialize();
+  s.open(kNamed);
+  s.notification("textDocument/publishDiagnostics");
+  auto edit = [](int line, int from, int to, const char* text) { return Json{{"range", range(line, from, to)}, {"newText", text}}; };
+  struct Exchange {
+    const char* name;
+    const char* method;
+    Json params;
+    Json want;  // contained in the result
+  };
+  const std::vector<Exchange> table = {
+      {"definition of a cell from a Push", "textDocument/definition", at(3, 10), {{"uri", kUri}, {"range", range(0, 5, 10)}}},
+      {"definition of a constant from the second statement of a line", "textDocument/definition", at(4, 11),
+       {{"range", range(1, 6, 11)}}},
+      {"the label of the same name is its own", "textDocument/definition", at(2, 8), {{"range", range(2, 6, 11)}}},
+      {"references with the declaration", "textDocument/references", referencesAt(5, 9, true),
+       {{{"range", range(0, 5, 10)}}, {{"range", range(3, 9, 14)}}, {{"range", range(5, 9, 14)}}}},
+      {"references without it", "textDocument/references", referencesAt(0, 7, false),
+       {{{"range", range(3, 9, 14)}}, {{"range", range(5, 9, 14)}}}},
+      {"the constant's places highlighted", "textDocument/documentHighlight", at(4, 12),
+       {{{"range", range(1, 6, 11)}, {"kind", 3}}, {{"range", range(4, 9, 14)}, {"kind", 2}}}},
+      {"hover on a cell's Push", "textDocument/hover", at(3, 12),
+       {{"contents", {{"value", "`total`: cell 0, given at line 1; `0` = `0x0` = `'\\x00'`"}}}, {"range", range(3, 9, 14)}}},
+      {"hover on a constant where it is given", "textDocument/hover", at(1, 7),
+       {{"contents", {{"value", "`limit`: the constant 42, given at line 2; `42` = `0x2a` = `'*'`"}}}, {"range", range(1, 6, 11)}}},
+      {"prepare a rename of a constant", "textDocument/prepareRename", at(1, 8), {{"range", range(1, 6, 11)}, {"placeholder", "limit"}}},
+      {"rename a cell: its Pushes, not the label", "textDocument/rename", renameAt(5, 10, "sum"),
+       {{"changes", {{kUri, {edit(0, 5, 10, "sum"), edit(3, 9, 14, "sum"), edit(5, 9, 14, "sum")}}}}}},
+      {"rename a constant to a label's name", "textDocument/rename", renameAt(1, 7, "show"),
+       {{"changes", {{kUri, {edit(1, 6, 11, "show"), edit(4, 9, 14, "show")}}}}}},
+      {"rename a label to a constant's name", "textDocument/rename", renameAt(7, 10, "limit"),
+       {{"changes", {{kUri, {edit(7, 9, 13, "limit"), edit(9, 6, 10, "limit")}}}}}},
+      {"the outline: names beside labels", "textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}},
+       {{{"name", "total"}, {"kind", 13}, {"detail", "cell 0"}, {"range", range(0, 0, 12)}, {"selectionRange", range(0, 5, 10)}},
+        {{"name", "limit"}, {"kind", 14}, {"detail", "const 42"}, {"selectionRange", range(1, 6, 11)}},
+        {{"name", "total"}, {"kind", 20}, {"selectionRange", range(2, 6, 11)}},
+        {{"name", "show"}, {"kind", 12}}}},
+  };
+  for (const Exchange& e : table) {
+    const Json r = s.request(e.method, e.params);
+    ASSERT_TRUE(r.contains("result")) << e.name << ": " << r.dump();
+    EXPECT_TRUE(contains(r["result"], e.want)) << e.name << ": " << r["result"].dump();
+  }
+
+  // Refused as the assembler would refuse the name: a label's rules are not a cell's.
+  struct Refusal {
+    int line, character;
+    const char* name;
+    std::string message;
+  };
+  const std::vector<Refusal> refusals = {
+      {4, 10, "total", std::string(msg::kRenameInvalid) + "total" + std::string(msg::kRenameNameTaken)},
+      {4, 10, "9lives", std::string(msg::kRenameInvalid) + "9lives" + std::string(msg::kRenameNameInvalidWhy)},
+      {0, 6, "a b", std::string(msg::kRenameInvalid) + "a b" + std::string(msg::kRenameNameInvalidWhy)},
+      {4, 2, "x", std::string(msg::kNoLabelHere)},
+  };
+  for (const Refusal& c : refusals) {
+    const Json r = s.request("textDocument/rename", renameAt(c.line, c.character, c.name));
+    ASSERT_TRUE(r.contains("error")) << c.name << ": " << r.dump();
+    EXPECT_EQ(r["error"]["message"], c.message) << c.name;
+  }
+
+  // Completion offers the names given before the place where a number goes,
+  // and only labels where a label goes; a misspelt name gets its quick fix.
+  s.notify("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", 2}}},
+                                      {"contentChanges", {{{"text", std::string(kNamed) + "Push \nJump \nPush totl\nconst late 1\n"}}}}});
+  const Json diagnostics = s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+  const std::string misspelt = "not a number: `totl`; did you mean `total`?";
+  EXPECT_NE(diagnostics.dump().find(misspelt), std::string::npos) << diagnostics.dump();
+  EXPECT_TRUE(contains(s.request("textDocument/completion", at(12, 5))["result"],
+                       {{{"label", "total"}, {"kind", 6}, {"detail", "cell 0"}}, {{"label", "limit"}, {"kind", 21}, {"detail", "const 42"}}}));
+  EXPECT_EQ(labels(s.request("textDocument/completion", at(13, 5))["result"]), (std::vector<std::string>{"total", "show"}));
+  const Json fix = s.request("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
+                                                         {"range", range(14, 6, 6)},
+                                                         {"context", {{"diagnostics", Json::array()}}}})["result"];
+  EXPECT_TRUE(contains(fix, {{{"title", "Change to `total`"}, {"edit", {{"changes", {{kUri, {edit(14, 5, 9, "total")}}}}}}}}))
+      << fix.dump();
 }
 
 TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {

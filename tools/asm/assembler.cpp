@@ -301,6 +301,7 @@ class Assembler {
     out.statements = std::move(statements_);
     out.labels = std::move(labels_);
     out.names = namedValues();
+    out.nameMentions = std::move(nameMentions_);
     std::sort(warnings_.begin(), warnings_.end(),
               [](const Diagnostic& a, const Diagnostic& b) { return a.line != b.line ? a.line < b.line : a.column < b.column; });
     out.warnings = std::move(warnings_);
@@ -437,9 +438,7 @@ class Assembler {
   void name(const std::vector<Word>& words, int lineNo) {
     const bool cell = words[0].text == "cell";
     const std::string_view usage = cell ? msg::kCellUsage : msg::kConstUsage;
-    // A name begins with a letter or _, so that no number is taken for one.
-    if (words.size() != 3 || words[1].quoted || words[1].character || !isBareName(words[1].text) ||
-        (words[1].text[0] >= '0' && words[1].text[0] <= '9'))
+    if (words.size() != 3 || words[1].quoted || words[1].character || !isValueName(words[1].text))
       return fail(lineNo, words[0].column, std::string(usage));
     const Word& value = words[2];
     std::string decimal;
@@ -463,6 +462,7 @@ class Assembler {
       return fail(lineNo, words[1], std::string(msg::kNameGivenAgain) + words[1].text +
                                         std::string(msg::kNameGivenAgainAt) + std::to_string(at->second.line));
     valueOrder_.push_back(words[1].text);
+    nameMentions_.push_back({words[1].text, true, spanOf(words, 1, 2, lineNo), spanOf(words, 0, 3, lineNo)});
   }
 
   // Each byte of the string pushed and written: Push code, OutputChar.
@@ -568,8 +568,15 @@ class Assembler {
         if (n.size() >= 2 && n.front() == '(' && n.back() == ')') n = n.substr(1, n.size() - 2);
         literal = numberLiteralOf(n);
       }
-      if (literal.empty())
+      if (literal.empty()) {
+        // A misspelt name: the closest of those given so far.
+        std::string suggestion;
+        if (!arg.quoted && !arg.character && isValueName(arg.text)) suggestion = closest(arg.text, valueOrder_);
+        if (!suggestion.empty())
+          return fail(lineNo, arg, didYouMean(msg::kNotANumber, arg.text, suggestion), suggestion);
         return fail(lineNo, arg, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
+      }
+      if (named != valueNames_.end()) nameMentions_.push_back({arg.text, false, st.argument, {}});
       p.bytes += literal;
       pieces_.push_back(std::move(p));
       st.value = named != valueNames_.end() ? std::to_string(named->second.value)
@@ -679,6 +686,7 @@ class Assembler {
   };
   std::map<std::string, NamedValue> valueNames_;
   std::vector<std::string> valueOrder_;
+  std::vector<NameMention> nameMentions_;
 
  public:
   std::vector<srcmap::NamedValue> namedValues() const {
@@ -831,6 +839,8 @@ bool isBareName(std::string_view s) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
   });
 }
+
+bool isValueName(std::string_view name) { return isBareName(name) && !(name[0] >= '0' && name[0] <= '9'); }
 
 std::string labelLiteral(std::string_view label) {
   std::string out(label.rbegin(), label.rend());

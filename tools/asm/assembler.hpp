@@ -84,6 +84,19 @@ struct LabelMention {
   Span span;                // the label's word
 };
 
+// A name of a `cell` or `const` line where a line mentions it: the line that
+// gives it, or a Push of it.
+struct NameMention {
+  std::string name;
+  bool definition = false;  // the NAME of its `cell NAME ADDRESS` or `const NAME VALUE`
+  Span span;                // the name's word
+  Span whole;               // a definition: its line's words, `cell` to the value
+};
+
+// Whether `name` may be given by `cell` or `const`: a bare label name that
+// begins with a letter or `_`, so that no number is taken for one.
+bool isValueName(std::string_view name);
+
 enum class LineKind : std::uint8_t { Instruction, Raw, Bytes, Print };
 
 // A line that assembles to something, with where its words stand, for the
@@ -121,6 +134,9 @@ struct Assembly {
   // The names of `cell` and `const` lines, in the order of the text; kept,
   // as the statements below, when other lines have errors.
   std::vector<srcmap::NamedValue> names;
+  // Where those names are given and pushed, in the order of the text; kept
+  // as `names` is.
+  std::vector<NameMention> nameMentions;
   // Every line that assembled, and every label its lines name, in the order
   // of the text; kept when other lines have errors.
   std::vector<Statement> statements;

@@ -50,6 +50,7 @@ const asmtext::Assembly& Document::assembly() {
     assembly_.origins = {};
     assembly_.statements.shrink_to_fit();
     assembly_.labels.shrink_to_fit();
+    assembly_.nameMentions.shrink_to_fit();
     stack_ = asmtext::checkStack(assembly_);
     warnings_ = asmtext::allWarnings(assembly_, stack_);
     analysed_ = true;
@@ -114,13 +115,26 @@ bool covers(const asmtext::Span& span, int lineNo, int column) {
   return span.line == lineNo && span.length > 0 && column >= span.column && column <= span.column + span.length;
 }
 
-const asmtext::LabelMention* Document::labelAt(int lineNo, int column) {
-  const auto& labels = assembly().labels;
-  auto it = std::lower_bound(labels.begin(), labels.end(), lineNo,
-                             [](const asmtext::LabelMention& m, int l) { return m.span.line < l; });
-  for (; it != labels.end() && it->span.line == lineNo; ++it)
+namespace {
+
+// The mention among `mentions` (in the order of the text) whose word covers a place.
+template <typename Mention>
+const Mention* mentionAt(const std::vector<Mention>& mentions, int lineNo, int column) {
+  auto it = std::lower_bound(mentions.begin(), mentions.end(), lineNo,
+                             [](const Mention& m, int l) { return m.span.line < l; });
+  for (; it != mentions.end() && it->span.line == lineNo; ++it)
     if (covers(it->span, lineNo, column)) return &*it;
   return nullptr;
+}
+
+}  // namespace
+
+const asmtext::LabelMention* Document::labelAt(int lineNo, int column) {
+  return mentionAt(assembly().labels, lineNo, column);
+}
+
+const asmtext::NameMention* Document::nameAt(int lineNo, int column) {
+  return mentionAt(assembly().nameMentions, lineNo, column);
 }
 
 const asmtext::Statement* Document::statementAt(int lineNo, int column) {

@@ -45,6 +45,8 @@ class Document {
 
   // The label named at a place (line and byte column from 1), if any.
   const asmtext::LabelMention* labelAt(int lineNo, int column);
+  // The cell or const name named at a place, if any.
+  const asmtext::NameMention* nameAt(int lineNo, int column);
   // The statement at a place (a line may hold several, apart by `;`): the
   // one whose words and argument cover the column, if it assembled.
   const asmtext::Statement* statementAt(int lineNo, int column);

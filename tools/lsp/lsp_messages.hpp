@@ -23,10 +23,13 @@ inline constexpr std::string_view kNotificationOutOfMemory =
 inline constexpr std::string_view kInternal = "internal error: ";
 
 // Rename.
-inline constexpr std::string_view kNoLabelHere = "there is no label here to rename";
+inline constexpr std::string_view kNoLabelHere = "there is no label, cell or const name here to rename";
 inline constexpr std::string_view kRenameInvalid = "cannot rename to `";
 inline constexpr std::string_view kRenameInvalidWhy = "`: a label name is made of letters, digits and _";
 inline constexpr std::string_view kRenameTaken = "`: the document already has a label of that name";
+inline constexpr std::string_view kRenameNameInvalidWhy =
+    "`: a cell or const name begins with a letter or _ and is made of letters, digits and _";
+inline constexpr std::string_view kRenameNameTaken = "`: the document already gives that name with cell or const";
 
 // Hover.
 inline constexpr std::string_view kNeeds = "needs ";
@@ -43,8 +46,9 @@ inline constexpr std::string_view kNamedBy = "named by ";
 inline constexpr std::string_view kTransfer = " transfer";
 inline constexpr std::string_view kTransfers = " transfers";
 inline constexpr std::string_view kLabelAlsoAt = "; defined again at line ";
-inline constexpr std::string_view kNamedCell = "the address of a cell (cell), ";
-inline constexpr std::string_view kNamedConstant = "a constant (const), ";
+inline constexpr std::string_view kNamedCell = "cell ";
+inline constexpr std::string_view kNamedConstant = "the constant ";
+inline constexpr std::string_view kNameGivenAt = ", given at line ";
 inline constexpr std::string_view kDirectiveRaw = "`raw`: writes the tokens as they are (S or A space, T or B tab, L or C line feed)";
 inline constexpr std::string_view kDirectiveBytes = "`bytes`: writes the bytes of the string as they are";
 inline constexpr std::string_view kDirectivePrint = "`print`: writes the string, a Push and an OutputChar for each byte";

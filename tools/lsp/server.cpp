@@ -33,9 +33,13 @@ constexpr int kMessageError = 1;
 constexpr int kHighlightRead = 2;
 constexpr int kHighlightWrite = 3;
 constexpr int kSymbolFunction = 12;
+constexpr int kSymbolVariable = 13;
+constexpr int kSymbolConstant = 14;
 constexpr int kSymbolKey = 20;
 constexpr int kCompletionFunction = 3;
 constexpr int kCompletionKeyword = 14;
+constexpr int kCompletionVariable = 6;
+constexpr int kCompletionConstant = 21;
 constexpr int kSyncFull = 1;
 constexpr const char* kMarkdown = "markdown";
 
@@ -274,7 +278,8 @@ Server::Place Server::place(const Json& params) {
   const Json& pos = member(params, "position");
   const int line = member(pos, "line").get<int>() + 1;
   const int column = doc.column(line, member(pos, "character").get<int>(), encoding_);
-  return {&doc, textDocument["uri"], line, column, doc.labelAt(line, column)};
+  const asmtext::LabelMention* label = doc.labelAt(line, column);
+  return {&doc, textDocument["uri"], line, column, label, label ? nullptr : doc.nameAt(line, column)};
 }
 
 Json Server::position(Document& doc, int line, int column) const {
@@ -382,58 +387,84 @@ std::vector<const asmtext::LabelMention*> Server::mentions(Document& doc, const 
   return out;
 }
 
+std::vector<Server::Occurrence> Server::occurrences(const Place& p) {
+  std::vector<Occurrence> out;
+  if (p.label) {
+    for (const auto* m : mentions(*p.doc, p.label->key)) out.push_back({m->span, m->definition});
+  } else if (p.name) {
+    for (const auto& m : p.doc->assembly().nameMentions)
+      if (m.name == p.name->name) out.push_back({m.span, m.definition});
+  }
+  return out;
+}
+
+namespace {
+
+// The name given by a `cell` or `const` line, if `name` is one.
+const srcmap::NamedValue* namedValue(const asmtext::Assembly& a, const std::string& name) {
+  for (const auto& n : a.names)
+    if (n.name == name) return &n;
+  return nullptr;
+}
+
+// What a name stands for, in a word and its value: `cell 3`, `const 42`.
+std::string namedDetail(const srcmap::NamedValue& n) { return (n.cell ? "cell " : "const ") + std::to_string(n.value); }
+
+}  // namespace
+
 Json Server::definition(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* const at = p.label;
-  if (!at) return nullptr;
-  for (const auto* m : mentions(*p.doc, at->key))
-    if (m->definition) return location(*p.doc, p.uri, m->span);  // the first Label is the one that counts
+  for (const Occurrence& o : occurrences(p))
+    if (o.definition) return location(*p.doc, p.uri, o.span);  // the first Label is the one that counts
   return nullptr;
 }
 
 Json Server::references(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* const at = p.label;
   Json out = Json::array();
-  if (!at) return out;
   bool declarations = true;
   if (params.contains("context") && params["context"].is_object() && params["context"].contains("includeDeclaration"))
     declarations = params["context"]["includeDeclaration"].get<bool>();
-  for (const auto* m : mentions(*p.doc, at->key))
-    if (declarations || !m->definition) out.push_back(location(*p.doc, p.uri, m->span));
+  for (const Occurrence& o : occurrences(p))
+    if (declarations || !o.definition) out.push_back(location(*p.doc, p.uri, o.span));
   return out;
 }
 
 Json Server::highlights(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* const at = p.label;
   Json out = Json::array();
-  if (!at) return out;
-  for (const auto* m : mentions(*p.doc, at->key))
-    out.push_back({{"range", range(*p.doc, m->span)}, {"kind", m->definition ? kHighlightWrite : kHighlightRead}});
+  for (const Occurrence& o : occurrences(p))
+    out.push_back({{"range", range(*p.doc, o.span)}, {"kind", o.definition ? kHighlightWrite : kHighlightRead}});
   return out;
 }
 
 Json Server::prepareRename(const Json& params) {
   const Place p = place(params);
-  const asmtext::LabelMention* const at = p.label;
-  if (!at) throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
-  return {{"range", range(*p.doc, at->span)}, {"placeholder", at->written}};
+  if (p.label) return {{"range", range(*p.doc, p.label->span)}, {"placeholder", p.label->written}};
+  if (p.name) return {{"range", range(*p.doc, p.name->span)}, {"placeholder", p.name->name}};
+  throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
 }
 
 Json Server::rename(const Json& params) {
   const Place p = place(params);
   const std::string name = member(params, "newName");
-  const asmtext::LabelMention* const at = p.label;
-  if (!at) throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
-  if (!asmtext::isBareName(name))
-    throw RpcError{kRequestFailed, std::string(msg::kRenameInvalid) + name + std::string(msg::kRenameInvalidWhy)};
-  const std::string key = at->key;
-  for (const auto& m : p.doc->assembly().labels)
-    if (m.bare && m.written == name && m.key != key)
-      throw RpcError{kRequestFailed, std::string(msg::kRenameInvalid) + name + std::string(msg::kRenameTaken)};
+  if (!p.label && !p.name) throw RpcError{kRequestFailed, std::string(msg::kNoLabelHere)};
+  const auto refuse = [&](std::string_view why) {
+    throw RpcError{kRequestFailed, std::string(msg::kRenameInvalid) + name + std::string(why)};
+  };
+  const asmtext::Assembly& a = p.doc->assembly();
+  if (p.label) {
+    if (!asmtext::isBareName(name)) refuse(msg::kRenameInvalidWhy);
+    for (const auto& m : a.labels)
+      if (m.bare && m.written == name && m.key != p.label->key) refuse(msg::kRenameTaken);
+  } else {
+    // Names of cells and constants are apart from labels: a label may have
+    // the new name already.
+    if (!asmtext::isValueName(name)) refuse(msg::kRenameNameInvalidWhy);
+    if (name != p.name->name && namedValue(a, name)) refuse(msg::kRenameNameTaken);
+  }
   Json edits = Json::array();
-  for (const auto* m : mentions(*p.doc, key)) edits.push_back({{"range", range(*p.doc, m->span)}, {"newText", name}});
+  for (const Occurrence& o : occurrences(p)) edits.push_back({{"range", range(*p.doc, o.span)}, {"newText", name}});
   return {{"changes", {{p.uri, edits}}}};
 }
 
@@ -457,6 +488,16 @@ Json Server::hover(const Json& params) {
     }
     value += "; " + std::string(msg::kNamedBy) + plural(transfers, msg::kTransfer, msg::kTransfers);
     span = at->span;
+  } else if (p.name) {
+    span = p.name->span;
+    if (const srcmap::NamedValue* n = namedValue(p.doc->assembly(), p.name->name)) {
+      int givenAt = 0;
+      for (const Occurrence& o : occurrences(p))
+        if (o.definition) givenAt = o.span.line;
+      value = "`" + n->name + "`: " + std::string(n->cell ? msg::kNamedCell : msg::kNamedConstant) +
+              std::to_string(n->value) + std::string(msg::kNameGivenAt) + std::to_string(givenAt) + "; " +
+              numberHover(std::to_string(n->value));
+    }
   } else if (const asmtext::Statement* s = p.doc->statementAt(p.line, p.column)) {
     if (covers(s->words, p.line, p.column)) {
       span = s->words;
@@ -469,11 +510,6 @@ Json Server::hover(const Json& params) {
     } else if (covers(s->argument, p.line, p.column) && !s->value.empty()) {
       span = s->argument;
       value = numberHover(s->value);
-      // A name given by cell or const: what it names first.
-      const std::string_view written = p.doc->line(p.line).substr(static_cast<std::size_t>(span.column - 1),
-                                                                  static_cast<std::size_t>(span.length));
-      for (const auto& n : p.doc->assembly().names)
-        if (n.name == written) value = "`" + n.name + "`: " + std::string(n.cell ? msg::kNamedCell : msg::kNamedConstant) + value;
     }
   }
   if (value.empty()) return nullptr;
@@ -536,6 +572,15 @@ Json Server::completion(const Json& params) {
         if (defined.count(m.key) != 0 || !seen.insert(m.written).second) continue;
         items.push_back({{"label", m.written}, {"kind", kCompletionFunction}, {"detail", "Label"}});
       }
+    } else if (typing == form.size() && info(op).arg == ArgKind::Number) {
+      // The names given before this place: a name is given before it is used.
+      const asmtext::Assembly& a = p.doc->assembly();
+      for (const auto& m : a.nameMentions) {
+        if (!m.definition || m.span.line > p.line || (m.span.line == p.line && m.span.column >= p.column)) continue;
+        const srcmap::NamedValue* n = namedValue(a, m.name);
+        if (!n) continue;
+        items.push_back({{"label", n->name}, {"kind", n->cell ? kCompletionVariable : kCompletionConstant}, {"detail", namedDetail(*n)}});
+      }
     }
   }
   return items;
@@ -553,10 +598,31 @@ Json Server::documentSymbol(const Json& params) {
   std::vector<const asmtext::LabelMention*> defs;
   for (const auto& m : a.labels)
     if (m.definition) defs.push_back(&m);
+  std::vector<const asmtext::NameMention*> given;
+  for (const auto& m : a.nameMentions)
+    if (m.definition) given.push_back(&m);
   Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(defs.size());
+  out.get_ref<Json::array_t&>().reserve(defs.size() + given.size());
+  // The names of cells and constants, beside the labels in the order of the text.
+  std::size_t g = 0;
+  const auto namesBefore = [&](const asmtext::Span& at) {
+    for (; g < given.size() && (given[g]->span.line < at.line ||
+                                (given[g]->span.line == at.line && given[g]->span.column < at.column));
+         ++g) {
+      const srcmap::NamedValue* n = namedValue(a, given[g]->name);
+      if (!n) continue;
+      Json symbol = Json::object();
+      symbol["name"] = n->name;
+      symbol["detail"] = namedDetail(*n);
+      symbol["kind"] = n->cell ? kSymbolVariable : kSymbolConstant;
+      symbol["range"] = range(doc, given[g]->whole);
+      symbol["selectionRange"] = range(doc, given[g]->span);
+      out.push_back(std::move(symbol));
+    }
+  };
   for (std::size_t k = 0; k < defs.size(); ++k) {
     const asmtext::LabelMention& m = *defs[k];
+    namesBefore(m.span);
     // A label's part of the text runs to the line before the next Label.
     const int last = k + 1 < defs.size() ? std::max(m.span.line, defs[k + 1]->span.line - 1) : doc.lineCount();
     const asmtext::Statement* s = doc.statementAt(m.span.line, m.span.column);
@@ -572,6 +638,7 @@ Json Server::documentSymbol(const Json& params) {
     symbol["selectionRange"] = range(doc, m.span);
     out.push_back(std::move(symbol));
   }
+  namesBefore({doc.lineCount() + 1, 1, 0});
   return out;
 }
 

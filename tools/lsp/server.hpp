@@ -45,6 +45,13 @@ class Server {
     int line;    // from 1
     int column;  // byte column from 1
     const asmtext::LabelMention* label;  // the label named there, if any
+    const asmtext::NameMention* name;    // else the cell or const name there, if any
+  };
+
+  // A place in the text where the label or name of a Place stands.
+  struct Occurrence {
+    asmtext::Span span;
+    bool definition;  // a Label line, or the line that gives the name
   };
 
   Json dispatch(const std::string& method, const Json& params, bool request, Clock::time_point now,
@@ -71,6 +78,9 @@ class Server {
   Json location(Document& doc, const std::string& uri, const asmtext::Span& span) const;
   std::string publish(const std::string& uri);
   std::vector<const asmtext::LabelMention*> mentions(Document& doc, const std::string& key);
+  // Where the label or name at `p` stands, in the order of the text; empty
+  // when there is none at `p`.
+  std::vector<Occurrence> occurrences(const Place& p);
 
   std::map<std::string, Document> documents_;
   std::map<std::string, Clock::time_point> pending_;  // diagnostics waiting, by document
