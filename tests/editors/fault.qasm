@@ -7,10 +7,10 @@ Label main
     Call larger
     Outputnum
     End
-
+cell first 0
 # The larger of cells 0 and 1, on the stack.
 Label larger
-    Push 0
+    Push first
     Retrieve
     Push 1
     Retrieve

@@ -1,7 +1,7 @@
 -- One editing session in headless Neovim with quorin-lsp: open a file with
--- a misspelt instruction, wait for its diagnostic, go to a definition, ask
--- for a hover, apply the quick fix, wait for the error to clear and ask for
--- the stack depths that inlay hints show.
+-- a misspelt instruction, wait for its diagnostic, go to the definitions of
+-- a label and of a cell's name, ask for a hover, apply the quick fix, wait
+-- for the error to clear and ask for the stack depths that inlay hints show.
 -- What it got is written, a line per step, to $QUORIN_RESULT.
 --   nvim --headless -u NONE -i NONE -c 'luafile nvim_session.lua'
 -- with QUORIN_RUNTIME (the editors' vim folder), QUORIN_LSP (the server)
@@ -51,9 +51,14 @@ local function at(line, column)  -- from 1, as the screen shows them
   return vim.lsp.util.make_position_params()
 end
 
-local def = request('textDocument/definition', at(7, 12))
-def = def[1] or def
-note('definition of larger', string.format('line %d, column %d', def.range.start.line + 1, def.range.start.character + 1))
+local function definition(step, line, column)
+  local def = request('textDocument/definition', at(line, column))
+  if type(def) == 'table' and def[1] then def = def[1] end
+  check(type(def) == 'table' and def.range ~= nil, step, 'no definition: ' .. vim.inspect(def))
+  note(step, string.format('line %d, column %d', def.range.start.line + 1, def.range.start.character + 1))
+end
+definition('definition of larger', 7, 12)
+definition('definition of first', 13, 11)
 local hover = request('textDocument/hover', at(17, 7))
 note('hover on Infix Minus', hover.contents.value)
 hover = request('textDocument/hover', at(3, 10))

@@ -400,6 +400,7 @@ TEST(AsmNames, CellsAndConstantsArePushedByName) {
       {"const k 4611686018427387904\n", std::string(m::kNameTooLarge)},
       {"cell j 1\nconst j 2\n", std::string(m::kNameGivenAgain) + "j" + std::string(m::kNameGivenAgainAt) + "1"},
       {"Push k\nconst k 1\n", std::string(m::kNotANumber) + "k" + std::string(m::kNumberForms)},
+      {"cell total 1\nPush totl\n", std::string(m::kNotANumber) + "totl" + std::string(m::kDidYouMean) + "total" + std::string(m::kQuestion)},
   };
   for (const auto& [text, message] : refused) {
     const Assembly r = assemble(text);
