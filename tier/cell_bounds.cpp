@@ -22,7 +22,7 @@
 // only the entry has ways in from the rest of the frame. Loops whose
 // passes store at a computed address or read a character (either may be at
 // the cell) or store at the cell itself take nothing.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include "tier/carry_values.hpp"
 
@@ -36,15 +36,10 @@ namespace quorin::tier {
 
 namespace {
 
-// Offsets kept: far inside the small range, and within a displacement.
-constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
-
 // The constant cells at the heap's start, where a program keeps its
 // variables: the cells a loop loads from at a held cell plus a counter
 // (its arrays) are taken to lie past those of them that the loop holds.
 constexpr std::int64_t kLowCells = 64;
-
-bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
 
 // A stack entry as the walk knows it: a held cell's Integer (`cell` >= 0)
 // plus an Integer in `range`, an Integer in `range` (`cell` < 0), or
@@ -194,66 +189,6 @@ void RegionAnalysis::findCellBounds() {
       }
     }
   }
-}
-
-// Makes sure of `cellBounds` on a way in (rule 4).
-void RegionCompiler::checkCellBounds(const Block& b, const Label& exit) {
-  for (const CellBound& bound : b.cellBounds) {
-    Slot s;
-    s.reg = cellReg(bound.cell);
-    s.small = true;
-    checkCellBound(bound, s, exit);
-  }
-}
-
-// The cell's Integer plus `lo` at or above the floor, plus `hi` below the
-// readable length (compared without sign: below 0 it is past every bound).
-void RegionCompiler::checkCellBound(const CellBound& bound, const Slot& value, const Label& exit) {
-  x86::Compiler& cc = *cc_;
-  x86::Gp v = cc.newInt64();
-  if (value.isConst) {
-    cc.mov(v, value.tagged >> 1);
-  } else {
-    cc.mov(v, value.reg);
-    cc.sar(v, 1);
-  }
-  cc.cmp(v, static_cast<std::int32_t>(bound.floor - bound.offsets.lo));
-  cc.jl(exit);
-  x86::Gp top = cc.newInt64();
-  cc.lea(top, x86::ptr(v, static_cast<std::int32_t>(bound.offsets.hi)));
-  cc.cmp(top, field(offsetof(Context, readable)));
-  cc.jae(exit);
-}
-
-void RegionCompiler::applyCellBounds(const Block& b) {
-  for (const CellBound& bound : b.cellBounds) {
-    const auto held = knownCells_.find(bound.cell);
-    if (held == knownCells_.end() || held->second.isConst) continue;
-    Slot& s = held->second;
-    s.range = meet(s.range, Interval{bound.floor - bound.offsets.lo, kMaxReadable - 1 - bound.offsets.hi});
-    const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.offsets);
-    if (!fresh) r->second = hull(r->second, bound.offsets);
-  }
-}
-
-void RegionCompiler::deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b) {
-  if (a.isConst || b.isConst) return;
-  // The cells of `out` plus o are those of `base` plus o and `other` (or
-  // minus it): readable where every value of `other` keeps them so.
-  auto from = [&](const Slot& base, const Slot& other, bool minus) {
-    const Address at = addressOf(base);
-    const auto r = facts_.readable.find(at.base.id());
-    if (r == facts_.readable.end()) return;
-    const auto [olo, ohi] = rangeOf(other);
-    if (!moderate(olo) || !moderate(ohi)) return;
-    const std::int64_t lo = r->second.lo - at.offset + (minus ? ohi : -olo);
-    const std::int64_t hi = r->second.hi - at.offset + (minus ? olo : -ohi);
-    if (lo > hi || !moderate(lo) || !moderate(hi)) return;
-    const auto [it, fresh] = facts_.readable.try_emplace(out.reg.id(), Interval{lo, hi});
-    if (!fresh) it->second = hull(it->second, Interval{lo, hi});
-  };
-  from(a, b, op == Opcode::Minus);
-  if (op == Opcode::Plus) from(b, a, false);
 }
 
 }  // namespace quorin::tier

@@ -10,21 +10,6 @@
 
 namespace quorin::tier {
 
-void RegionAnalysis::analyse() {
-  findFrames();
-  findLoopEntries();
-  findKnown();
-  // First with a loop head's prologue knowing nothing, then with it making
-  // sure of what that found its head to know (see emitPrologue).
-  findSmall(false);
-  findSmall(true);
-  findCells(false);
-  findCells(true);
-  findCounterRanges();
-  findCellBounds();
-  findReadableCells();
-}
-
 // The function's start: its argument, and the registers that live
 // through the whole region (the stack's base, the flat heap, standard
 // input's place where it reads, the call stack's top where it calls).
@@ -60,19 +45,19 @@ void RegionCompiler::beginFunction() {
 // to any other.
 void RegionCompiler::makeLabels() {
   x86::Compiler& cc = *cc_;
-  for (auto& entry : blocks_) {
-    Block& b = entry.second;
-    b.label = cc.newLabel();
-    b.checked = cc.newLabel();
+  for (const auto& [start, b] : blocks_) {
+    BlockLabels& l = labels_[start];
+    l.label = cc.newLabel();
+    l.checked = cc.newLabel();
     if (b.head) {
-      b.prologue = cc.newLabel();
-      b.pastFirst = cc.newLabel();
-      b.pastBoth = cc.newLabel();
+      l.prologue = cc.newLabel();
+      l.pastFirst = cc.newLabel();
+      l.pastBoth = cc.newLabel();
     }
     if (b.side) {
-      b.sideEntry = cc.newLabel();
-      b.sidePastLow = cc.newLabel();
-      b.sidePastHigh = cc.newLabel();
+      l.sideEntry = cc.newLabel();
+      l.sidePastLow = cc.newLabel();
+      l.sidePastHigh = cc.newLabel();
     }
   }
 }
@@ -85,10 +70,10 @@ void RegionCompiler::emitBlocks() {
   // The run loop enters with everything in memory and sp at the real top.
   const Block& first = blocks_.at(entry_);
   if (first.head) {
-    cc.jmp(first.prologue);
+    cc.jmp(labels_.at(entry_).prologue);
   } else {
     if (first.depth != 0) cc.lea(sp_, x86::ptr(sp_, -8 * first.depth));
-    cc.jmp(first.sideEntry);
+    cc.jmp(labels_.at(entry_).sideEntry);
   }
   // Each block's code goes to its place: an empty mark for each, in the
   // layout's order, and each block emitted after its own.
@@ -96,18 +81,18 @@ void RegionCompiler::emitBlocks() {
   // Each block's code goes after its first label, bound in the layout's
   // order first.
   for (std::size_t k = 0; k < layout.size(); ++k) {
-    Block& b = blocks_.at(layout[k]);
-    b.place = k;
-    cc.bind(firstLabel(b));
-    b.mark = cc.cursor();
+    BlockLabels& l = labels_.at(layout[k]);
+    l.place = k;
+    cc.bind(firstLabel(blocks_.at(layout[k])));
+    l.mark = cc.cursor();
   }
   // What comes after the blocks (prologues of loop heads, side entries,
   // exits) goes after a label of its own.
   cc.bind(cc.newLabel());
   BaseNode* const rest = cc.cursor();
   for (const std::uint32_t start : starts) {
-    cc.setCursor(blocks_.at(start).mark);
-    const std::size_t k = blocks_.at(start).place;
+    cc.setCursor(labels_.at(start).mark);
+    const std::size_t k = labels_.at(start).place;
     emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
   }
   cc.setCursor(rest);
@@ -123,7 +108,7 @@ void RegionCompiler::emitOutOfLine() {
     if (!loopHead(b)) continue;
     current_ = &b;
     emitPrologue(b);
-    cc.jmp(b.checked);
+    cc.jmp(labels_.at(start).checked);
   }
   for (auto& entry : blocks_) {
     if (entry.second.side) emitSideEntry(entry.second);

@@ -1,13 +1,32 @@
 // The heap accesses of a run of instructions with the addresses known at
-// compile time: what the analyses of cells and bounds read a block by.
-#include "tier/region_compiler.hpp"
+// compile time: what the analyses of cells and bounds read a block by; and
+// the folding of constant operands, which the emitter shares.
+#include "tier/region_analysis.hpp"
 
+#include "numbers/arith.hpp"
 #include "tier/carry_values.hpp"
 
 #include <optional>
 #include <vector>
 
 namespace quorin::tier {
+
+bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
+  bool ok = true;
+  switch (op) {
+    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
+    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
+    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
+    case Opcode::Divide:
+    case Opcode::Modulo:
+      if (r == 0) return false;
+      // The operands are small Integers: no word overflow.
+      out = op == Opcode::Divide ? floorDivide(l, r) : floorModulo(l, r);
+      break;
+    default: return false;
+  }
+  return ok && Value::fitsSmall(out);
+}
 
 void forEachAccess(const Instr* code, std::uint32_t start, std::uint32_t end,
                    const std::function<void(Opcode, std::optional<std::int64_t>)>& access) {

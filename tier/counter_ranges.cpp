@@ -25,7 +25,7 @@
 // what every way in leaves; a block whose ranges keep growing is widened to
 // the next constant that an If of the region compares with (or to the
 // whole small range), so that the fixed point is reached in a few rounds.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include "tier/carry_values.hpp"
 
@@ -504,43 +504,6 @@ void RegionAnalysis::findCounterRanges() {
     }
     b.allRanges = false;
   }
-}
-
-// The ranges that a block's frame takes its window's entries to lie in,
-// made sure of from the window just loaded (each tested small first).
-// Makes sure of `ranges` on a way in (rule 4).
-void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
-  x86::Compiler& cc = *cc_;
-  const std::int32_t width = widthAt(b.frame, b.depth);
-  for (std::int32_t k = 0; k < width && k < static_cast<std::int32_t>(b.ranges.size()); ++k) {
-    const Interval& range = b.ranges[static_cast<std::size_t>(k)];
-    if (range == kSmallRange) continue;
-    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
-    if (!b.small[static_cast<std::size_t>(k)]) {
-      cc.test(r, 1);
-      cc.jnz(exit);
-    }
-    checkRange(r, range, exit);
-  }
-}
-
-// A small Integer's register within `range` (an end at the small range's
-// edge is not compared), or on to `exit`.
-void RegionCompiler::checkRange(const x86::Gp& r, const Interval& range, const Label& exit) {
-  x86::Compiler& cc = *cc_;
-  auto compare = [&](std::int64_t v, InstId jcc) {
-    const std::int64_t tagged = taggedOf(v);
-    if (fitsInt32(tagged)) {
-      cc.cmp(r, static_cast<std::int32_t>(tagged));
-    } else {
-      x86::Gp t = cc.newInt64();
-      cc.mov(t, tagged);
-      cc.cmp(r, t);
-    }
-    cc.emit(jcc, exit);
-  };
-  if (range.lo > Value::kSmallMin) compare(range.lo, x86::Inst::kIdJl);
-  if (range.hi < Value::kSmallMax) compare(range.hi, x86::Inst::kIdJg);
 }
 
 }  // namespace quorin::tier

@@ -10,23 +10,6 @@
 
 namespace quorin::tier {
 
-bool foldConstant(Opcode op, std::int64_t l, std::int64_t r, std::int64_t& out) {
-  bool ok = true;
-  switch (op) {
-    case Opcode::Plus: ok = !__builtin_add_overflow(l, r, &out); break;
-    case Opcode::Minus: ok = !__builtin_sub_overflow(l, r, &out); break;
-    case Opcode::Times: ok = !__builtin_mul_overflow(l, r, &out); break;
-    case Opcode::Divide:
-    case Opcode::Modulo:
-      if (r == 0) return false;
-      // The operands are small Integers: no word overflow.
-      out = op == Opcode::Divide ? floorDivide(l, r) : floorModulo(l, r);
-      break;
-    default: return false;
-  }
-  return ok && Value::fitsSmall(out);
-}
-
 Interval RegionCompiler::rangeOf(const Slot& s) const {
   if (s.isConst) return {s.tagged >> 1, s.tagged >> 1};
   // The slot's own bounds (from the instruction that computed it), and

@@ -107,19 +107,20 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
 
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
-  Block& b = blocks_.at(start);
+  const Block& b = blocks_.at(start);
+  const BlockLabels& labels = labels_.at(start);
   current_ = &b;
   // A head's prologue runs on into it, unless its frame goes back to it:
   // then the prologue comes after every block (see run), out of the way of
   // the frame's blocks.
   if (b.head && !loopHead(b)) {
     emitPrologue(b);
-    if (b.checks) cc.jmp(b.checked);
+    if (b.checks) cc.jmp(labels.checked);
   }
-  if (firstLabel(b) != b.label) cc.bind(b.label);
+  if (firstLabel(b) != labels.label) cc.bind(labels.label);
   // The checks are made where a way in does not know their outcome.
   if (b.checks) emitStackCheck(b.depth - b.below, b.depth + b.above, startExit(b));
-  cc.bind(b.checked);
+  cc.bind(labels.checked);
   // A head that only its prologue enters starts with its window as
   // memory holds it.
   std::vector<Slot> window = windowSlots(b);
@@ -132,7 +133,7 @@ void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
 }
 
 // A block's instructions, from its checks on, entered with `window`.
-void RegionCompiler::emitBody(Block& b, std::vector<Slot> window, std::uint32_t nextPlaced) {
+void RegionCompiler::emitBody(const Block& b, std::vector<Slot> window, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   nextPlaced_ = nextPlaced;
   const std::uint32_t start = b.start;

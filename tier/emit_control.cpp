@@ -38,7 +38,8 @@ std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
 // bounds covers them (they do not move while compiled code runs).
 Label RegionCompiler::edgeLabel(std::uint32_t target) const {
   const Block& t = blocks_.at(hop(target));
-  return covers(current_->known, t) ? t.checked : t.label;
+  const BlockLabels& l = labels_.at(t.start);
+  return covers(current_->known, t) ? l.checked : l.label;
 }
 
 Label RegionCompiler::prologueLabelFrom(std::uint32_t h, std::int32_t top) const {
@@ -47,8 +48,9 @@ Label RegionCompiler::prologueLabelFrom(std::uint32_t h, std::int32_t top) const
   const Known& known = current_->known;
   const bool low = need.lo + top < known.lo;
   const bool room = need.hi + top > known.hi;
-  if (b.roomFirst ? room : low) return b.prologue;
-  return (b.roomFirst ? low : room) ? b.pastFirst : b.pastBoth;
+  const BlockLabels& l = labels_.at(h);
+  if (b.roomFirst ? room : low) return l.prologue;
+  return (b.roomFirst ? low : room) ? l.pastFirst : l.pastBoth;
 }
 
 std::int32_t RegionCompiler::rebaseBelow(std::uint32_t target) const {
@@ -64,15 +66,17 @@ Label RegionCompiler::entryLabelFrom(std::uint32_t target, std::int32_t top) con
   if (t.head) return prologueLabelFrom(target, top);
   const std::int32_t shift = top - t.depth;
   const Known& known = current_->known;
-  if (t.known.lo + shift < known.lo) return t.sideEntry;
-  return t.known.hi + shift <= known.hi ? t.sidePastHigh : t.sidePastLow;
+  const BlockLabels& l = labels_.at(target);
+  if (t.known.lo + shift < known.lo) return l.sideEntry;
+  return t.known.hi + shift <= known.hi ? l.sidePastHigh : l.sidePastLow;
 }
 
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextPlaced_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextPlaced_);
-  if (next.head && !loopHead(next)) return next.prologue.id() == to.id();
-  return next.label.id() == to.id() || (!next.checks && next.checked.id() == to.id());
+  const BlockLabels& l = labels_.at(nextPlaced_);
+  if (next.head && !loopHead(next)) return l.prologue.id() == to.id();
+  return l.label.id() == to.id() || (!next.checks && l.checked.id() == to.id());
 }
 
 void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {

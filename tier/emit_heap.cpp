@@ -561,4 +561,35 @@ void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t a
   push(out);
 }
 
+void RegionCompiler::applyCellBounds(const Block& b) {
+  for (const CellBound& bound : b.cellBounds) {
+    const auto held = knownCells_.find(bound.cell);
+    if (held == knownCells_.end() || held->second.isConst) continue;
+    Slot& s = held->second;
+    s.range = meet(s.range, Interval{bound.floor - bound.offsets.lo, kMaxReadable - 1 - bound.offsets.hi});
+    const auto [r, fresh] = facts_.readable.try_emplace(s.reg.id(), bound.offsets);
+    if (!fresh) r->second = hull(r->second, bound.offsets);
+  }
+}
+
+void RegionCompiler::deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b) {
+  if (a.isConst || b.isConst) return;
+  // The cells of `out` plus o are those of `base` plus o and `other` (or
+  // minus it): readable where every value of `other` keeps them so.
+  auto from = [&](const Slot& base, const Slot& other, bool minus) {
+    const Address at = addressOf(base);
+    const auto r = facts_.readable.find(at.base.id());
+    if (r == facts_.readable.end()) return;
+    const auto [olo, ohi] = rangeOf(other);
+    if (!moderate(olo) || !moderate(ohi)) return;
+    const std::int64_t lo = r->second.lo - at.offset + (minus ? ohi : -olo);
+    const std::int64_t hi = r->second.hi - at.offset + (minus ? olo : -ohi);
+    if (lo > hi || !moderate(lo) || !moderate(hi)) return;
+    const auto [it, fresh] = facts_.readable.try_emplace(out.reg.id(), Interval{lo, hi});
+    if (!fresh) it->second = hull(it->second, Interval{lo, hi});
+  };
+  from(a, b, op == Opcode::Minus);
+  if (op == Opcode::Plus) from(b, a, false);
+}
+
 }  // namespace quorin::tier

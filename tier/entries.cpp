@@ -7,22 +7,6 @@
 
 namespace quorin::tier {
 
-// A block's window read from memory, on a way in from outside its frame:
-// the entries its frame takes as small are tested (none at a head that its
-// frame does not go back to, which knows nothing of them).
-void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
-  x86::Compiler& cc = *cc_;
-  const std::int32_t width = widthAt(b.frame, b.depth);
-  for (std::int32_t k = 0; k < width; ++k) {
-    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
-    cc.mov(r, stackAt(b.depth - width + k));
-    if (b.small[static_cast<std::size_t>(k)]) {
-      cc.test(r, 1);
-      cc.jnz(exit);
-    }
-  }
-}
-
 // The way into a head from outside its frame, with everything in memory
 // and sp at the real top: the head's checks and its window's entries
 // existing, then the window loaded. A head that its frame goes back to
@@ -31,15 +15,16 @@ void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
 // are, the cells known are read into their registers), and exits at the
 // head, where nothing has been done yet, when one is not so.
 // Makes sure of what the head's frame takes as known at its start (rule 4).
-void RegionCompiler::emitPrologue(Block& b) {
+void RegionCompiler::emitPrologue(const Block& b) {
   x86::Compiler& cc = *cc_;
-  if (firstLabel(b) != b.prologue) cc.bind(b.prologue);
+  const BlockLabels& labels = labels_.at(b.start);
+  if (firstLabel(b) != labels.prologue) cc.bind(labels.prologue);
   const Known k = prologueKnown(b);
   const Label exit = canonicalExit(b.start);
   emitStackCheck(b.roomFirst ? 0 : k.lo, b.roomFirst ? k.hi : 0, exit);
-  cc.bind(b.pastFirst);
+  cc.bind(labels.pastFirst);
   emitStackCheck(b.roomFirst ? k.lo : 0, b.roomFirst ? 0 : k.hi, exit);
-  cc.bind(b.pastBoth);
+  cc.bind(labels.pastBoth);
   loadWindow(b, exit);
   if (!loopHead(b)) return;
   checkRanges(b, exit);
@@ -174,34 +159,35 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
 // loaded), or the run goes back to the run loop at its start, where the
 // state is all in memory.
 // Makes sure of every fact the block takes at its start (rules 3, 4).
-void RegionCompiler::emitSideEntry(Block& b) {
+void RegionCompiler::emitSideEntry(const Block& b) {
   x86::Compiler& cc = *cc_;
+  const BlockLabels& labels = labels_.at(b.start);
   VStack state;
   state.top = b.depth;
   const Label exit = stubWith(state, b.start);
   // The real top, at the block's depth, lies within the stack's bounds.
-  cc.bind(b.sideEntry);
+  cc.bind(labels.sideEntry);
   if (b.known.lo < b.depth) {
     x86::Gp t = cc.newIntPtr();
     cc.lea(t, stackAt(b.known.lo));
     cc.cmp(t, field(offsetof(Context, stackBase)));
     cc.jb(exit);
   }
-  cc.bind(b.sidePastLow);
+  cc.bind(labels.sidePastLow);
   if (b.known.hi > b.depth) {
     x86::Gp t = cc.newIntPtr();
     cc.lea(t, stackAt(b.known.hi));
     cc.cmp(t, field(offsetof(Context, stackEnd)));
     cc.ja(exit);
   }
-  cc.bind(b.sidePastHigh);
+  cc.bind(labels.sidePastHigh);
   loadWindow(b, exit);
   checkRanges(b, exit);
   emitHeapChecks(b, exit);
   // The cells just read into their registers meet the bounds the block's
   // loops take.
   checkCellBounds(b, exit);
-  cc.jmp(b.checked);
+  cc.jmp(labels.checked);
 }
 
 // The side entry's work, done from the current state: its window's
@@ -322,7 +308,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
     cc.jnz(exit);
   }
   checkCellBounds(t, exit);
-  cc.jmp(t.checked);
+  cc.jmp(labels_.at(target).checked);
 }
 
 }  // namespace quorin::tier

@@ -2,7 +2,7 @@
 // blocks belong to and their depths, the window each depth keeps in
 // registers, which window entries and constant cells are known small on
 // every way into a block, and which stack bounds every way in has checked.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Which cells at constant addresses every way into each block holds in
 // registers, and whether every way in has made a store (the store limit
 // is then known not to be 0).
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -111,37 +111,6 @@ void RegionAnalysis::findCells(bool verified) {
     b.passCells = b.cells;
     b.passLimit = b.limitSet;
   }
-}
-
-// What a block's frame takes as known of the heap at its start, made sure
-// of on a way in from outside the frame (everything is in memory there):
-// the store limit not 0, the constant cells found readable below the
-// readable length (which a store at a computed address keeps), and the
-// cells known read into their registers, small. The readable length is
-// compared once, with the highest of those cells and `alsoReadable`;
-// returns that cell (-1: none).
-// Makes sure of `limitSet`, `readableCells` and `cells` on a way in (rule 4).
-std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, std::int64_t alsoReadable) {
-  x86::Compiler& cc = *cc_;
-  if (b.limitSet) {
-    cc.cmp(field(offsetof(Context, storeLimit)), 0);
-    cc.je(exit);
-  }
-  std::int64_t top = std::max(alsoReadable, b.readableCells - 1);
-  for (const std::int64_t c : b.cells) top = std::max(top, c);
-  if (top >= 0) {
-    Address last;
-    last.constant = true;
-    last.offset = top;
-    checkBelow(last, offsetof(Context, readable), exit);
-  }
-  for (const std::int64_t c : b.cells) {
-    const x86::Gp r = cellReg(c);
-    cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
-    cc.test(r, 1);
-    cc.jnz(exit);
-  }
-  return top;
 }
 
 }  // namespace quorin::tier

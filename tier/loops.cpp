@@ -1,6 +1,6 @@
 // Loops inside a frame: their entries, found by the dominators of each
 // frame's blocks from its head, and the blocks of each loop.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 #include <map>

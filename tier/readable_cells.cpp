@@ -20,7 +20,7 @@
 // Both also take the cells that the loop's loads at a counter reach
 // (Block::passReadable): what a way in makes sure of holds on every pass,
 // as the readable length only grows.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 #include <map>

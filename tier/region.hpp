@@ -67,6 +67,10 @@ struct CellBound {
   Interval offsets;
   std::int64_t floor = 0;
 };
+// Offsets kept with a held cell's Integer: far inside the small range, and
+// within a displacement.
+inline constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
+inline bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
 // More cells than the flat array can hold: eight bytes each, they fit the
 // address space. A cell's Integer plus an offset that lies below the
 // readable length lies below this.

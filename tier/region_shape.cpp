@@ -1,6 +1,6 @@
 // The shape of a region: which positions it covers, where its blocks
 // start, the ways into each position, and each block's stack needs.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Which window entries every way into each block leaves small.
-#include "tier/region_compiler.hpp"
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 

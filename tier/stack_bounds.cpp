@@ -1,6 +1,6 @@
 // Which stack positions every way into each block has checked exist and
-// fit, and the checks that make sure of them on a way in.
-#include "tier/region_compiler.hpp"
+// fit (made sure of on a way in by emitStackCheck, fact_checks.cpp).
+#include "tier/region_analysis.hpp"
 
 #include <algorithm>
 
@@ -63,24 +63,6 @@ void RegionAnalysis::findKnown() {
   for (auto& [start, b] : blocks_) {
     b.checks = false;
     for (const std::uint32_t p : b.preds) b.checks = b.checks || !covers(blocks_.at(p).known, b);
-  }
-}
-
-// Positions `lo` to `hi` (from the frame's base) must exist and fit.
-// Makes sure of `known` on a way in (rules 2, 4).
-void RegionCompiler::emitStackCheck(std::int32_t lo, std::int32_t hi, const Label& exit) {
-  x86::Compiler& cc = *cc_;
-  if (lo < 0) {
-    x86::Gp t = cc.newIntPtr();
-    cc.lea(t, stackAt(lo));
-    cc.cmp(t, field(offsetof(Context, stackBase)));
-    cc.jb(exit);
-  }
-  if (hi > 0) {
-    x86::Gp t = cc.newIntPtr();
-    cc.lea(t, stackAt(hi));
-    cc.cmp(t, field(offsetof(Context, stackEnd)));
-    cc.ja(exit);
   }
 }
 

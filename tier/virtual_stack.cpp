@@ -90,15 +90,16 @@ Label RegionCompiler::canonicalExit(std::uint32_t pc) {
 
 // The exit at a block's start, with the state it was entered with.
 // The state the block was entered with (rule 2).
-Label RegionCompiler::startExit(Block& b) {
-  if (!b.hasStartExit) {
+Label RegionCompiler::startExit(const Block& b) {
+  BlockLabels& l = labels_.at(b.start);
+  if (!l.hasStartExit) {
     VStack state;
     state.window = windowSlots(b);
     state.top = b.depth;
-    b.startExit = stubWith(state, b.start);
-    b.hasStartExit = true;
+    l.startExit = stubWith(state, b.start);
+    l.hasStartExit = true;
   }
-  return b.startExit;
+  return l.startExit;
 }
 
 // What every exit and every way into another frame does first (rule 1).

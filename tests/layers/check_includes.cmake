@@ -33,6 +33,22 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
+# The tier's analyses know nothing of the assembler: no asmjit header, and
+# of the tier's headers only those of the analyses (tier/analysis.cmake).
+include(${SOURCE_DIR}/tier/analysis.cmake)
+foreach(name IN LISTS QUORIN_TIER_ANALYSIS_SOURCES QUORIN_TIER_ANALYSIS_HEADERS)
+  file(STRINGS ${SOURCE_DIR}/tier/${name} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "asmjit")
+      string(APPEND violations "  tier/${name}: an analysis may not include the assembler (${line})\n")
+    elseif(line MATCHES "\"tier/([a-z_]+\\.[a-z]+)\"")
+      if(NOT CMAKE_MATCH_1 IN_LIST QUORIN_TIER_ANALYSIS_HEADERS)
+        string(APPEND violations "  tier/${name}: an analysis may include only the analyses' headers (${line})\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
 if(violations)
   message(FATAL_ERROR "Includes against the direction of the layers:\n${violations}")
 endif()
