@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -3171,6 +3172,329 @@ TEST(TierFrames, ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt) {
 // A callee starts a frame of its own: its prologue checks what the caller
 // does not know, and every exit inside it leaves the call stack as the run
 // loop would have it (compiled code holds its top in a register).
+// Each way into a block from outside its frame, taken once with every fact
+// the block takes at its start true, and then once for each fact with it
+// false by the least: the first run goes past the block; every other exits
+// at its start with nothing done, the stacks, the heap and its lengths as
+// they were (rules 2 and 4).
+TEST(TierFrames, EveryWayInExitsAtItsBlockWhereAFactItTakesIsFalse) {
+  auto s = [](std::int64_t v) { return Value::small(v); };
+  const Value boxed = Value{0x2001};
+  // A boxed value whose word, read as a small one, lies inside the ranges
+  // below: only the test of its tag finds it.
+  const Value boxedInRange = Value{0x5};
+  struct Fact {
+    const char* what;
+    std::function<void(Machine&)> falsify;
+  };
+  struct Way {
+    const char* what;
+    Listing code;
+    const char* entry;  // where the run starts
+    const char* block;  // the block entered from outside its frame
+    const char* end;    // where the run with every fact true ends
+    std::function<void(Machine&)> start;
+    std::vector<Fact> facts;
+  };
+  const std::vector<Way> ways = {
+      {"the side entry of the region's first block, which a return point's frame takes",
+       // [i]: cell 0 += 3i; f(i); cell 0 += 1; i += 1 while i < 5.
+       listing(R"(
+         Label loop
+           Dup
+           Push 3
+           Infix Times
+           Push 0
+           Retrieve
+           Infix Plus
+           Push 0
+           Swap
+           Store
+           Dup
+           Call f
+           Push 0
+           Retrieve
+           Push 1
+           Infix Plus
+           Push 0
+           Swap
+           Store
+           Push 1
+           Infix Plus
+           Dup
+           Push 5
+           Infix Minus
+           If Negative loop
+         @end
+           End
+         Label f
+           Discard
+           Return
+       )"),
+       "loop", "loop", "end", [&](Machine& m) { m.push(s(0)); },
+       {{"too few entries", [](Machine& m) { m.floor = m.depth; }},
+        {"room for one entry, where it pushes two", [](Machine& m) { m.stack.resize(m.depth + 1); }},
+        {"the counter boxed", [&](Machine& m) { m.stack[0] = boxed; }},
+        {"the cell it holds boxed", [&](Machine& m) { m.cells[0] = boxed; }},
+        {"the cell it holds not readable", [](Machine& m) { m.readable = m.length = 0; }},
+        {"the heap held", [](Machine& m) { m.storeLimit = 0; }}}},
+      {"the side entry of a counted loop that a return point's frame starts at 0",
+       // [j]: cell 0 = 2j while j < 10; then f, and (cell 1 < 0) the loop again from 0.
+       listing(R"(
+         Label loop
+           Dup
+           Push 2
+           Infix Times
+           Push 0
+           Swap
+           Store
+           Push 1
+           Infix Plus
+           Dup
+           Push 10
+           Infix Minus
+           If Negative loop
+           Discard
+           Call f
+           Push 1
+           Retrieve
+           If Negative again
+         @end
+           End
+         Label again
+           Push 0
+           Jump loop
+         Label f
+           Return
+       )"),
+       "loop", "loop", "end", [&](Machine& m) { m.push(s(0)); },
+       {{"the counter past its range", [&](Machine& m) { m.stack[0] = s(10); }},
+        {"the counter below its range", [&](Machine& m) { m.stack[0] = s(-1); }},
+        {"the counter boxed, its word inside the range", [&](Machine& m) { m.stack[0] = boxedInRange; }}}},
+      {"a jump from the region's first frame into a loop that a called frame takes",
+       // [j]: cell 1 != 0: on into f's loop at j: cell 3 += j while j < 10.
+       listing(R"(
+         @start
+           Push 1
+           Retrieve
+           If Zero call
+           Jump inner
+         Label call
+           Call f
+         @end
+           End
+         Label f
+           Push 3
+           Retrieve
+           Push 1
+           Infix Plus
+           Push 3
+           Swap
+           Store
+           Push 0
+         Label inner
+           Dup
+           Push 3
+           Retrieve
+           Infix Plus
+           Push 3
+           Swap
+           Store
+           Push 1
+           Infix Plus
+           Dup
+           Push 10
+           Infix Minus
+           If Negative inner
+           Discard
+         @ret
+           Return
+       )"),
+       "start", "inner", "ret", [&](Machine& m) { m.cells[1] = s(1); m.push(s(0)); },
+       {{"too few entries", [](Machine& m) { m.floor = m.depth; }},
+        {"room for one entry, where it pushes two", [](Machine& m) { m.stack.resize(m.depth + 1); }},
+        {"the counter past its range", [&](Machine& m) { m.stack[0] = s(10); }},
+        {"the counter below its range", [&](Machine& m) { m.stack[0] = s(-1); }},
+        {"the counter boxed, its word inside the range", [&](Machine& m) { m.stack[0] = boxedInRange; }},
+        {"the cell it holds boxed", [&](Machine& m) { m.cells[3] = boxed; }},
+        {"the cell it holds not readable", [](Machine& m) { m.readable = m.length = 3; }},
+        {"the heap held", [](Machine& m) { m.storeLimit = 0; }}}},
+      {"a loop head's prologue, whose frame sets its counter to 0 below it",
+       // Rounds of c = 0; while c < 4: load cell c + 2; c += 1; counted
+       // down in cell 0. The run starts at the head.
+       listing(R"(
+         Label round
+           Push 0
+         Label head
+           Dup
+           Push 4
+           Infix Minus
+           If Negative body
+           Jump counted
+         Label body
+           Dup
+           Push 2
+           Infix Plus
+           Retrieve
+           Discard
+           Push 1
+           Infix Plus
+           Jump head
+         Label counted
+           Discard
+           Push 0
+           Retrieve
+           Dup
+           If Zero last
+           Push 1
+           Infix Minus
+           Push 0
+           Swap
+           Store
+           Jump round
+         Label last
+           Discard
+         @end
+           End
+       )"),
+       "head", "head", "end", [&](Machine& m) { m.cells[0] = s(2); m.push(s(2)); },
+       {{"the counter boxed, its word inside the range", [&](Machine& m) { m.stack[0] = boxedInRange; }}}},
+      {"a loop head's prologue that takes what the If that is its frame's only way in left it",
+       // [j]: P: cell 2 = j; when cell j+4 is negative, on to H, else End.
+       // H: cell 1 += cell j+4, j -= 1, back to P. The run starts at H.
+       listing(R"(
+         Label test
+           Dup
+           Push 2
+           Swap
+           Store
+           Dup
+           Push 4
+           Infix Plus
+           Retrieve
+           If Negative add
+         @end
+           End
+         Label add
+           Dup
+           Push 4
+           Infix Plus
+           Retrieve
+           Push 1
+           Retrieve
+           Infix Plus
+           Push 1
+           Swap
+           Store
+           Push 1
+           Infix Minus
+           Jump test
+       )"),
+       "add", "add", "end",
+       [&](Machine& m) {
+         m.cells[4] = s(-1);
+         m.cells[5] = s(-2);
+         m.cells[6] = s(-3);
+         m.cells[7] = s(5);
+         m.push(s(3));
+       },
+       {{"the counter boxed", [&](Machine& m) { m.stack[0] = boxedInRange; }},
+        {"the cell at the counter plus 4 at the readable length", [&](Machine& m) { m.stack[0] = s(4); }},
+        {"the cell at the counter plus 4 boxed", [&](Machine& m) { m.cells[7] = boxed; }},
+        {"the heap held", [](Machine& m) { m.storeLimit = 0; }}}},
+      {"the side entry of a loop that holds a cell it loads at, plus its counter",
+       // [c]: while c != 4: cell 1 = c; cell 2 += cell(r + c + 2) +
+       // cell(r - c + 6), with r = cell 0; c += 1. Then f, and (cell 3 < 0)
+       // the loop again from 0. The run starts at the loop, which the
+       // return point's frame takes.
+       listing(R"(
+         Label test
+           Dup
+           Push 4
+           Infix Minus
+           If Zero done
+           Dup
+           Push 1
+           Swap
+           Store
+           Push 0
+           Retrieve
+           Push 1
+           Retrieve
+           Infix Plus
+           Push 2
+           Infix Plus
+           Retrieve
+           Push 0
+           Retrieve
+           Push 1
+           Retrieve
+           Infix Minus
+           Push 6
+           Infix Plus
+           Retrieve
+           Infix Plus
+           Push 2
+           Retrieve
+           Infix Plus
+           Push 2
+           Swap
+           Store
+           Push 1
+           Infix Plus
+           Jump test
+         Label done
+           Discard
+           Call f
+           Push 3
+           Retrieve
+           If Negative again
+         @end
+           End
+         Label again
+           Push 0
+           Jump test
+         Label f
+           Return
+       )"),
+       "test", "test", "end",
+       [&](Machine& m) {
+         for (std::size_t i = 0; i < m.cells.size(); ++i) m.cells[i] = s(3 * static_cast<std::int64_t>(i) + 1);
+         m.cells[0] = s(2);  // r: the loads from cell 4 (past cells 0 to 3, held) to cell 8
+         m.readable = m.length = 9;
+         m.push(s(0));
+       },
+       {{"the lowest load at a cell the loop holds", [&](Machine& m) { m.cells[0] = s(1); }},
+        {"the highest load at the readable length", [](Machine& m) { m.readable = m.length = 8; }}}},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    const std::uint32_t entry = w.code[w.entry];
+    {
+      Machine m;
+      w.start(m);
+      EXPECT_EQ(m.run(w.code.code, entry), w.code[w.end]) << "every fact true";
+    }
+    for (const Fact& f : w.facts) {
+      SCOPED_TRACE(f.what);
+      Machine m;
+      w.start(m);
+      f.falsify(m);
+      const std::vector<Value> stack(m.stack.begin(), m.stack.begin() + static_cast<std::ptrdiff_t>(m.depth));
+      const std::vector<Value> cells = m.cells;
+      const std::uint64_t readable = m.readable, length = m.length;
+      const std::size_t depth = m.depth, callDepth = m.callDepth;
+      EXPECT_EQ(m.run(w.code.code, entry), w.code[w.block]);
+      ASSERT_EQ(m.depth, depth);
+      for (std::size_t i = 0; i < depth; ++i) EXPECT_EQ(m.stack[i].bits, stack[i].bits) << i;
+      for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(m.cells[i].bits, cells[i].bits) << i;
+      EXPECT_EQ(m.readable, readable);
+      EXPECT_EQ(m.length, length);
+      EXPECT_EQ(m.callDepth, callDepth);
+    }
+  }
+}
+
 TEST(TierCalls, ExitsInsideACalleeLeaveTheCallStackExact) {
   const Value big = Value::small(Value::kSmallMax);
   auto s = [](std::int64_t v) { return Value::small(v); };
