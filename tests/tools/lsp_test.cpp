@@ -373,6 +373,10 @@ TEST(LspExchanges, NamesOfCellsAndConstantsAreKnownAsLabelsAre) {
   EXPECT_TRUE(contains(s.request("textDocument/completion", at(12, 5))["result"],
                        {{{"label", "total"}, {"kind", 6}, {"detail", "cell 0"}}, {{"label", "limit"}, {"kind", 21}, {"detail", "const 42"}}}));
   EXPECT_EQ(labels(s.request("textDocument/completion", at(13, 5))["result"]), (std::vector<std::string>{"total", "show"}));
+  // A name after the last label has its place at the end of the outline.
+  const Json outline = s.request("textDocument/documentSymbol", {{"textDocument", {{"uri", kUri}}}})["result"];
+  ASSERT_EQ(outline.size(), 5u) << outline.dump();
+  EXPECT_TRUE(contains(outline[4], {{"name", "late"}, {"kind", 14}, {"selectionRange", range(15, 6, 10)}})) << outline.dump();
   const Json fix = s.request("textDocument/codeAction", {{"textDocument", {{"uri", kUri}}},
                                                          {"range", range(14, 6, 6)},
                                                          {"context", {{"diagnostics", Json::array()}}}})["result"];

@@ -457,12 +457,12 @@ class Assembler {
       return fail(lineNo, value, std::string(msg::kNameTooLarge));
     }
     if (cell && v < 0) return fail(lineNo, value, std::string(msg::kCellNegative));
-    const auto [at, fresh] = valueNames_.emplace(words[1].text, NamedValue{words[1].text, cell, v, lineNo});
+    const auto [at, fresh] = valueNames_.emplace(words[1].text, NamedValue{words[1].text, cell, v, lineNo, valueOrder_.size()});
     if (!fresh)
       return fail(lineNo, words[1], std::string(msg::kNameGivenAgain) + words[1].text +
                                         std::string(msg::kNameGivenAgainAt) + std::to_string(at->second.line));
     valueOrder_.push_back(words[1].text);
-    nameMentions_.push_back({words[1].text, true, spanOf(words, 1, 2, lineNo), spanOf(words, 0, 3, lineNo)});
+    nameMentions_.push_back({words[1].text, true, spanOf(words, 1, 2, lineNo), spanOf(words, 0, 3, lineNo), at->second.index});
   }
 
   // Each byte of the string pushed and written: Push code, OutputChar.
@@ -576,7 +576,7 @@ class Assembler {
           return fail(lineNo, arg, didYouMean(msg::kNotANumber, arg.text, suggestion), suggestion);
         return fail(lineNo, arg, std::string(msg::kNotANumber) + joinWords(words, argAt) + std::string(msg::kNumberForms));
       }
-      if (named != valueNames_.end()) nameMentions_.push_back({arg.text, false, st.argument, {}});
+      if (named != valueNames_.end()) nameMentions_.push_back({arg.text, false, st.argument, {}, named->second.index});
       p.bytes += literal;
       pieces_.push_back(std::move(p));
       st.value = named != valueNames_.end() ? std::to_string(named->second.value)
@@ -683,6 +683,7 @@ class Assembler {
     bool cell;
     std::int64_t value;
     int line;
+    std::size_t index;  // in the order of the text, as Assembly::names has them
   };
   std::map<std::string, NamedValue> valueNames_;
   std::vector<std::string> valueOrder_;

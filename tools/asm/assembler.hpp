@@ -91,6 +91,7 @@ struct NameMention {
   bool definition = false;  // the NAME of its `cell NAME ADDRESS` or `const NAME VALUE`
   Span span;                // the name's word
   Span whole;               // a definition: its line's words, `cell` to the value
+  std::size_t value = 0;    // the entry of Assembly::names that it names
 };
 
 // Whether `name` may be given by `cell` or `const`: a bare label name that

@@ -393,7 +393,7 @@ std::vector<Server::Occurrence> Server::occurrences(const Place& p) {
     for (const auto* m : mentions(*p.doc, p.label->key)) out.push_back({m->span, m->definition});
   } else if (p.name) {
     for (const auto& m : p.doc->assembly().nameMentions)
-      if (m.name == p.name->name) out.push_back({m.span, m.definition});
+      if (m.value == p.name->value) out.push_back({m.span, m.definition});
   }
   return out;
 }
@@ -405,6 +405,11 @@ const srcmap::NamedValue* namedValue(const asmtext::Assembly& a, const std::stri
   for (const auto& n : a.names)
     if (n.name == name) return &n;
   return nullptr;
+}
+
+// What a mention of a name names.
+const srcmap::NamedValue* namedValue(const asmtext::Assembly& a, const asmtext::NameMention& m) {
+  return m.value < a.names.size() ? &a.names[m.value] : nullptr;
 }
 
 // What a name stands for, in a word and its value: `cell 3`, `const 42`.
@@ -490,7 +495,7 @@ Json Server::hover(const Json& params) {
     span = at->span;
   } else if (p.name) {
     span = p.name->span;
-    if (const srcmap::NamedValue* n = namedValue(p.doc->assembly(), p.name->name)) {
+    if (const srcmap::NamedValue* n = namedValue(p.doc->assembly(), *p.name)) {
       int givenAt = 0;
       for (const Occurrence& o : occurrences(p))
         if (o.definition) givenAt = o.span.line;
@@ -577,7 +582,7 @@ Json Server::completion(const Json& params) {
       const asmtext::Assembly& a = p.doc->assembly();
       for (const auto& m : a.nameMentions) {
         if (!m.definition || m.span.line > p.line || (m.span.line == p.line && m.span.column >= p.column)) continue;
-        const srcmap::NamedValue* n = namedValue(a, m.name);
+        const srcmap::NamedValue* n = namedValue(a, m);
         if (!n) continue;
         items.push_back({{"label", n->name}, {"kind", n->cell ? kCompletionVariable : kCompletionConstant}, {"detail", namedDetail(*n)}});
       }
@@ -609,7 +614,7 @@ Json Server::documentSymbol(const Json& params) {
     for (; g < given.size() && (given[g]->span.line < at.line ||
                                 (given[g]->span.line == at.line && given[g]->span.column < at.column));
          ++g) {
-      const srcmap::NamedValue* n = namedValue(a, given[g]->name);
+      const srcmap::NamedValue* n = namedValue(a, *given[g]);
       if (!n) continue;
       Json symbol = Json::object();
       symbol["name"] = n->name;
