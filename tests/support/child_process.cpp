@@ -1,5 +1,6 @@
 #include "child_process.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -278,15 +279,38 @@ bool ChildProcess::awaitKeyMode(int limitMs) {
   });
 }
 
+namespace {
+
+// The state letter of one thread from the text of its stat file: "PID
+// (NAME) STATE ...", where the name may hold blanks and parentheses; 0 when
+// the text is cut short.
+char stateOf(const std::string& stat) {
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+}  // namespace
+
 bool ChildProcess::awaitSleeping(int limitMs) {
-  const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+  // Every thread, not only the first: the run may go on in a thread of its
+  // own while the first one sleeps waiting for it to end.
+  const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
   return awaitUntil(limitMs, [&] {
-    std::ifstream in(stat);
-    std::string text;
-    std::getline(in, text);
-    // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
-    const std::size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+    DIR* dir = ::opendir(tasks.c_str());
+    if (dir == nullptr) return false;
+    bool sleeping = false;
+    for (const dirent* e; (e = ::readdir(dir)) != nullptr;) {
+      if (e->d_name[0] == '.') continue;
+      std::ifstream in(tasks + "/" + e->d_name + "/stat");
+      std::string text;
+      std::getline(in, text);
+      // A thread that has just ended has no stat text left: it is not counted.
+      if (text.empty()) continue;
+      sleeping = stateOf(text) == 'S';
+      if (!sleeping) break;
+    }
+    ::closedir(dir);
+    return sleeping;
   });
 }
 

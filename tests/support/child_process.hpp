@@ -79,8 +79,9 @@ class ChildProcess {
   // mode), so that a key typed now reaches the editor, not the terminal's
   // own line discipline (at a terminal only):
   bool awaitKeyMode(int limitMs);
-  // Until the child sleeps (its state in /proc is S): once it has written
-  // what comes just before a read, it sleeps only in the wait for input.
+  // Until every thread of the child sleeps (its state in /proc is S): once
+  // it has written what comes just before a read, it sleeps only in the
+  // wait for input.
   bool awaitSleeping(int limitMs);
   // Until the child has ended (it is not killed after that):
   bool awaitEnd(int limitMs);
