@@ -286,6 +286,49 @@ TEST(TierPrograms, AgreeWithTheRunLoop) {
   for (const ProgramCase& c : kPrograms) expectSameAsRunLoop(c.name, c.text);
 }
 
+// The run loop goes back into compiled code, after each time it left it,
+// with one of the facts that the block it enters takes at its start false:
+// compiled code must find it on the way in (or where it matters) and hand
+// the run back, so that the two runs agree.
+TEST(TierPrograms, TheRunLoopComesBackWithWhatABlockTakesFalse) {
+  const ProgramCase cases[] = {
+      {"the side entry of a loop that a return point's frame takes",
+       R"(
+        Push 0 Push 0 Store Push 1 Push 1 Store   # cell 0: the sum; cell 1: the round
+        Push 0
+      Label loop                        # the region's entry; the return point's frame takes it
+        Dup Push 3 Infix Times Push 0 Retrieve Infix Plus Push 0 Swap Store
+        Dup Call square Push 0 Retrieve Infix Plus Push 0 Swap Store
+        Push 1 Infix Plus Dup Push 6000 Infix Minus If Negative loop
+        Discard Push 0 Retrieve OutputNum Push 32 OutputChar   # back to the run loop
+        Push 1 Push 1 Retrieve Push 1 Infix Plus Store
+        Push 1 Retrieve Push 2 Infix Minus If Zero counter
+        Push 1 Retrieve Push 3 Infix Minus If Zero cell
+        Push 1 Retrieve Push 4 Infix Minus If Zero held
+        OutputNum End                   # the held retrieval: cell 0 as it was
+      Label counter                     # a boxed counter
+        Push 4611686018427387904 Jump loop
+      Label cell                        # a boxed value in the cell the loop holds
+        Push 0 Push 4611686018427387904 Store Push 5990 Jump loop
+      Label held                        # the heap held by a retrieval at a pending address
+        Push 0 Push 5 Store
+        Push 9 Push 2                   # cell 9: 2^32768 less itself, pending
+        Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times
+        Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times
+        Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times Dup Infix Times
+        Dup Infix Minus Store
+        Push 9 Retrieve Retrieve Push 5990 Jump loop
+      Label square
+        Dup Infix Times Push 17 Infix Modulo Return
+      )"},
+  };
+  for (const ProgramCase& c : cases) {
+    // Every round ran, to the End.
+    const Outcome on = expectSameAsRunLoop(c.name, c.text);
+    EXPECT_EQ(on.end.substr(0, 4), "End:") << c.name << ": " << on.end;
+  }
+}
+
 // The exit is the point: the run that leaves compiled code fails as the
 // run loop does, at the instruction that fails, after everything written.
 TEST(TierPrograms, AFailureAfterCompiledPassesIsTheRunLoops) {

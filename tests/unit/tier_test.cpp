@@ -2283,6 +2283,22 @@ TEST(TierStack, TooFewEntriesOrNoRoomExitsAtTheBlockStart) {
     EXPECT_EQ(m.depth, 0u);
   }
   {
+    // A block past an If that pushes more than its frame's way in asks room
+    // for checks the rest at its start: with room for one entry less, the
+    // run loop gets it there, as the If left it.
+    std::string pushes;
+    for (int k = 0; k < 300; ++k) pushes += "Push 1\n";
+    const Listing code = listing("Dup\nIf Zero many\nEnd\nLabel many\n" + pushes + "End\n");
+    for (const std::size_t room : {300u, 299u}) {
+      SCOPED_TRACE(room);
+      Machine m;
+      m.stack.resize(1 + room);
+      m.push(Value::small(0));
+      EXPECT_EQ(m.run(code.code), room == 300 ? code["many"] + 300 : code["many"]);
+      EXPECT_EQ(m.depth, room == 300 ? 301u : 1u);
+    }
+  }
+  {
     // A boxed entry read from the stack is handed back as it was when the
     // instruction that needs it small is not performed.
     Machine m;
@@ -3402,6 +3418,86 @@ TEST(TierFrames, EveryWayInExitsAtItsBlockWhereAFactItTakesIsFalse) {
         {"the cell at the counter plus 4 at the readable length", [&](Machine& m) { m.stack[0] = s(4); }},
         {"the cell at the counter plus 4 boxed", [&](Machine& m) { m.cells[7] = boxed; }},
         {"the heap held", [](Machine& m) { m.storeLimit = 0; }}}},
+      {"a loop head's prologue that takes the bound its If tested and the cell its frame stored",
+       // [j]: P: cell j+4 = 7; while j < 10, on to H. H: cell 1 += cell j+4;
+       // j += 1, back to P. The run starts at H.
+       listing(R"(
+         Label test
+           Dup
+           Push 4
+           Infix Plus
+           Push 7
+           Store
+           Dup
+           Push 10
+           Infix Minus
+           If Negative add
+         @end
+           End
+         Label add
+           Dup
+           Push 4
+           Infix Plus
+           Retrieve
+           Push 1
+           Retrieve
+           Infix Plus
+           Push 1
+           Swap
+           Store
+           Push 1
+           Infix Plus
+           Jump test
+       )"),
+       "add", "add", "end", [&](Machine& m) {
+         m.cells[7] = s(7);
+         m.push(s(3));
+       },
+       {{"the counter past the bound", [&](Machine& m) { m.stack[0] = s(10); }},
+        {"the cell at the counter plus 4 not the one stored", [&](Machine& m) { m.cells[7] = s(6); }}}},
+      {"a loop head's prologue that takes a value its If left both on the stack and in its cell",
+       // [j]: P: v = cell j+4; v < 0: on to H with [j v], else End. H: cell
+       // 1 += v; cell 2 += cell j+4; j -= 1, back to P. The run starts at H.
+       listing(R"(
+         Label test
+           Dup
+           Push 4
+           Infix Plus
+           Retrieve
+           Dup
+           If Negative add
+           Discard
+         @end
+           End
+         Label add
+           Push 1
+           Retrieve
+           Infix Plus
+           Push 1
+           Swap
+           Store
+           Dup
+           Push 4
+           Infix Plus
+           Retrieve
+           Push 2
+           Retrieve
+           Infix Plus
+           Push 2
+           Swap
+           Store
+           Push 1
+           Infix Minus
+           Jump test
+       )"),
+       "add", "add", "end",
+       [&](Machine& m) {
+         for (std::int64_t c = 4; c < 8; ++c) m.cells[static_cast<std::size_t>(c)] = s(3 - c);
+         m.push(s(3));
+         m.push(s(-4));
+       },
+       {{"the value on the stack not the one in its cell", [&](Machine& m) { m.stack[1] = s(-9); }},
+        {"the value the If let through not negative", [&](Machine& m) { m.stack[1] = m.cells[7] = s(0); }}}},
       {"the side entry of a loop that holds a cell it loads at, plus its counter",
        // [c]: while c != 4: cell 1 = c; cell 2 += cell(r + c + 2) +
        // cell(r - c + 6), with r = cell 0; c += 1. Then f, and (cell 3 < 0)
