@@ -413,7 +413,9 @@ const srcmap::NamedValue* namedValue(const asmtext::Assembly& a, const asmtext::
 }
 
 // What a name stands for, in a word and its value: `cell 3`, `const 42`.
-std::string namedDetail(const srcmap::NamedValue& n) { return (n.cell ? "cell " : "const ") + std::to_string(n.value); }
+std::string namedDetail(const srcmap::NamedValue& n) {
+  return std::string(n.cell ? msg::kNamedCell : msg::kConstDetail) + std::to_string(n.value);
+}
 
 }  // namespace
 
