@@ -15,7 +15,7 @@
 // plus a constant when they are at most one cell past it (a shift along
 // an array; a store further out may be what grows the heap, which the way
 // in would then find too short), is what the loop's entry takes as
-// readable (Block::passReadable): every way in makes sure of it.
+// readable (LoopCellBounds::passReadable): every way in makes sure of it.
 //
 // A loop is the blocks of a frame that reach one of its entry's preds that
 // the entry dominates (its ways back), without going through the entry:
@@ -54,26 +54,29 @@ Term interval(const Interval& range) { return Term{true, -1, range}; }
 
 }  // namespace
 
-void RegionAnalysis::findCellBounds() {
-  for (auto& [start, b] : blocks_) {
-    b.cellBounds.clear();
-    b.passReadable = 0;
+LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells, const CounterRanges& ranges) {
+  const Instr* const code = region.code();
+  LoopCellBounds found;
+  for (const auto& [start, b] : region.shapes()) {
+    found.cellBounds[start].clear();
+    found.passReadable[start] = 0;
   }
-  for (auto& [start, entry] : blocks_) {
-    if (!(entry.loopEntry && !entry.head) && !loopHead(entry)) continue;
+  for (const auto& [start, entry] : region.shapes()) {
+    if (!(entry.loopEntry && !entry.head) && !RegionShape::loopHead(entry)) continue;
     // The loop's blocks: from its ways back, through preds, to the entry.
     std::set<std::uint32_t> loop;
-    if (!loopBlocks(start, loop)) continue;
+    if (!region.loopBlocks(start, loop)) continue;
     // The cells every block of the loop holds, less those it may change.
-    std::set<std::int64_t> held(entry.cells.begin(), entry.cells.end());
+    const std::vector<std::int64_t>& entryCells = cells.at(start).cells;
+    std::set<std::int64_t> held(entryCells.begin(), entryCells.end());
     for (const std::uint32_t at : loop) {
-      const Block& b = blocks_.at(at);
+      const BlockShape& b = region.shape(at);
       std::set<std::int64_t> both;
-      for (const std::int64_t c : b.cells) {
+      for (const std::int64_t c : cells.at(at).cells) {
         if (held.count(c) != 0) both.insert(c);
       }
       held = both;
-      forEachAccess(code_, b.start, b.end, [&](Opcode op, std::optional<std::int64_t> address) {
+      forEachAccess(code, b.start, b.end, [&](Opcode op, std::optional<std::int64_t> address) {
         if (op == Opcode::Retrieve) return;
         if (!address) {
           held.clear();
@@ -82,7 +85,7 @@ void RegionAnalysis::findCellBounds() {
         }
       });
       for (std::uint32_t p = b.start; p < b.end; ++p) {
-        const Opcode op = opAt(code_, p);
+        const Opcode op = opAt(code, p);
         if (op == Opcode::Call || op == Opcode::Return || op == Opcode::ReadNum) held.clear();
       }
     }
@@ -91,9 +94,9 @@ void RegionAnalysis::findCellBounds() {
     std::map<std::int64_t, Interval> offsets;
     std::int64_t loaded = 0, stored = 0;
     for (const std::uint32_t at : loop) {
-      const Block& b = blocks_.at(at);
+      const BlockShape& b = region.shape(at);
       std::vector<Term> st;
-      for (const Interval& range : b.ranges) st.push_back(range == kSmallRange ? Term{} : interval(range));
+      for (const Interval& range : ranges.at(at)) st.push_back(range == kSmallRange ? Term{} : interval(range));
       std::map<std::int64_t, Term> kept;  // constant cells stored in the block
       auto pop = [&] {
         if (st.empty()) return Term{};
@@ -108,10 +111,10 @@ void RegionAnalysis::findCellBounds() {
         return a.known && a.cell < 0 && a.range.lo < a.range.hi && a.range.lo >= 0 && a.range.hi < kMaxCellOffset;
       };
       for (std::uint32_t p = b.start; p < b.end; ++p) {
-        const Opcode op = opAt(code_, p);
+        const Opcode op = opAt(code, p);
         switch (op) {
           case Opcode::Push: {
-            const Value v = code_[p].pushValue();
+            const Value v = code[p].pushValue();
             const std::int64_t k = v.smallValue();
             st.push_back(!v.isSmall() || !moderate(k) ? Term{} : interval({k, k}));
             break;
@@ -172,23 +175,23 @@ void RegionAnalysis::findCellBounds() {
     }
     // A store one cell past the loads (a shift along the array) is made
     // sure of with them; one further out may be what grows the heap.
-    if (loaded > 0) entry.passReadable = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
+    if (loaded > 0) found.passReadable.at(start) = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
     if (entry.head) continue;
     // The loads' cells are made sure of lying past the low constant cells
     // that the loop holds in registers: a store at the same sums, after
     // the loop or in a block it branches to, then keeps those cells known.
     std::int64_t floor = 0;
-    for (const std::int64_t c : entry.cells) {
+    for (const std::int64_t c : entryCells) {
       if (c < kLowCells) floor = std::max(floor, c + 1);
     }
     for (const std::uint32_t at : loop) {
-      Block& b = blocks_.at(at);
       for (const auto& [cell, range] : offsets) {
         if (held.count(cell) == 0) continue;
-        b.cellBounds.push_back(CellBound{cell, range, floor});
+        found.cellBounds.at(at).push_back(CellBound{cell, range, floor});
       }
     }
   }
+  return found;
 }
 
 }  // namespace quorin::tier

@@ -141,16 +141,12 @@ Compiled RegionCompiler::place(CodeHolder& holder, CodeMemory& memory) {
 }
 
 Compiled RegionCompiler::run(CodeMemory& memory) {
-  // Stages 1 and 2: the region and where its blocks start.
-  findRegion();
-  if (order_.empty()) {
+  // Stages 1 to 10: the region, its blocks and what is known at their starts.
+  if (!analyse()) {
     Compiled none;
     none.incomplete = incomplete_;
     return none;
   }
-  findLeaders();
-  // Stages 3 to 10.
-  analyse();
   // Stages 11 to 14: one function of machine code.
   CodeHolder holder;
   holder.init(Environment::host());

@@ -226,14 +226,18 @@ void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, c
 
 }  // namespace
 
-void RegionAnalysis::findCounterRanges() {
+CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths) {
+  const Instr* const code = region.code();
+  CounterRanges ranges;
+  // The blocks not reached yet (while the ranges are found).
+  std::map<std::uint32_t, bool> unreached;
   // The constants the ranges widen to: 0 and those that an If compares
   // with (Push k; Minus; If), where a counter's range is cut.
   std::set<std::int64_t> steps{Value::kSmallMin, -1, 0, 1, Value::kSmallMax};
-  for (const std::uint32_t p : order_) {
-    if (opAt(code_, p) != Opcode::Push || !inRegion(p + 2) || opAt(code_, p + 1) != Opcode::Minus) continue;
-    if (opAt(code_, p + 2) != Opcode::IfZero && opAt(code_, p + 2) != Opcode::IfNegative) continue;
-    const Value v = code_[p].pushValue();
+  for (const std::uint32_t p : region.order()) {
+    if (opAt(code, p) != Opcode::Push || !region.inRegion(p + 2) || opAt(code, p + 1) != Opcode::Minus) continue;
+    if (opAt(code, p + 2) != Opcode::IfZero && opAt(code, p + 2) != Opcode::IfNegative) continue;
+    const Value v = code[p].pushValue();
     if (!v.isSmall()) continue;
     const std::int64_t k = v.smallValue();
     for (const std::int64_t s : {k - 1, k, k + 1}) {
@@ -266,32 +270,32 @@ void RegionAnalysis::findCounterRanges() {
   // when it has one); any other block is not reached yet.
   auto begin = [&] {
     changes.clear();
-    for (auto& [at, b] : blocks_) {
-      const auto width = static_cast<std::size_t>(widthAt(b.frame, b.depth));
-      const bool open = b.head && !loopHead(b);
-      b.ranges.assign(width, open ? kAny : Interval{1, 0});
-      b.allRanges = !open;
+    for (const auto& [at, b] : region.shapes()) {
+      const auto width = static_cast<std::size_t>(widthAt(widths, b.frame, b.depth));
+      const bool open = b.head && !RegionShape::loopHead(b);
+      ranges[at].assign(width, open ? kAny : Interval{1, 0});
+      unreached[at] = !open;
       const auto seed = seeds.find(at);
       if (seed != seeds.end() && seed->second.size() == width) {
-        b.ranges = seed->second;
-        b.allRanges = false;
+        ranges[at] = seed->second;
+        unreached[at] = false;
       }
     }
   };
   begin();
   // The walk through block `b` from `w`, whose entries lie from `low` up
   // (positions from b's base): the entry its If tests, if any.
-  auto walk = [&](const Block& b, Walk& w, std::int32_t& low) {
+  auto walk = [&](const BlockShape& b, Walk& w, std::int32_t& low) {
     auto pop = [&] {
       if (w.stack.empty()) --low;
       return w.pop();
     };
     std::optional<Item> tested;
     for (std::uint32_t p = b.start; p < b.end; ++p) {
-      const Opcode op = opAt(code_, p);
+      const Opcode op = opAt(code, p);
       switch (op) {
         case Opcode::Push: {
-          const Value v = code_[p].pushValue();
+          const Value v = code[p].pushValue();
           const std::int64_t k = v.smallValue();
           w.stack.push_back(w.fresh(!v.isSmall() ? kAny : Interval{k, k}));
           break;
@@ -332,19 +336,23 @@ void RegionAnalysis::findCounterRanges() {
   // What the walk through `b` leaves each block it goes on to (those of
   // its frame; with `sideOnly`, those of other frames, entered through
   // their side entries), joined into what the block has.
-  auto leave = [&](const Block& b, const Walk& w, std::int32_t low, std::optional<Item> tested, bool sideOnly,
+  auto leave = [&](const BlockShape& b, const Walk& w, std::int32_t low, std::optional<Item> tested, bool sideOnly,
                    std::set<std::uint32_t>& changed) {
-    const Opcode last = opAt(code_, b.end - 1);
+    const Opcode last = opAt(code, b.end - 1);
     std::uint32_t target = 0;
     // An If whose target is still to be found runs on only when its test
     // fails (when it holds, the run loop takes the If): that way is cut too.
     const bool tests = last == Opcode::IfZero || last == Opcode::IfNegative;
-    const bool branches = tests && targetOf(code_, b.end - 1, target);
+    const bool branches = tests && targetOf(code, b.end - 1, target);
     // The real top at the block's end, from its base.
     const std::int32_t top = b.depth + b.delta;
     for (const std::uint32_t n : b.next) {
-      Block& t = blocks_.at(n);
-      if (sideOnly ? t.head || t.frame == b.frame : (t.head && !loopHead(t)) || !internalEdge(b, t)) continue;
+      const BlockShape& t = region.shape(n);
+      std::vector<Interval>& has = ranges.at(n);
+      if (sideOnly ? t.head || t.frame == b.frame
+                   : (t.head && !RegionShape::loopHead(t)) || !RegionShape::internalEdge(b, t)) {
+        continue;
+      }
       // What the way to `n` leaves: the If's test bounds the entry it
       // tested (and every copy of it) on each of its ways.
       std::optional<std::vector<Interval>> out;
@@ -371,7 +379,7 @@ void RegionAnalysis::findCounterRanges() {
           if (!passes) continue;  // no value goes this way
         }
         // The target's base lies at the real top less its depth.
-        std::vector<Interval> into(t.ranges.size(), kAny);
+        std::vector<Interval> into(has.size(), kAny);
         const std::int32_t first = top - static_cast<std::int32_t>(into.size());
         for (std::size_t k = 0; k < into.size(); ++k) {
           const std::int32_t q = first + static_cast<std::int32_t>(k);
@@ -405,19 +413,20 @@ void RegionAnalysis::findCounterRanges() {
         continue;
       }
       std::vector<Interval> both = *out;
-      if (!t.allRanges) {
+      const bool all = unreached.at(n);
+      if (!all) {
         for (std::size_t k = 0; k < both.size(); ++k) {
-          both[k] = t.ranges[k].empty() ? both[k] : both[k].empty() ? t.ranges[k] : hull(t.ranges[k], both[k]);
+          both[k] = has[k].empty() ? both[k] : both[k].empty() ? has[k] : hull(has[k], both[k]);
         }
       }
-      if (t.allRanges || both != t.ranges) {
-        if (!t.allRanges && ++changes[n] > kWidenAfter) {
+      if (all || both != has) {
+        if (!all && ++changes[n] > kWidenAfter) {
           for (std::size_t k = 0; k < both.size(); ++k) {
-            if (both[k] != t.ranges[k]) both[k] = widen(t.ranges[k], both[k]);
+            if (both[k] != has[k]) both[k] = widen(has[k], both[k]);
           }
         }
-        t.ranges = both;
-        t.allRanges = false;
+        has = both;
+        unreached.at(n) = false;
         changed.insert(n);
       }
     }
@@ -426,17 +435,17 @@ void RegionAnalysis::findCounterRanges() {
   // nothing changes: a block is walked again when what it takes has.
   auto settle = [&] {
     std::set<std::uint32_t> changed;
-    for (const auto& [start, b] : blocks_) {
-      if (!b.allRanges) changed.insert(start);  // reached
+    for (const auto& [start, all] : unreached) {
+      if (!all) changed.insert(start);  // reached
     }
     while (!changed.empty()) {
       const std::uint32_t start = *changed.begin();
       changed.erase(changed.begin());
-      const Block& b = blocks_.at(start);
+      const BlockShape& b = region.shape(start);
       Walk w;
-      for (const Interval& r : b.ranges) w.stack.push_back(w.fresh(r));
+      for (const Interval& r : ranges.at(start)) w.stack.push_back(w.fresh(r));
       // Positions from `low` up are on the walk's stack.
-      std::int32_t low = b.depth - static_cast<std::int32_t>(b.ranges.size());
+      std::int32_t low = b.depth - static_cast<std::int32_t>(ranges.at(start).size());
       const std::optional<Item> tested = walk(b, w, low);
       leave(b, w, low, tested, false, changed);
       // A Call's return point starts a frame that knows nothing of the
@@ -444,8 +453,8 @@ void RegionAnalysis::findCounterRanges() {
       // point's block is walked on from there, and what it leaves the
       // blocks of other frames that it goes on to is taken too (their side
       // entries make sure of it, whatever the callee did).
-      const auto point = blocks_.find(b.end);
-      if (opAt(code_, b.end - 1) != Opcode::Call || point == blocks_.end() || !point->second.head) continue;
+      const auto point = region.shapes().find(b.end);
+      if (opAt(code, b.end - 1) != Opcode::Call || point == region.shapes().end() || !point->second.head) continue;
       std::int32_t below = low - (b.depth + b.delta);  // from the return point's base
       const std::optional<Item> pointTested = walk(point->second, w, below);
       leave(point->second, w, below, pointTested, true, changed);
@@ -460,11 +469,11 @@ void RegionAnalysis::findCounterRanges() {
   // is found holds on every way in from the frame, the prologue makes
   // sure of it on the others.
   settle();
-  for (auto& [at, b] : blocks_) {
-    if (!loopHead(b) || !b.allRanges) continue;
-    seeds[at].assign(b.ranges.size(), Interval{1, 0});
-    b.ranges.assign(b.ranges.size(), kAny);
-    b.allRanges = false;
+  for (const auto& [at, b] : region.shapes()) {
+    if (!RegionShape::loopHead(b) || !unreached.at(at)) continue;
+    seeds[at].assign(ranges.at(at).size(), Interval{1, 0});
+    ranges.at(at).assign(ranges.at(at).size(), kAny);
+    unreached.at(at) = false;
   }
   if (!seeds.empty()) {
     seeding = true;
@@ -498,12 +507,12 @@ void RegionAnalysis::findCounterRanges() {
   }
   // A block that its frame does not reach knows nothing (its side entry has
   // nothing to make sure of).
-  for (auto& [start, b] : blocks_) {
-    for (Interval& r : b.ranges) {
-      if (b.allRanges || r.empty()) r = kAny;
+  for (auto& [start, entries] : ranges) {
+    for (Interval& r : entries) {
+      if (unreached.at(start) || r.empty()) r = kAny;
     }
-    b.allRanges = false;
   }
+  return ranges;
 }
 
 }  // namespace quorin::tier

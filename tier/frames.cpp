@@ -1,7 +1,6 @@
-// What the tier knows of a region before it emits it: the frames its
-// blocks belong to and their depths, the window each depth keeps in
-// registers, which window entries and constant cells are known small on
-// every way into a block, and which stack bounds every way in has checked.
+// The blocks of a region and their frames: where each block ends and goes
+// on to, the frame it belongs to and its depth there, the blocks of its
+// frame that go on to it, and the window each depth reads.
 #include "tier/region_analysis.hpp"
 
 #include <algorithm>
@@ -13,10 +12,10 @@
 
 namespace quorin::tier {
 
-void RegionAnalysis::findFrames() {
+void RegionShape::findFrames() {
   for (const std::uint32_t p : order_) {
     if (!leader(p)) continue;
-    Block b;
+    BlockShape b;
     b.start = p;
     b.end = blockEnd(p, b.below, b.above, &b.delta);
     const std::uint32_t last = b.end - 1;
@@ -43,12 +42,12 @@ void RegionAnalysis::findFrames() {
         if (inRegion(b.end)) b.next.push_back(b.end);
         break;
     }
-    blocks_.emplace(p, std::move(b));
+    shapes_.emplace(p, std::move(b));
   }
   assignFrames();
-  for (auto& [start, b] : blocks_) {
+  for (auto& [start, b] : shapes_) {
     for (const std::uint32_t n : b.next) {
-      Block& t = blocks_.at(n);
+      BlockShape& t = shapes_.at(n);
       if (internalEdge(b, t)) t.preds.push_back(start);
     }
     // A window holds what the blocks at its depth read from below.
@@ -73,9 +72,9 @@ void RegionAnalysis::findFrames() {
 // the run loop through its side entry too); one that its own frame
 // reaches at two different depths becomes a head (then everything is
 // assigned afresh).
-void RegionAnalysis::assignFrames() {
+void RegionShape::assignFrames() {
   for (;;) {
-    for (auto& entry : blocks_) {
+    for (auto& entry : shapes_) {
       entry.second.framed = false;
       entry.second.side = false;
       entry.second.head = heads_.count(entry.first) != 0;
@@ -89,7 +88,7 @@ void RegionAnalysis::assignFrames() {
     if (!heads_.count(entry_)) heads.push_back(entry_);
     bool again = false;
     for (const std::uint32_t h : heads) {
-      Block& hb = blocks_.at(h);
+      BlockShape& hb = shapes_.at(h);
       if (h == entry_ && !hb.head) {
         if (hb.framed) {
           hb.side = true;
@@ -103,10 +102,10 @@ void RegionAnalysis::assignFrames() {
       hb.framed = true;
       std::vector<std::uint32_t> work{h};
       while (!work.empty() && !again) {
-        const Block& b = blocks_.at(work.back());
+        const BlockShape& b = shapes_.at(work.back());
         work.pop_back();
         for (const std::uint32_t n : b.next) {
-          Block& t = blocks_.at(n);
+          BlockShape& t = shapes_.at(n);
           if (t.head) continue;
           if (!t.framed) {
             t.frame = b.frame;
@@ -126,7 +125,7 @@ void RegionAnalysis::assignFrames() {
     }
     // A block that no head reaches (none: every block is reached from the
     // entry) would start a frame of its own.
-    for (auto& entry : blocks_) {
+    for (auto& entry : shapes_) {
       if (!entry.second.framed && !again) {
         heads_.insert(entry.first);
         again = true;
@@ -136,9 +135,9 @@ void RegionAnalysis::assignFrames() {
   }
 }
 
-std::int32_t RegionAnalysis::widthAt(std::uint32_t frame, std::int32_t depth) const {
-  const auto it = width_.find({frame, depth});
-  return it == width_.end() ? 0 : it->second;
+std::int32_t widthAt(const Widths& widths, std::uint32_t frame, std::int32_t depth) {
+  const auto it = widths.find({frame, depth});
+  return it == widths.end() ? 0 : it->second;
 }
 
 }  // namespace quorin::tier

@@ -4,6 +4,7 @@
 #include "tier/region_analysis.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace quorin::tier {
@@ -31,26 +32,37 @@ std::vector<std::int64_t> keepCells(const std::vector<std::int64_t>& first, std:
 
 }  // namespace
 
-void RegionAnalysis::findCells(bool verified) {
-  for (auto& entry : blocks_) {
-    Block& b = entry.second;
-    if (verified && loopHead(b)) continue;  // from what it knew without
-    b.cells.clear();
-    b.limitSet = false;
-    b.allCells = !b.head || loopHead(b);
+HeldCells findCells(const RegionShape& region, const HeldCells* first) {
+  const bool verified = first != nullptr;
+  HeldCells held;
+  // The blocks not reached yet (while the cells are found).
+  std::map<std::uint32_t, bool> unreached;
+  for (const auto& [start, b] : region.shapes()) {
+    CellFacts& f = held[start];
+    if (verified) {
+      f = first->at(start);
+      if (RegionShape::loopHead(b)) {
+        unreached[start] = false;
+        continue;  // from what it knew without
+      }
+    }
+    f.cells.clear();
+    f.limitSet = false;
+    unreached[start] = !b.head || RegionShape::loopHead(b);
   }
   bool changed = true;
   while (changed) {
     changed = false;
-    for (const auto& [start, b] : blocks_) {
-      for (int copy = 0; copy < ((loopHead(b) || b.loopEntry) && !verified ? 2 : 1); ++copy) {
-        if (copy == 0 && b.allCells) continue;  // not reached yet
+    for (const auto& [start, b] : region.shapes()) {
+      for (int copy = 0; copy < ((RegionShape::loopHead(b) || b.loopEntry) && !verified ? 2 : 1); ++copy) {
+        if (copy == 0 && unreached.at(start)) continue;  // not reached yet
+        const CellFacts& own = held.at(start);
         std::vector<std::int64_t> accessed;  // in the order of their last access
-        bool limit = copy == 0 && b.limitSet;
+        bool limit = copy == 0 && own.limitSet;
         auto constantCell = [](const std::optional<std::int64_t>& a) {
           return a.has_value() && *a >= 0 && *a < (std::int64_t{1} << 28);
         };
-        forEachAccess(code_, b.start, b.end, [&](Opcode op, std::optional<std::int64_t> a) {
+        forEachAccess(region.code(), b.start, b.end, [&](Opcode op, std::optional<std::int64_t> a) {
           // Past a store the store limit is known not to be 0: only the
           // run loop changes it. A store at a computed address keeps the
           // cells known: its code sets the register of the cell it may be
@@ -61,10 +73,11 @@ void RegionAnalysis::findCells(bool verified) {
           accessed.push_back(*a);
         });
         const std::vector<std::int64_t> known =
-            keepCells(accessed, copy == 0 ? b.cells : std::vector<std::int64_t>{});
+            keepCells(accessed, copy == 0 ? own.cells : std::vector<std::int64_t>{});
         for (const std::uint32_t n : b.next) {
-          Block& t = blocks_.at(n);
-          if (!internalEdge(b, t)) continue;
+          const BlockShape& t = region.shape(n);
+          if (!RegionShape::internalEdge(b, t)) continue;
+          CellFacts& into = held.at(n);
           // The way into a loop makes sure of what its passes know: first
           // found without it, then added to what it knows itself.
           std::vector<std::int64_t> in = known;
@@ -73,23 +86,24 @@ void RegionAnalysis::findCells(bool verified) {
           // round the loop only: no way out of it starts there once the
           // ways in make sure of what the passes leave.
           if (copy == 1 && b.loopEntry && !std::binary_search(b.body.begin(), b.body.end(), n)) continue;
-          if (entersLoop(t, start)) {
+          if (RegionShape::entersLoop(t, start)) {
             // A loop head keeps what its passes know.
             if (!verified || t.head) continue;
-            in = keepCells(t.passCells, known);
-            inLimit = limit || t.passLimit;
+            in = keepCells(into.passCells, known);
+            inLimit = limit || into.passLimit;
           }
+          const bool all = unreached.at(n);
           std::vector<std::int64_t> both;
-          if (t.allCells) {
+          if (all) {
             both = in;
           } else {
-            std::set_intersection(t.cells.begin(), t.cells.end(), in.begin(), in.end(), std::back_inserter(both));
+            std::set_intersection(into.cells.begin(), into.cells.end(), in.begin(), in.end(), std::back_inserter(both));
           }
-          const bool bothLimit = inLimit && (t.allCells || t.limitSet);
-          if (t.allCells || both != t.cells || bothLimit != t.limitSet) {
-            t.cells = both;
-            t.limitSet = bothLimit;
-            t.allCells = false;
+          const bool bothLimit = inLimit && (all || into.limitSet);
+          if (all || both != into.cells || bothLimit != into.limitSet) {
+            into.cells = both;
+            into.limitSet = bothLimit;
+            unreached.at(n) = false;
             changed = true;
           }
         }
@@ -97,20 +111,19 @@ void RegionAnalysis::findCells(bool verified) {
     }
   }
   // A block that nothing reaches knows nothing.
-  for (auto& entry : blocks_) {
-    if (entry.second.allCells) {
-      entry.second.cells.clear();
-      entry.second.limitSet = false;
-      entry.second.allCells = false;
+  for (auto& [start, f] : held) {
+    if (unreached.at(start)) {
+      f.cells.clear();
+      f.limitSet = false;
     }
   }
-  if (verified) return;
-  for (auto& entry : blocks_) {
-    Block& b = entry.second;
-    if (!b.loopEntry) continue;
-    b.passCells = b.cells;
-    b.passLimit = b.limitSet;
+  if (verified) return held;
+  for (auto& [start, f] : held) {
+    if (!region.shape(start).loopEntry) continue;
+    f.passCells = f.cells;
+    f.passLimit = f.limitSet;
   }
+  return held;
 }
 
 }  // namespace quorin::tier

@@ -14,9 +14,9 @@ namespace quorin::tier {
 // a loop; a block with such a pred and one it does not dominate is a
 // loop's entry, and the others are the ways into the loop. A loop head's
 // preds before it go into the loop too (an outer loop's way back round).
-void RegionAnalysis::findLoopEntries() {
+void RegionShape::findLoopEntries() {
   std::map<std::uint32_t, std::vector<std::uint32_t>> frames;  // each frame's blocks in reverse postorder
-  for (const auto& [start, b] : blocks_) {
+  for (const auto& [start, b] : shapes_) {
     if (!b.head || frames.count(start) != 0) continue;
     std::vector<std::uint32_t>& rpo = frames[start];
     std::unordered_set<std::uint32_t> seen{start};
@@ -25,10 +25,10 @@ void RegionAnalysis::findLoopEntries() {
     std::vector<std::pair<std::uint32_t, std::size_t>> work{{start, 0}};
     while (!work.empty()) {
       auto& [at, next] = work.back();
-      const Block& from = blocks_.at(at);
+      const BlockShape& from = shapes_.at(at);
       if (next < from.next.size()) {
         const std::uint32_t n = from.next[next++];
-        if (internalEdge(from, blocks_.at(n)) && seen.insert(n).second) work.emplace_back(n, 0);
+        if (internalEdge(from, shapes_.at(n)) && seen.insert(n).second) work.emplace_back(n, 0);
         continue;
       }
       rpo.push_back(at);
@@ -53,7 +53,7 @@ void RegionAnalysis::findLoopEntries() {
       changed = false;
       for (std::size_t k = 1; k < rpo.size(); ++k) {
         std::size_t d = SIZE_MAX;
-        for (const std::uint32_t p : blocks_.at(rpo[k]).preds) {
+        for (const std::uint32_t p : shapes_.at(rpo[k]).preds) {
           const auto o = order.find(p);
           if (o == order.end() || idom[o->second] == SIZE_MAX) continue;
           d = d == SIZE_MAX ? o->second : intersect(d, o->second);
@@ -73,14 +73,14 @@ void RegionAnalysis::findLoopEntries() {
     };
     // The head dominates every block of its frame: of its preds, those
     // before it go on into the loops it starts, the others come back.
-    Block& h = blocks_.at(head);
+    BlockShape& h = shapes_.at(head);
     std::vector<std::uint32_t> before;
     for (const std::uint32_t p : h.preds) {
       if (p < head) before.push_back(p);
     }
     h.entries = before.size() < h.preds.size() ? before : std::vector<std::uint32_t>{};
     for (std::size_t k = 1; k < rpo.size(); ++k) {
-      Block& b = blocks_.at(rpo[k]);
+      BlockShape& b = shapes_.at(rpo[k]);
       bool back = false;
       std::vector<std::uint32_t> entries;
       for (const std::uint32_t p : b.preds) {
@@ -99,8 +99,8 @@ void RegionAnalysis::findLoopEntries() {
   }
 }
 
-std::vector<std::uint32_t> RegionAnalysis::loopBody(std::uint32_t start) const {
-  const Block& entry = blocks_.at(start);
+std::vector<std::uint32_t> RegionShape::loopBody(std::uint32_t start) const {
+  const BlockShape& entry = shapes_.at(start);
   std::set<std::uint32_t> body{start};
   std::vector<std::uint32_t> work;
   for (const std::uint32_t p : entry.preds) {
@@ -109,18 +109,18 @@ std::vector<std::uint32_t> RegionAnalysis::loopBody(std::uint32_t start) const {
   while (!work.empty()) {
     const std::uint32_t at = work.back();
     work.pop_back();
-    for (const std::uint32_t p : blocks_.at(at).preds) {
+    for (const std::uint32_t p : shapes_.at(at).preds) {
       if (body.insert(p).second) work.push_back(p);
     }
   }
   return std::vector<std::uint32_t>(body.begin(), body.end());
 }
 
-bool RegionAnalysis::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
-  const Block& entry = blocks_.at(start);
+bool RegionShape::loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const {
+  const BlockShape& entry = shapes_.at(start);
   loop = std::set<std::uint32_t>(entry.body.begin(), entry.body.end());
   return std::none_of(loop.begin(), loop.end(), [&](std::uint32_t at) {
-    const Block& b = blocks_.at(at);
+    const BlockShape& b = shapes_.at(at);
     return (b.head && at != start) || b.frame != entry.frame;
   });
 }

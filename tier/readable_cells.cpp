@@ -15,10 +15,10 @@
 // with each loop head taking what its frame's ways back leave when the
 // heads take the facts found before, until no head learns more. Every head
 // then knows at most what all its ways in leave (its prologue by its
-// check). A loop's entry inside a frame (Block::loopEntry) is found the
+// check). A loop's entry inside a frame (BlockShape::loopEntry) is found the
 // same way: the ways into the loop make sure of what its passes leave.
 // Both also take the cells that the loop's loads at a counter reach
-// (Block::passReadable): what a way in makes sure of holds on every pass,
+// (LoopCellBounds::passReadable): what a way in makes sure of holds on every pass,
 // as the readable length only grows.
 #include "tier/region_analysis.hpp"
 
@@ -46,7 +46,7 @@ ReadableBelow meet(const ReadableBelow& a, const ReadableBelow& b) { return Read
 }  // namespace
 
 // What running through the block from `in` leaves known.
-static ReadableBelow readableAfter(const Instr* code, const Block& b, ReadableBelow known) {
+static ReadableBelow readableAfter(const Instr* code, const BlockShape& b, ReadableBelow known) {
   // A load run past read a cell below the readable length; a store run
   // past stored in place, so the readable length is past its cell.
   forEachAccess(code, b.start, b.end, [&](Opcode, std::optional<std::int64_t> a) {
@@ -56,12 +56,16 @@ static ReadableBelow readableAfter(const Instr* code, const Block& b, ReadableBe
 }
 
 // What a block learns holds for every block after it (rule 5).
-void RegionAnalysis::findReadableCells() {
+ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds& bounds) {
+  const Instr* const code = region.code();
+  ReadableCells readable;
+  // The blocks not reached yet (while the cells are found).
+  std::map<std::uint32_t, bool> unreached;
   // What each loop head takes as known (its prologue's check); every
   // other head knows nothing.
   std::map<std::uint32_t, ReadableBelow> heads;
-  for (auto& [start, b] : blocks_) {
-    if (loopHead(b) || b.loopEntry) heads[start] = ReadableBelow{b.passReadable};
+  for (const auto& [start, b] : region.shapes()) {
+    if (RegionShape::loopHead(b) || b.loopEntry) heads[start] = ReadableBelow{bounds.passReadable.at(start)};
   }
   // The heads' facts grow with every round (each block's are monotone in
   // them); a bound on the rounds is only a safeguard, past which no head
@@ -69,31 +73,34 @@ void RegionAnalysis::findReadableCells() {
   for (int round = 0;; ++round) {
     // Every block but a head starts from everything (not reached yet) and
     // keeps what every way in leaves.
-    for (auto& [start, b] : blocks_) {
+    for (const auto& [start, b] : region.shapes()) {
       const auto h = heads.find(start);
       const ReadableBelow in = h != heads.end() ? h->second : ReadableBelow{};
-      b.readableCells = in.readable;
-      b.allBounds = !b.head;
+      readable[start] = in.readable;
+      unreached[start] = !b.head;
     }
     bool changed = true;
     while (changed) {
       changed = false;
-      for (const auto& [start, b] : blocks_) {
-        if (b.allBounds) continue;  // not reached yet
-        const ReadableBelow after = readableAfter(code_, b, ReadableBelow{b.readableCells});
+      for (const auto& [start, b] : region.shapes()) {
+        if (unreached.at(start)) continue;  // not reached yet
+        const ReadableBelow after = readableAfter(code, b, ReadableBelow{readable.at(start)});
         for (const std::uint32_t n : b.next) {
-          Block& t = blocks_.at(n);
+          const BlockShape& t = region.shape(n);
           // A head is entered from its frame at its prologue; any other
           // block from another frame (or from the run loop) through its
           // side entry, which makes sure of what its frame knows. A way
           // into a loop inside the frame makes sure of what its passes
           // know.
-          if (t.head || !internalEdge(b, t)) continue;
-          const ReadableBelow out = entersLoop(t, start) ? ReadableBelow{std::max(after.readable, heads.at(n).readable)} : after;
-          const ReadableBelow both = t.allBounds ? out : meet(ReadableBelow{t.readableCells}, out);
-          if (t.allBounds || both != ReadableBelow{t.readableCells}) {
-            t.readableCells = both.readable;
-            t.allBounds = false;
+          if (t.head || !RegionShape::internalEdge(b, t)) continue;
+          const ReadableBelow out = RegionShape::entersLoop(t, start)
+                                        ? ReadableBelow{std::max(after.readable, heads.at(n).readable)}
+                                        : after;
+          const bool all = unreached.at(n);
+          const ReadableBelow both = all ? out : meet(ReadableBelow{readable.at(n)}, out);
+          if (all || both != ReadableBelow{readable.at(n)}) {
+            readable.at(n) = both.readable;
+            unreached.at(n) = false;
             changed = true;
           }
         }
@@ -104,17 +111,17 @@ void RegionAnalysis::findReadableCells() {
     bool learnt = false;
     for (auto& [start, known] : heads) {
       std::optional<ReadableBelow> back;
-      const Block& h = blocks_.at(start);
+      const BlockShape& h = region.shape(start);
       for (const std::uint32_t p : h.preds) {
-        if (entersLoop(h, p)) continue;
-        const Block& from = blocks_.at(p);
-        if (from.allBounds) continue;
-        const ReadableBelow out = readableAfter(code_, from, ReadableBelow{from.readableCells});
+        if (RegionShape::entersLoop(h, p)) continue;
+        const BlockShape& from = region.shape(p);
+        if (unreached.at(p)) continue;
+        const ReadableBelow out = readableAfter(code, from, ReadableBelow{readable.at(p)});
         back = back ? meet(*back, out) : out;
       }
       // And what the loop's loads at a counter reach (its ways in make
       // sure of it too).
-      const ReadableBelow now{std::max(back.value_or(ReadableBelow{}).readable, h.passReadable)};
+      const ReadableBelow now{std::max(back.value_or(ReadableBelow{}).readable, bounds.passReadable.at(start))};
       if (now != known) {
         known = now;
         learnt = true;
@@ -122,17 +129,14 @@ void RegionAnalysis::findReadableCells() {
     }
     if (!learnt) break;
     if (round + 1 == kMaxBoundRounds) {
-      for (auto& [start, known] : heads) known = ReadableBelow{blocks_.at(start).passReadable};
+      for (auto& [start, known] : heads) known = ReadableBelow{bounds.passReadable.at(start)};
     }
   }
   // A block that nothing reaches knows nothing.
-  for (auto& entry : blocks_) {
-    Block& b = entry.second;
-    if (b.allBounds) {
-      b.readableCells = 0;
-      b.allBounds = false;
-    }
+  for (auto& [start, cells] : readable) {
+    if (unreached.at(start)) cells = 0;
   }
+  return readable;
 }
 
 }  // namespace quorin::tier

@@ -111,36 +111,28 @@ struct BlockShape {
   // A loop entry's or a head's loop, ascending: the blocks from its ways
   // back, through their preds, to itself.
   std::vector<std::uint32_t> body;
-  // A return point checks room first on its way in (see BlockLabels).
+  // A return point checks room first on its way in (see emitPrologue).
   bool roomFirst = false;
 };
 
-// What every way into a block leaves known at its start (stages 5 to 10).
+// What every way into a block leaves known at its start (stages 5 to 10,
+// each fact from its stage's table; region_analysis.hpp).
 struct BlockFacts {
   Known known;                        // after its checks
   std::vector<bool> small;            // its window's entries known small, bottom first
   std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
-  bool allCells = false;              // (while they are found: not reached yet)
   bool limitSet = false;              // the store limit known not to be 0 at its start
   // Cells below this lie below the readable length on every way into it
-  // (which holds whatever compiled code stores: it only grows).
+  // (which holds whatever compiled code stores: it only grows). At a
+  // loop's entry, `cells`, `limitSet` and this take what the loop's passes
+  // leave too (stages 7 and 10), which the ways into the loop make sure of.
   std::int64_t readableCells = 0;
-  bool allBounds = false;             // (while they are found: not reached yet)
-  std::vector<std::int64_t> passCells;
-  bool passLimit = false;
   // The Integers that each of its window's entries holds on every way in
   // (bottom first; the whole small range: nothing known, not even small).
   std::vector<Interval> ranges;
-  bool allRanges = false;             // (while they are found: not reached yet)
   // The held cells of the loops it is in that bound the loops' loads
   // (every way into a loop makes sure of them).
   std::vector<CellBound> cellBounds;
-  // At a loop's entry or a loop head: the cells below this are those that
-  // the loop's loads at a counter plus a constant reach, from the lowest
-  // at or above 0 to the top of the counter's range (and its stores up to
-  // one cell past them). Every way into the loop makes sure that they lie
-  // below the readable length, so that no pass checks them.
-  std::int64_t passReadable = 0;
   bool checks = false;                // some way in does not know its needs are met
 };
 

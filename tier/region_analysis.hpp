@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,22 +17,33 @@
 
 namespace quorin::tier {
 
-// A block as the emitter reads it: its shape and its facts.
-struct Block : BlockShape, BlockFacts {};
+// Each frame's window width at each depth: how many of the top entries the
+// frame's blocks at that depth hold in registers.
+using Widths = std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t>;
+std::int32_t widthAt(const Widths& widths, std::uint32_t frame, std::int32_t depth);
 
-// The analyses of a region (tier/README.md, stages 1 to 10): each finds
-// facts of the region's blocks from the instructions and the facts found
-// before it; the emitter reads them (rule 3).
-class RegionAnalysis {
- protected:
-  RegionAnalysis(const Instr* code, std::uint32_t decoded, std::uint32_t entry, std::uint32_t maxPositions)
-      : code_(code), decoded_(decoded), entry_(entry), maxPositions_(maxPositions) {}
+// Stages 1 to 4: the region's positions and its blocks' shapes. The stages
+// after them read it through its const face alone.
+class RegionShape {
+ public:
+  const Instr* code() const { return code_; }
+  std::uint32_t entry() const { return entry_; }
+  // The region's positions, ascending.
+  const std::vector<std::uint32_t>& order() const { return order_; }
+  const std::vector<std::uint32_t>& returnPoints() const { return returnPoints_; }
+  // The blocks' shapes, by start.
+  const std::map<std::uint32_t, BlockShape>& shapes() const { return shapes_; }
+  const BlockShape& shape(std::uint32_t start) const { return shapes_.at(start); }
+  // Each frame's window widths as its blocks read from below their start
+  // (stage 5 narrows them to what is known to exist).
+  const Widths& readWidths() const { return width_; }
+  // The most room the blocks of `frame` need above its base.
+  std::optional<std::int32_t> room(std::uint32_t frame) const {
+    const auto it = room_.find(frame);
+    if (it == room_.end()) return std::nullopt;
+    return it->second;
+  }
 
-  // Stages 3 to 10, in order, once the region and its leaders are found.
-  void analyse();
-
-  void findRegion();
-  void findLeaders();
   bool inRegion(std::uint32_t p) const { return region_.count(p) != 0; }
   bool leader(std::uint32_t p) const { return leaders_.count(p) != 0; }
   // Whether the `n` positions after `p` are in the region and none starts
@@ -42,63 +54,45 @@ class RegionAnalysis {
     }
     return true;
   }
-  // The position after the block that starts at `start`, and its stack
-  // needs relative to the block's entry.
-  std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
-                         std::int32_t* delta = nullptr) const;
-  // Blocks, frames, windows and what is known of the stack's bounds.
-  void findFrames();
-  void assignFrames();
-  void findKnown();
-  Known prologueKnown(const Block& b) const;
-  bool internalEdge(const Block& from, const Block& to) const {
+  static bool internalEdge(const BlockShape& from, const BlockShape& to) {
     return to.frame == from.frame && to.depth == from.depth + from.delta;
   }
-  std::int32_t widthAt(std::uint32_t frame, std::int32_t depth) const;
-  // Which entries of its window every way into each block leaves small;
-  // `verified`: with each loop head's prologue making sure of what the
-  // pass without found (see emitPrologue). Likewise for the cells.
-  void findSmall(bool verified);
   // Whether a head is one that its frame goes back to: its prologue then
   // makes sure of what its frame's ways in know (see emitPrologue).
-  static bool loopHead(const Block& b) { return b.head && !b.preds.empty(); }
-  // Which blocks enter a loop inside their frame (see Block::loopEntry),
-  // by the dominators of each frame's blocks from its head.
-  void findLoopEntries();
-  // The blocks from the ways back to `start` (its preds not among its
-  // entries), through their preds, to it, ascending.
-  std::vector<std::uint32_t> loopBody(std::uint32_t start) const;
+  static bool loopHead(const BlockShape& b) { return b.head && !b.preds.empty(); }
   // Whether the way from `from` into `to` makes sure of what the passes of
   // the loop that `to` enters know (`to` a loop's entry or a loop head).
-  static bool entersLoop(const Block& to, std::uint32_t from) {
+  static bool entersLoop(const BlockShape& to, std::uint32_t from) {
     return std::find(to.entries.begin(), to.entries.end(), from) != to.entries.end();
   }
-  // Which cells at constant addresses every way into each block knows (read
-  // or written since the frame's head; a store at a computed address keeps
-  // them): they are held in registers of their own between blocks. And
-  // whether every way in has made a store: the store limit is then known
-  // not to be 0.
-  void findCells(bool verified);
-  // Which constant cells every way into each block has found below the
-  // readable length (a load or store there passed): the readable length
-  // only grows against compiled code, so a store at a computed address
-  // keeps them. A loop head's prologue makes sure of what its frame's ways
-  // back know.
-  void findReadableCells();
-  // The ranges of window entries at each block's start (loop counters; see
-  // counter_ranges.cpp). A side entry makes sure of them.
-  void findCounterRanges();
-  // The bounds of the cells that loops hold and do not change, at the
-  // loops' blocks, and the cells that their loads at a counter plus a
-  // constant reach, at their entries (see cell_bounds.cpp).
-  void findCellBounds();
   // The blocks of the loop that the loop's entry or loop head at `start`
   // begins: those that reach one of its ways back without going through
   // it. False when one of them is a head of its own.
   bool loopBlocks(std::uint32_t start, std::set<std::uint32_t>& loop) const;
-  bool covers(const Known& k, const Block& b) const {
+  static bool covers(const Known& k, const BlockShape& b) {
     return k.lo <= b.depth - b.below && k.hi >= b.depth + b.above;
   }
+
+ protected:
+  RegionShape(const Instr* code, std::uint32_t decoded, std::uint32_t entry, std::uint32_t maxPositions)
+      : code_(code), decoded_(decoded), entry_(entry), maxPositions_(maxPositions) {}
+
+  // Stages 1 to 4, in order.
+  void findRegion();
+  void findLeaders();
+  // Blocks, frames and the windows their blocks read.
+  void findFrames();
+  void assignFrames();
+  // Which blocks enter a loop inside their frame (see BlockShape::loopEntry),
+  // by the dominators of each frame's blocks from its head.
+  void findLoopEntries();
+  // The position after the block that starts at `start`, and its stack
+  // needs relative to the block's entry.
+  std::uint32_t blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
+                         std::int32_t* delta = nullptr) const;
+  // The blocks from the ways back to `start` (its preds not among its
+  // entries), through their preds, to it, ascending.
+  std::vector<std::uint32_t> loopBody(std::uint32_t start) const;
 
   const Instr* code_;
   std::uint32_t decoded_;
@@ -113,10 +107,118 @@ class RegionAnalysis {
   // transfer to it; the entry and return points count as many.
   std::unordered_map<std::uint32_t, std::uint32_t> ways_;
   bool incomplete_ = false;
-  std::map<std::uint32_t, Block> blocks_;
+  std::map<std::uint32_t, BlockShape> shapes_;
   std::unordered_set<std::uint32_t> heads_;
-  std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t> width_;
+  Widths width_;
   std::unordered_map<std::uint32_t, std::int32_t> room_;  // the most room each frame's blocks need
+};
+
+// Stages 5 to 10: each a function of the region's shape and of the tables
+// of the stages before it, passed explicitly, returning a table of its own
+// facts by block start. A stage that runs twice takes its first run's
+// table (`first`): each loop head's prologue then makes sure of what the
+// first run found at the head (rule 4), and the rest is found again from it.
+
+// Stage 5 (stack_bounds.cpp): which stack positions every way into each
+// block has checked exist and fit, and the windows narrowed to entries
+// known to exist.
+struct StackBounds {
+  std::map<std::uint32_t, Known> known;  // after each block's checks
+  std::map<std::uint32_t, bool> checks;  // some way in does not know its needs are met
+  Widths widths;
+};
+StackBounds findKnown(const RegionShape& region);
+// What a head's prologue checks of the stack (see stack_bounds.cpp).
+Known prologueKnown(const RegionShape& region, const Widths& widths, const BlockShape& b);
+
+// Stage 6 (small_entries.cpp): which entries of its window every way into
+// each block leaves small, bottom first.
+using SmallEntries = std::map<std::uint32_t, std::vector<bool>>;
+SmallEntries findSmall(const RegionShape& region, const Widths& widths, const SmallEntries* first);
+
+// Stage 7 (held_cells.cpp): which cells at constant addresses every way
+// into each block knows (read or written since the frame's head; a store at
+// a computed address keeps them): they are held in registers of their own
+// between blocks. And whether every way in has made a store: the store
+// limit is then known not to be 0. At a loop's entry, the same as the
+// loop's passes leave them (found by the first run).
+struct CellFacts {
+  std::vector<std::int64_t> cells;  // ascending
+  bool limitSet = false;
+  std::vector<std::int64_t> passCells;
+  bool passLimit = false;
+};
+using HeldCells = std::map<std::uint32_t, CellFacts>;
+HeldCells findCells(const RegionShape& region, const HeldCells* first);
+
+// Stage 8 (counter_ranges.cpp): the ranges of window entries at each
+// block's start (loop counters), bottom first.
+using CounterRanges = std::map<std::uint32_t, std::vector<Interval>>;
+CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths);
+
+// Stage 9 (cell_bounds.cpp): the bounds of the cells that loops hold and
+// do not change, at the loops' blocks, and the cells that their loads at a
+// counter plus a constant reach, at their entries.
+struct LoopCellBounds {
+  std::map<std::uint32_t, std::vector<CellBound>> cellBounds;
+  // At a loop's entry or a loop head: the cells below this are those that
+  // the loop's loads at a counter plus a constant reach, from the lowest
+  // at or above 0 to the top of the counter's range (and its stores up to
+  // one cell past them). Every way into the loop makes sure that they lie
+  // below the readable length (stage 10 takes them), so that no pass
+  // checks them.
+  std::map<std::uint32_t, std::int64_t> passReadable;
+};
+LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells, const CounterRanges& ranges);
+
+// Stage 10 (readable_cells.cpp): for each block, the constant cells below
+// which every way in has found them below the readable length (a load or
+// store there passed): the readable length only grows against compiled
+// code, so a store at a computed address keeps them. A loop head's
+// prologue makes sure of what its frame's ways back know.
+using ReadableCells = std::map<std::uint32_t, std::int64_t>;
+ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds& bounds);
+
+// A block as the emitter reads it: its shape and its facts.
+struct Block : BlockShape, BlockFacts {};
+
+// The analyses of a region (tier/README.md, stages 1 to 10), and what they
+// found of each block as one const view for the emitter (rule 3).
+class RegionAnalysis : public RegionShape {
+ protected:
+  RegionAnalysis(const Instr* code, std::uint32_t decoded, std::uint32_t entry, std::uint32_t maxPositions)
+      : RegionShape(code, decoded, entry, maxPositions) {}
+
+  // Stages 1 to 10, in order; false when there is no region at the entry
+  // (nothing there can be compiled).
+  bool analyse();
+
+  std::int32_t widthAt(std::uint32_t frame, std::int32_t depth) const { return tier::widthAt(widths_, frame, depth); }
+  Known prologueKnown(const BlockShape& b) const { return tier::prologueKnown(*this, widths_, b); }
+
+ private:
+  // What the stages found, block by block (set by analyse() alone).
+  Widths widths_;
+  std::map<std::uint32_t, Block> analysed_;
+
+ protected:
+  // The same, as the emitter reads it.
+  const std::map<std::uint32_t, Block>& blocks_ = analysed_;
+};
+
+// The analyses alone, without code: for their tests.
+class AnalysedRegion : public RegionAnalysis {
+ public:
+  AnalysedRegion(const Instr* code, std::uint32_t decoded, std::uint32_t entry, std::uint32_t maxPositions)
+      : RegionAnalysis(code, decoded, entry, maxPositions) {
+    found_ = analyse();
+  }
+  bool found() const { return found_; }
+  const std::map<std::uint32_t, Block>& blocks() const { return blocks_; }
+  using RegionAnalysis::widthAt;
+
+ private:
+  bool found_ = false;
 };
 
 }  // namespace quorin::tier

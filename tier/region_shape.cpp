@@ -37,7 +37,7 @@ bool compilable(const Instr* code, std::uint32_t decoded, std::uint32_t p) {
 }
 
 
-void RegionAnalysis::findRegion() {
+void RegionShape::findRegion() {
   std::vector<std::uint32_t> work{entry_};
   while (!work.empty() && order_.size() < maxPositions_) {
     const std::uint32_t p = work.back();
@@ -70,7 +70,7 @@ void RegionAnalysis::findRegion() {
   std::sort(order_.begin(), order_.end());
 }
 
-void RegionAnalysis::findLeaders() {
+void RegionShape::findLeaders() {
   leaders_.insert(entry_);
   ways_[entry_] += 2;
   for (const std::uint32_t p : order_) {
@@ -89,7 +89,7 @@ void RegionAnalysis::findLeaders() {
   }
 }
 
-std::uint32_t RegionAnalysis::blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
+std::uint32_t RegionShape::blockEnd(std::uint32_t start, std::int32_t& below, std::int32_t& above,
                                        std::int32_t* delta) const {
   std::int32_t depth = 0;
   below = 0;

@@ -15,19 +15,27 @@ namespace quorin::tier {
 // nothing too, which leaves it what its frame's passes alone make small;
 // then its prologue makes sure of that, and the rest is found again from
 // it (an entry that a loop only carries round is then not taken as small).
-void RegionAnalysis::findSmall(bool verified) {
-  for (auto& [start, b] : blocks_) {
-    if (verified && loopHead(b)) continue;  // from what it knew without
-    b.small = std::vector<bool>(static_cast<std::size_t>(widthAt(b.frame, b.depth)), !b.head || loopHead(b));
+SmallEntries findSmall(const RegionShape& region, const Widths& widths, const SmallEntries* first) {
+  const bool verified = first != nullptr;
+  const Instr* const code = region.code();
+  SmallEntries small;
+  for (const auto& [start, b] : region.shapes()) {
+    if (verified && RegionShape::loopHead(b)) {
+      small[start] = first->at(start);  // from what it knew without
+    } else {
+      small[start] = std::vector<bool>(static_cast<std::size_t>(widthAt(widths, b.frame, b.depth)),
+                                       !b.head || RegionShape::loopHead(b));
+    }
   }
   bool changed = true;
   while (changed) {
     changed = false;
-    for (const auto& [start, b] : blocks_) {
+    for (const auto& [start, b] : region.shapes()) {
       // Without its prologue's checks, a head that its frame goes back to
       // is also entered from its prologue knowing nothing of its window.
-      for (int copy = 0; copy < (loopHead(b) && !verified ? 2 : 1); ++copy) {
-        const std::vector<bool> entry = copy == 0 ? b.small : std::vector<bool>(b.small.size(), false);
+      for (int copy = 0; copy < (RegionShape::loopHead(b) && !verified ? 2 : 1); ++copy) {
+        const std::vector<bool>& own = small.at(start);
+        const std::vector<bool> entry = copy == 0 ? own : std::vector<bool>(own.size(), false);
         // Positions from `low` up; below it nothing is known.
         std::int32_t low = b.depth - static_cast<std::int32_t>(entry.size());
         std::vector<bool> st = entry;
@@ -41,7 +49,7 @@ void RegionAnalysis::findSmall(bool verified) {
           return v;
         };
         for (std::uint32_t p = b.start; p < b.end; ++p) {
-          const Opcode op = opAt(code_, p);
+          const Opcode op = opAt(code, p);
           switch (op) {
             case Opcode::Push: st.push_back(true); break;
             case Opcode::Dup:
@@ -77,12 +85,12 @@ void RegionAnalysis::findSmall(bool verified) {
           }
         }
         for (const std::uint32_t n : b.next) {
-          Block& t = blocks_.at(n);
-          if (!internalEdge(b, t)) continue;
-          std::vector<bool>& into = t.small;
-          const std::int32_t first = t.depth - static_cast<std::int32_t>(into.size());
+          const BlockShape& t = region.shape(n);
+          if (!RegionShape::internalEdge(b, t)) continue;
+          std::vector<bool>& into = small.at(n);
+          const std::int32_t bottom = t.depth - static_cast<std::int32_t>(into.size());
           for (std::size_t k = 0; k < into.size(); ++k) {
-            const std::int32_t q = first + static_cast<std::int32_t>(k);
+            const std::int32_t q = bottom + static_cast<std::int32_t>(k);
             const bool known = q >= low && q - low < static_cast<std::int32_t>(st.size()) &&
                                st[static_cast<std::size_t>(q - low)];
             if (into[k] && !known) {
@@ -94,6 +102,7 @@ void RegionAnalysis::findSmall(bool verified) {
       }
     }
   }
+  return small;
 }
 
 }  // namespace quorin::tier

@@ -3,6 +3,7 @@
 #include "tier/region_analysis.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace quorin::tier {
 
@@ -10,12 +11,12 @@ namespace quorin::tier {
 // exist, and room for the most that its frame's blocks need (a stack
 // without that room is grown by the run loop, so that asking for more
 // than the head needs costs nothing but that).
-Known RegionAnalysis::prologueKnown(const Block& b) const {
+Known prologueKnown(const RegionShape& region, const Widths& widths, const BlockShape& b) {
   Known k;
-  k.lo = std::min({0, -b.below, -widthAt(b.frame, 0)});
+  k.lo = std::min({0, -b.below, -widthAt(widths, b.frame, 0)});
   k.hi = std::max(0, b.above);
-  const auto it = room_.find(b.frame);
-  if (it != room_.end()) k.hi = std::max(k.hi, std::min(it->second, b.above + kMaxRoom));
+  const std::optional<std::int32_t> room = region.room(b.frame);
+  if (room) k.hi = std::max(k.hi, std::min(*room, b.above + kMaxRoom));
   return k;
 }
 
@@ -24,35 +25,38 @@ Known RegionAnalysis::prologueKnown(const Block& b) const {
 // down to the fixed point). A window's entries must be known to exist at
 // the end of every block that goes on into it: a window that would hold
 // more is narrowed, and the property found again.
-void RegionAnalysis::findKnown() {
+StackBounds findKnown(const RegionShape& region) {
+  StackBounds out;
+  out.widths = region.readWidths();
+  std::map<std::uint32_t, Known>& known = out.known;
   for (;;) {
-    for (auto& entry : blocks_) entry.second.known = Known{};
+    for (const auto& [start, b] : region.shapes()) known[start] = Known{};
     bool changed = true;
     while (changed) {
       changed = false;
-      for (auto& [start, b] : blocks_) {
-        Known in = b.head ? prologueKnown(b) : Known{};
+      for (const auto& [start, b] : region.shapes()) {
+        Known in = b.head ? prologueKnown(region, out.widths, b) : Known{};
         for (const std::uint32_t p : b.preds) {
-          const Known& k = blocks_.at(p).known;
+          const Known& k = known.at(p);
           in.lo = std::max(in.lo, k.lo);
           in.hi = std::min(in.hi, k.hi);
         }
         in.lo = std::min(in.lo, b.depth - b.below);
         in.hi = std::max(in.hi, b.depth + b.above);
-        if (!(in == b.known)) {
-          b.known = in;
+        if (!(in == known.at(start))) {
+          known.at(start) = in;
           changed = true;
         }
       }
     }
     bool narrowed = false;
-    for (auto& [start, b] : blocks_) {
+    for (const auto& [start, b] : region.shapes()) {
       for (const std::uint32_t n : b.next) {
-        const Block& t = blocks_.at(n);
-        if (!internalEdge(b, t)) continue;
-        auto it = width_.find({t.frame, t.depth});
-        const std::int32_t most = std::max(0, t.depth - b.known.lo);
-        if (it != width_.end() && it->second > most) {
+        const BlockShape& t = region.shape(n);
+        if (!RegionShape::internalEdge(b, t)) continue;
+        auto it = out.widths.find({t.frame, t.depth});
+        const std::int32_t most = std::max(0, t.depth - known.at(start).lo);
+        if (it != out.widths.end() && it->second > most) {
           it->second = most;
           narrowed = true;
         }
@@ -60,10 +64,12 @@ void RegionAnalysis::findKnown() {
     }
     if (!narrowed) break;
   }
-  for (auto& [start, b] : blocks_) {
-    b.checks = false;
-    for (const std::uint32_t p : b.preds) b.checks = b.checks || !covers(blocks_.at(p).known, b);
+  for (const auto& [start, b] : region.shapes()) {
+    bool checks = false;
+    for (const std::uint32_t p : b.preds) checks = checks || !RegionShape::covers(known.at(p), b);
+    out.checks[start] = checks;
   }
+  return out;
 }
 
 }  // namespace quorin::tier
