@@ -44,7 +44,7 @@ Label RegionCompiler::edgeLabel(std::uint32_t target) const {
 
 Label RegionCompiler::prologueLabelFrom(std::uint32_t h, std::int32_t top) const {
   const Block& b = blocks_.at(h);
-  const Known need = prologueKnown(b);
+  const Known& need = b.prologue;
   const Known& known = current_->known;
   const bool low = need.lo + top < known.lo;
   const bool room = need.hi + top > known.hi;

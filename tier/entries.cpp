@@ -19,7 +19,7 @@ void RegionCompiler::emitPrologue(const Block& b) {
   x86::Compiler& cc = *cc_;
   const BlockLabels& labels = labels_.at(b.start);
   if (firstLabel(b) != labels.prologue) cc.bind(labels.prologue);
-  const Known k = prologueKnown(b);
+  const Known& k = b.prologue;
   const Label exit = canonicalExit(b.start);
   emitStackCheck(b.roomFirst ? 0 : k.lo, b.roomFirst ? k.hi : 0, exit);
   cc.bind(labels.pastFirst);

@@ -119,6 +119,7 @@ struct BlockShape {
 // each fact from its stage's table; region_analysis.hpp).
 struct BlockFacts {
   Known known;                        // after its checks
+  Known prologue;                     // at a head: what its prologue checks of the stack
   std::vector<bool> small;            // its window's entries known small, bottom first
   std::vector<std::int64_t> cells;    // the cells at constant addresses known at its start, ascending
   bool limitSet = false;              // the store limit known not to be 0 at its start

@@ -29,6 +29,7 @@ bool RegionAnalysis::analyse() {
     static_cast<BlockShape&>(b) = shape;
     b.known = stack.known.at(start);
     b.checks = stack.checks.at(start);
+    if (shape.head) b.prologue = stack.prologue.at(start);
     b.small = small.at(start);
     const CellFacts& held = cells.at(start);
     b.cells = held.cells;

@@ -125,11 +125,10 @@ class RegionShape {
 struct StackBounds {
   std::map<std::uint32_t, Known> known;  // after each block's checks
   std::map<std::uint32_t, bool> checks;  // some way in does not know its needs are met
+  std::map<std::uint32_t, Known> prologue;  // at a head: what its prologue checks
   Widths widths;
 };
 StackBounds findKnown(const RegionShape& region);
-// What a head's prologue checks of the stack (see stack_bounds.cpp).
-Known prologueKnown(const RegionShape& region, const Widths& widths, const BlockShape& b);
 
 // Stage 6 (small_entries.cpp): which entries of its window every way into
 // each block leaves small, bottom first.
@@ -194,7 +193,6 @@ class RegionAnalysis : public RegionShape {
   bool analyse();
 
   std::int32_t widthAt(std::uint32_t frame, std::int32_t depth) const { return tier::widthAt(widths_, frame, depth); }
-  Known prologueKnown(const BlockShape& b) const { return tier::prologueKnown(*this, widths_, b); }
 
  private:
   // What the stages found, block by block (set by analyse() alone).

@@ -11,7 +11,7 @@ namespace quorin::tier {
 // exist, and room for the most that its frame's blocks need (a stack
 // without that room is grown by the run loop, so that asking for more
 // than the head needs costs nothing but that).
-Known prologueKnown(const RegionShape& region, const Widths& widths, const BlockShape& b) {
+static Known prologueKnown(const RegionShape& region, const Widths& widths, const BlockShape& b) {
   Known k;
   k.lo = std::min({0, -b.below, -widthAt(widths, b.frame, 0)});
   k.hi = std::max(0, b.above);
@@ -68,6 +68,7 @@ StackBounds findKnown(const RegionShape& region) {
     bool checks = false;
     for (const std::uint32_t p : b.preds) checks = checks || !RegionShape::covers(known.at(p), b);
     out.checks[start] = checks;
+    if (b.head) out.prologue[start] = prologueKnown(region, out.widths, b);
   }
   return out;
 }
