@@ -57,22 +57,20 @@ Term interval(const Interval& range) { return Term{true, -1, range}; }
 LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells, const CounterRanges& ranges) {
   const Instr* const code = region.code();
   LoopCellBounds found;
-  for (const auto& [start, b] : region.shapes()) {
-    found.cellBounds[start].clear();
-    found.passReadable[start] = 0;
-  }
+  found.cellBounds.resize(region.shapes().size());
+  found.passReadable.assign(region.shapes().size(), 0);
   for (const auto& [start, entry] : region.shapes()) {
     if (!(entry.loopEntry && !entry.head) && !RegionShape::loopHead(entry)) continue;
     // The loop's blocks: from its ways back, through preds, to the entry.
     std::set<std::uint32_t> loop;
     if (!region.loopBlocks(start, loop)) continue;
     // The cells every block of the loop holds, less those it may change.
-    const std::vector<std::int64_t>& entryCells = cells.at(start).cells;
+    const std::vector<std::int64_t>& entryCells = cells[entry.index].cells;
     std::set<std::int64_t> held(entryCells.begin(), entryCells.end());
     for (const std::uint32_t at : loop) {
       const BlockShape& b = region.shape(at);
       std::set<std::int64_t> both;
-      for (const std::int64_t c : cells.at(at).cells) {
+      for (const std::int64_t c : cells[b.index].cells) {
         if (held.count(c) != 0) both.insert(c);
       }
       held = both;
@@ -96,7 +94,7 @@ LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells,
     for (const std::uint32_t at : loop) {
       const BlockShape& b = region.shape(at);
       std::vector<Term> st;
-      for (const Interval& range : ranges.at(at)) st.push_back(range == kSmallRange ? Term{} : interval(range));
+      for (const Interval& range : ranges[b.index]) st.push_back(range == kSmallRange ? Term{} : interval(range));
       std::map<std::int64_t, Term> kept;  // constant cells stored in the block
       auto pop = [&] {
         if (st.empty()) return Term{};
@@ -175,7 +173,7 @@ LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells,
     }
     // A store one cell past the loads (a shift along the array) is made
     // sure of with them; one further out may be what grows the heap.
-    if (loaded > 0) found.passReadable.at(start) = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
+    if (loaded > 0) found.passReadable[entry.index] = stored <= loaded + 1 ? std::max(loaded, stored) : loaded;
     if (entry.head) continue;
     // The loads' cells are made sure of lying past the low constant cells
     // that the loop holds in registers: a store at the same sums, after
@@ -185,9 +183,10 @@ LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells,
       if (c < kLowCells) floor = std::max(floor, c + 1);
     }
     for (const std::uint32_t at : loop) {
+      std::vector<CellBound>& bounds = found.cellBounds[region.shape(at).index];
       for (const auto& [cell, range] : offsets) {
         if (held.count(cell) == 0) continue;
-        found.cellBounds.at(at).push_back(CellBound{cell, range, floor});
+        bounds.push_back(CellBound{cell, range, floor});
       }
     }
   }

@@ -45,8 +45,9 @@ void RegionCompiler::beginFunction() {
 // to any other.
 void RegionCompiler::makeLabels() {
   x86::Compiler& cc = *cc_;
+  labels_.resize(blocks_.size());
   for (const auto& [start, b] : blocks_) {
-    BlockLabels& l = labels_[start];
+    BlockLabels& l = labels_[b.index];
     l.label = cc.newLabel();
     l.checked = cc.newLabel();
     if (b.head) {
@@ -70,10 +71,10 @@ void RegionCompiler::emitBlocks() {
   // The run loop enters with everything in memory and sp at the real top.
   const Block& first = blocks_.at(entry_);
   if (first.head) {
-    cc.jmp(labels_.at(entry_).prologue);
+    cc.jmp(labelsOf(first).prologue);
   } else {
     if (first.depth != 0) cc.lea(sp_, x86::ptr(sp_, -8 * first.depth));
-    cc.jmp(labels_.at(entry_).sideEntry);
+    cc.jmp(labelsOf(first).sideEntry);
   }
   // Each block's code goes to its place: an empty mark for each, in the
   // layout's order, and each block emitted after its own.
@@ -81,9 +82,10 @@ void RegionCompiler::emitBlocks() {
   // Each block's code goes after its first label, bound in the layout's
   // order first.
   for (std::size_t k = 0; k < layout.size(); ++k) {
-    BlockLabels& l = labels_.at(layout[k]);
+    const Block& b = blocks_.at(layout[k]);
+    BlockLabels& l = labelsOf(b);
     l.place = k;
-    cc.bind(firstLabel(blocks_.at(layout[k])));
+    cc.bind(firstLabel(b));
     l.mark = cc.cursor();
   }
   // What comes after the blocks (prologues of loop heads, side entries,
@@ -91,8 +93,8 @@ void RegionCompiler::emitBlocks() {
   cc.bind(cc.newLabel());
   BaseNode* const rest = cc.cursor();
   for (const std::uint32_t start : starts) {
-    cc.setCursor(labels_.at(start).mark);
-    const std::size_t k = labels_.at(start).place;
+    cc.setCursor(labelsAt(start).mark);
+    const std::size_t k = labelsAt(start).place;
     emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
   }
   cc.setCursor(rest);
@@ -108,7 +110,7 @@ void RegionCompiler::emitOutOfLine() {
     if (!loopHead(b)) continue;
     current_ = &b;
     emitPrologue(b);
-    cc.jmp(labels_.at(start).checked);
+    cc.jmp(labelsOf(b).checked);
   }
   for (auto& entry : blocks_) {
     if (entry.second.side) emitSideEntry(entry.second);

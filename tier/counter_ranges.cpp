@@ -228,9 +228,9 @@ void refineSeeds(Seeds& seeds, const std::function<Seeds(const Seeds&)>& walk, c
 
 CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths) {
   const Instr* const code = region.code();
-  CounterRanges ranges;
+  CounterRanges ranges(region.shapes().size());
   // The blocks not reached yet (while the ranges are found).
-  std::map<std::uint32_t, bool> unreached;
+  std::vector<bool> unreached(ranges.size(), false);
   // The constants the ranges widen to: 0 and those that an If compares
   // with (Push k; Minus; If), where a counter's range is cut.
   std::set<std::int64_t> steps{Value::kSmallMin, -1, 0, 1, Value::kSmallMax};
@@ -273,12 +273,12 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
     for (const auto& [at, b] : region.shapes()) {
       const auto width = static_cast<std::size_t>(widthAt(widths, b.frame, b.depth));
       const bool open = b.head && !RegionShape::loopHead(b);
-      ranges[at].assign(width, open ? kAny : Interval{1, 0});
-      unreached[at] = !open;
+      ranges[b.index].assign(width, open ? kAny : Interval{1, 0});
+      unreached[b.index] = !open;
       const auto seed = seeds.find(at);
       if (seed != seeds.end() && seed->second.size() == width) {
-        ranges[at] = seed->second;
-        unreached[at] = false;
+        ranges[b.index] = seed->second;
+        unreached[b.index] = false;
       }
     }
   };
@@ -348,7 +348,7 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
     const std::int32_t top = b.depth + b.delta;
     for (const std::uint32_t n : b.next) {
       const BlockShape& t = region.shape(n);
-      std::vector<Interval>& has = ranges.at(n);
+      std::vector<Interval>& has = ranges[t.index];
       if (sideOnly ? t.head || t.frame == b.frame
                    : (t.head && !RegionShape::loopHead(t)) || !RegionShape::internalEdge(b, t)) {
         continue;
@@ -413,7 +413,7 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
         continue;
       }
       std::vector<Interval> both = *out;
-      const bool all = unreached.at(n);
+      const bool all = unreached[t.index];
       if (!all) {
         for (std::size_t k = 0; k < both.size(); ++k) {
           both[k] = has[k].empty() ? both[k] : both[k].empty() ? has[k] : hull(has[k], both[k]);
@@ -426,7 +426,7 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
           }
         }
         has = both;
-        unreached.at(n) = false;
+        unreached[t.index] = false;
         changed.insert(n);
       }
     }
@@ -435,17 +435,17 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
   // nothing changes: a block is walked again when what it takes has.
   auto settle = [&] {
     std::set<std::uint32_t> changed;
-    for (const auto& [start, all] : unreached) {
-      if (!all) changed.insert(start);  // reached
+    for (const auto& [start, b] : region.shapes()) {
+      if (!unreached[b.index]) changed.insert(start);  // reached
     }
     while (!changed.empty()) {
       const std::uint32_t start = *changed.begin();
       changed.erase(changed.begin());
       const BlockShape& b = region.shape(start);
       Walk w;
-      for (const Interval& r : ranges.at(start)) w.stack.push_back(w.fresh(r));
+      for (const Interval& r : ranges[b.index]) w.stack.push_back(w.fresh(r));
       // Positions from `low` up are on the walk's stack.
-      std::int32_t low = b.depth - static_cast<std::int32_t>(ranges.at(start).size());
+      std::int32_t low = b.depth - static_cast<std::int32_t>(ranges[b.index].size());
       const std::optional<Item> tested = walk(b, w, low);
       leave(b, w, low, tested, false, changed);
       // A Call's return point starts a frame that knows nothing of the
@@ -470,10 +470,10 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
   // sure of it on the others.
   settle();
   for (const auto& [at, b] : region.shapes()) {
-    if (!RegionShape::loopHead(b) || !unreached.at(at)) continue;
-    seeds[at].assign(ranges.at(at).size(), Interval{1, 0});
-    ranges.at(at).assign(ranges.at(at).size(), kAny);
-    unreached.at(at) = false;
+    if (!RegionShape::loopHead(b) || !unreached[b.index]) continue;
+    seeds[at].assign(ranges[b.index].size(), Interval{1, 0});
+    ranges[b.index].assign(ranges[b.index].size(), kAny);
+    unreached[b.index] = false;
   }
   if (!seeds.empty()) {
     seeding = true;
@@ -507,9 +507,9 @@ CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths)
   }
   // A block that its frame does not reach knows nothing (its side entry has
   // nothing to make sure of).
-  for (auto& [start, entries] : ranges) {
-    for (Interval& r : entries) {
-      if (unreached.at(start) || r.empty()) r = kAny;
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    for (Interval& r : ranges[k]) {
+      if (unreached[k] || r.empty()) r = kAny;
     }
   }
   return ranges;

@@ -108,7 +108,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
 void RegionCompiler::emitBlock(std::uint32_t start, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   const Block& b = blocks_.at(start);
-  const BlockLabels& labels = labels_.at(start);
+  const BlockLabels& labels = labelsOf(b);
   current_ = &b;
   // A head's prologue runs on into it, unless its frame goes back to it:
   // then the prologue comes after every block (see run), out of the way of

@@ -38,7 +38,7 @@ std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
 // bounds covers them (they do not move while compiled code runs).
 Label RegionCompiler::edgeLabel(std::uint32_t target) const {
   const Block& t = blocks_.at(hop(target));
-  const BlockLabels& l = labels_.at(t.start);
+  const BlockLabels& l = labelsOf(t);
   return covers(current_->known, t) ? l.checked : l.label;
 }
 
@@ -48,7 +48,7 @@ Label RegionCompiler::prologueLabelFrom(std::uint32_t h, std::int32_t top) const
   const Known& known = current_->known;
   const bool low = need.lo + top < known.lo;
   const bool room = need.hi + top > known.hi;
-  const BlockLabels& l = labels_.at(h);
+  const BlockLabels& l = labelsOf(b);
   if (b.roomFirst ? room : low) return l.prologue;
   return (b.roomFirst ? low : room) ? l.pastFirst : l.pastBoth;
 }
@@ -66,7 +66,7 @@ Label RegionCompiler::entryLabelFrom(std::uint32_t target, std::int32_t top) con
   if (t.head) return prologueLabelFrom(target, top);
   const std::int32_t shift = top - t.depth;
   const Known& known = current_->known;
-  const BlockLabels& l = labels_.at(target);
+  const BlockLabels& l = labelsOf(t);
   if (t.known.lo + shift < known.lo) return l.sideEntry;
   return t.known.hi + shift <= known.hi ? l.sidePastHigh : l.sidePastLow;
 }
@@ -74,7 +74,7 @@ Label RegionCompiler::entryLabelFrom(std::uint32_t target, std::int32_t top) con
 bool RegionCompiler::startsNext(const Label& to) const {
   if (nextPlaced_ == UINT32_MAX) return false;
   const Block& next = blocks_.at(nextPlaced_);
-  const BlockLabels& l = labels_.at(nextPlaced_);
+  const BlockLabels& l = labelsOf(next);
   if (next.head && !loopHead(next)) return l.prologue.id() == to.id();
   return l.label.id() == to.id() || (!next.checks && l.checked.id() == to.id());
 }

@@ -17,7 +17,7 @@ namespace quorin::tier {
 // Makes sure of what the head's frame takes as known at its start (rule 4).
 void RegionCompiler::emitPrologue(const Block& b) {
   x86::Compiler& cc = *cc_;
-  const BlockLabels& labels = labels_.at(b.start);
+  const BlockLabels& labels = labelsOf(b);
   if (firstLabel(b) != labels.prologue) cc.bind(labels.prologue);
   const Known& k = b.prologue;
   const Label exit = canonicalExit(b.start);
@@ -161,7 +161,7 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
 // Makes sure of every fact the block takes at its start (rules 3, 4).
 void RegionCompiler::emitSideEntry(const Block& b) {
   x86::Compiler& cc = *cc_;
-  const BlockLabels& labels = labels_.at(b.start);
+  const BlockLabels& labels = labelsOf(b);
   VStack state;
   state.top = b.depth;
   const Label exit = stubWith(state, b.start);
@@ -308,7 +308,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
     cc.jnz(exit);
   }
   checkCellBounds(t, exit);
-  cc.jmp(labels_.at(target).checked);
+  cc.jmp(labelsOf(t).checked);
 }
 
 }  // namespace quorin::tier

@@ -44,6 +44,8 @@ void RegionShape::findFrames() {
     }
     shapes_.emplace(p, std::move(b));
   }
+  std::uint32_t index = 0;
+  for (auto& entry : shapes_) entry.second.index = index++;
   assignFrames();
   for (auto& [start, b] : shapes_) {
     for (const std::uint32_t n : b.next) {

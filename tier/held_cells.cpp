@@ -4,8 +4,8 @@
 #include "tier/region_analysis.hpp"
 
 #include <algorithm>
-#include <map>
 #include <optional>
+#include <utility>
 
 namespace quorin::tier {
 
@@ -32,31 +32,25 @@ std::vector<std::int64_t> keepCells(const std::vector<std::int64_t>& first, std:
 
 }  // namespace
 
-HeldCells findCells(const RegionShape& region, const HeldCells* first) {
-  const bool verified = first != nullptr;
-  HeldCells held;
+HeldCells findCells(const RegionShape& region, std::optional<HeldCells> first) {
+  const bool verified = first.has_value();
+  HeldCells held = verified ? std::move(*first) : HeldCells(region.shapes().size());
   // The blocks not reached yet (while the cells are found).
-  std::map<std::uint32_t, bool> unreached;
+  std::vector<bool> unreached(held.size(), false);
   for (const auto& [start, b] : region.shapes()) {
-    CellFacts& f = held[start];
-    if (verified) {
-      f = first->at(start);
-      if (RegionShape::loopHead(b)) {
-        unreached[start] = false;
-        continue;  // from what it knew without
-      }
-    }
+    CellFacts& f = held[b.index];
+    if (verified && RegionShape::loopHead(b)) continue;  // from what it knew without
     f.cells.clear();
     f.limitSet = false;
-    unreached[start] = !b.head || RegionShape::loopHead(b);
+    unreached[b.index] = !b.head || RegionShape::loopHead(b);
   }
   bool changed = true;
   while (changed) {
     changed = false;
     for (const auto& [start, b] : region.shapes()) {
       for (int copy = 0; copy < ((RegionShape::loopHead(b) || b.loopEntry) && !verified ? 2 : 1); ++copy) {
-        if (copy == 0 && unreached.at(start)) continue;  // not reached yet
-        const CellFacts& own = held.at(start);
+        if (copy == 0 && unreached[b.index]) continue;  // not reached yet
+        const CellFacts& own = held[b.index];
         std::vector<std::int64_t> accessed;  // in the order of their last access
         bool limit = copy == 0 && own.limitSet;
         auto constantCell = [](const std::optional<std::int64_t>& a) {
@@ -77,7 +71,7 @@ HeldCells findCells(const RegionShape& region, const HeldCells* first) {
         for (const std::uint32_t n : b.next) {
           const BlockShape& t = region.shape(n);
           if (!RegionShape::internalEdge(b, t)) continue;
-          CellFacts& into = held.at(n);
+          CellFacts& into = held[t.index];
           // The way into a loop makes sure of what its passes know: first
           // found without it, then added to what it knows itself.
           std::vector<std::int64_t> in = known;
@@ -92,7 +86,7 @@ HeldCells findCells(const RegionShape& region, const HeldCells* first) {
             in = keepCells(into.passCells, known);
             inLimit = limit || into.passLimit;
           }
-          const bool all = unreached.at(n);
+          const bool all = unreached[t.index];
           std::vector<std::int64_t> both;
           if (all) {
             both = in;
@@ -103,7 +97,7 @@ HeldCells findCells(const RegionShape& region, const HeldCells* first) {
           if (all || both != into.cells || bothLimit != into.limitSet) {
             into.cells = both;
             into.limitSet = bothLimit;
-            unreached.at(n) = false;
+            unreached[t.index] = false;
             changed = true;
           }
         }
@@ -111,15 +105,16 @@ HeldCells findCells(const RegionShape& region, const HeldCells* first) {
     }
   }
   // A block that nothing reaches knows nothing.
-  for (auto& [start, f] : held) {
-    if (unreached.at(start)) {
-      f.cells.clear();
-      f.limitSet = false;
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (unreached[k]) {
+      held[k].cells.clear();
+      held[k].limitSet = false;
     }
   }
   if (verified) return held;
-  for (auto& [start, f] : held) {
-    if (!region.shape(start).loopEntry) continue;
+  for (const auto& [start, b] : region.shapes()) {
+    if (!b.loopEntry) continue;
+    CellFacts& f = held[b.index];
     f.passCells = f.cells;
     f.passLimit = f.limitSet;
   }

@@ -58,14 +58,14 @@ static ReadableBelow readableAfter(const Instr* code, const BlockShape& b, Reada
 // What a block learns holds for every block after it (rule 5).
 ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds& bounds) {
   const Instr* const code = region.code();
-  ReadableCells readable;
+  ReadableCells readable(region.shapes().size(), 0);
   // The blocks not reached yet (while the cells are found).
-  std::map<std::uint32_t, bool> unreached;
+  std::vector<bool> unreached(readable.size(), false);
   // What each loop head takes as known (its prologue's check); every
   // other head knows nothing.
   std::map<std::uint32_t, ReadableBelow> heads;
   for (const auto& [start, b] : region.shapes()) {
-    if (RegionShape::loopHead(b) || b.loopEntry) heads[start] = ReadableBelow{bounds.passReadable.at(start)};
+    if (RegionShape::loopHead(b) || b.loopEntry) heads[start] = ReadableBelow{bounds.passReadable[b.index]};
   }
   // The heads' facts grow with every round (each block's are monotone in
   // them); a bound on the rounds is only a safeguard, past which no head
@@ -76,15 +76,15 @@ ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds&
     for (const auto& [start, b] : region.shapes()) {
       const auto h = heads.find(start);
       const ReadableBelow in = h != heads.end() ? h->second : ReadableBelow{};
-      readable[start] = in.readable;
-      unreached[start] = !b.head;
+      readable[b.index] = in.readable;
+      unreached[b.index] = !b.head;
     }
     bool changed = true;
     while (changed) {
       changed = false;
       for (const auto& [start, b] : region.shapes()) {
-        if (unreached.at(start)) continue;  // not reached yet
-        const ReadableBelow after = readableAfter(code, b, ReadableBelow{readable.at(start)});
+        if (unreached[b.index]) continue;  // not reached yet
+        const ReadableBelow after = readableAfter(code, b, ReadableBelow{readable[b.index]});
         for (const std::uint32_t n : b.next) {
           const BlockShape& t = region.shape(n);
           // A head is entered from its frame at its prologue; any other
@@ -96,11 +96,11 @@ ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds&
           const ReadableBelow out = RegionShape::entersLoop(t, start)
                                         ? ReadableBelow{std::max(after.readable, heads.at(n).readable)}
                                         : after;
-          const bool all = unreached.at(n);
-          const ReadableBelow both = all ? out : meet(ReadableBelow{readable.at(n)}, out);
-          if (all || both != ReadableBelow{readable.at(n)}) {
-            readable.at(n) = both.readable;
-            unreached.at(n) = false;
+          const bool all = unreached[t.index];
+          const ReadableBelow both = all ? out : meet(ReadableBelow{readable[t.index]}, out);
+          if (all || both != ReadableBelow{readable[t.index]}) {
+            readable[t.index] = both.readable;
+            unreached[t.index] = false;
             changed = true;
           }
         }
@@ -115,13 +115,13 @@ ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds&
       for (const std::uint32_t p : h.preds) {
         if (RegionShape::entersLoop(h, p)) continue;
         const BlockShape& from = region.shape(p);
-        if (unreached.at(p)) continue;
-        const ReadableBelow out = readableAfter(code, from, ReadableBelow{readable.at(p)});
+        if (unreached[from.index]) continue;
+        const ReadableBelow out = readableAfter(code, from, ReadableBelow{readable[from.index]});
         back = back ? meet(*back, out) : out;
       }
       // And what the loop's loads at a counter reach (its ways in make
       // sure of it too).
-      const ReadableBelow now{std::max(back.value_or(ReadableBelow{}).readable, bounds.passReadable.at(start))};
+      const ReadableBelow now{std::max(back.value_or(ReadableBelow{}).readable, bounds.passReadable[h.index])};
       if (now != known) {
         known = now;
         learnt = true;
@@ -129,12 +129,12 @@ ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds&
     }
     if (!learnt) break;
     if (round + 1 == kMaxBoundRounds) {
-      for (auto& [start, known] : heads) known = ReadableBelow{bounds.passReadable.at(start)};
+      for (auto& [start, known] : heads) known = ReadableBelow{bounds.passReadable[region.shape(start).index]};
     }
   }
   // A block that nothing reaches knows nothing.
-  for (auto& [start, cells] : readable) {
-    if (unreached.at(start)) cells = 0;
+  for (std::size_t k = 0; k < readable.size(); ++k) {
+    if (unreached[k]) readable[k] = 0;
   }
   return readable;
 }

@@ -88,6 +88,9 @@ struct Known {
 // loop it enters (stages 3 and 4).
 struct BlockShape {
   std::uint32_t start = 0, end = 0;
+  // Its place among the region's blocks in the order of their starts:
+  // where each analysis's table holds its facts.
+  std::uint32_t index = 0;
   std::int32_t below = 0, above = 0;  // stack needs from its start
   std::int32_t delta = 0;             // depth at its end minus at its start
   std::vector<std::uint32_t> next;    // blocks that compiled flow goes on to

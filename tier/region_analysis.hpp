@@ -17,6 +17,10 @@
 
 namespace quorin::tier {
 
+// A table of an analysis's facts: one for each block, at its index.
+template <class Fact>
+using BlockTable = std::vector<Fact>;
+
 // Each frame's window width at each depth: how many of the top entries the
 // frame's blocks at that depth hold in registers.
 using Widths = std::map<std::pair<std::uint32_t, std::int32_t>, std::int32_t>;
@@ -115,25 +119,26 @@ class RegionShape {
 
 // Stages 5 to 10: each a function of the region's shape and of the tables
 // of the stages before it, passed explicitly, returning a table of its own
-// facts by block start. A stage that runs twice takes its first run's
-// table (`first`): each loop head's prologue then makes sure of what the
-// first run found at the head (rule 4), and the rest is found again from it.
+// facts, one for each block (at BlockShape::index). A stage that runs
+// twice takes its first run's table (`first`, none on the first run): each
+// loop head's prologue then makes sure of what the first run found at the
+// head (rule 4), and the rest is found again from it.
 
 // Stage 5 (stack_bounds.cpp): which stack positions every way into each
 // block has checked exist and fit, and the windows narrowed to entries
 // known to exist.
 struct StackBounds {
-  std::map<std::uint32_t, Known> known;  // after each block's checks
-  std::map<std::uint32_t, bool> checks;  // some way in does not know its needs are met
-  std::map<std::uint32_t, Known> prologue;  // at a head: what its prologue checks
+  BlockTable<Known> known;     // after each block's checks
+  BlockTable<bool> checks;     // some way in does not know its needs are met
+  BlockTable<Known> prologue;  // at a head: what its prologue checks
   Widths widths;
 };
 StackBounds findKnown(const RegionShape& region);
 
 // Stage 6 (small_entries.cpp): which entries of its window every way into
 // each block leaves small, bottom first.
-using SmallEntries = std::map<std::uint32_t, std::vector<bool>>;
-SmallEntries findSmall(const RegionShape& region, const Widths& widths, const SmallEntries* first);
+using SmallEntries = BlockTable<std::vector<bool>>;
+SmallEntries findSmall(const RegionShape& region, const Widths& widths, std::optional<SmallEntries> first);
 
 // Stage 7 (held_cells.cpp): which cells at constant addresses every way
 // into each block knows (read or written since the frame's head; a store at
@@ -147,26 +152,26 @@ struct CellFacts {
   std::vector<std::int64_t> passCells;
   bool passLimit = false;
 };
-using HeldCells = std::map<std::uint32_t, CellFacts>;
-HeldCells findCells(const RegionShape& region, const HeldCells* first);
+using HeldCells = BlockTable<CellFacts>;
+HeldCells findCells(const RegionShape& region, std::optional<HeldCells> first);
 
 // Stage 8 (counter_ranges.cpp): the ranges of window entries at each
 // block's start (loop counters), bottom first.
-using CounterRanges = std::map<std::uint32_t, std::vector<Interval>>;
+using CounterRanges = BlockTable<std::vector<Interval>>;
 CounterRanges findCounterRanges(const RegionShape& region, const Widths& widths);
 
 // Stage 9 (cell_bounds.cpp): the bounds of the cells that loops hold and
 // do not change, at the loops' blocks, and the cells that their loads at a
 // counter plus a constant reach, at their entries.
 struct LoopCellBounds {
-  std::map<std::uint32_t, std::vector<CellBound>> cellBounds;
+  BlockTable<std::vector<CellBound>> cellBounds;
   // At a loop's entry or a loop head: the cells below this are those that
   // the loop's loads at a counter plus a constant reach, from the lowest
   // at or above 0 to the top of the counter's range (and its stores up to
   // one cell past them). Every way into the loop makes sure that they lie
   // below the readable length (stage 10 takes them), so that no pass
   // checks them.
-  std::map<std::uint32_t, std::int64_t> passReadable;
+  BlockTable<std::int64_t> passReadable;
 };
 LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells, const CounterRanges& ranges);
 
@@ -175,7 +180,7 @@ LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells,
 // store there passed): the readable length only grows against compiled
 // code, so a store at a computed address keeps them. A loop head's
 // prologue makes sure of what its frame's ways back know.
-using ReadableCells = std::map<std::uint32_t, std::int64_t>;
+using ReadableCells = BlockTable<std::int64_t>;
 ReadableCells findReadableCells(const RegionShape& region, const LoopCellBounds& bounds);
 
 // A block as the emitter reads it: its shape and its facts.

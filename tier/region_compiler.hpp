@@ -350,9 +350,12 @@ class RegionCompiler : RegionAnalysis {
   Compiled place(CodeHolder& holder, CodeMemory& memory);
 
   bool countSteps_;
-  // Each block's labels and place in the code, by its start (made by
+  // Each block's labels and place in the code, at its index (made by
   // makeLabels, placed by emitBlocks).
-  std::map<std::uint32_t, BlockLabels> labels_;
+  std::vector<BlockLabels> labels_;
+  BlockLabels& labelsOf(const Block& b) { return labels_[b.index]; }
+  const BlockLabels& labelsOf(const Block& b) const { return labels_[b.index]; }
+  const BlockLabels& labelsAt(std::uint32_t start) const { return labelsOf(blocks_.at(start)); }
   // Exits unless `value`, the cell's small value, meets `bound`.
   void checkCellBound(const CellBound& bound, const Slot& value, const Label& exit);
   // Exits unless the cells in their registers meet the bounds that `b`'s
@@ -368,11 +371,11 @@ class RegionCompiler : RegionAnalysis {
   std::vector<std::uint32_t> emissionOrder() const;
   std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
   // Whether `a` is placed before `b` in the code (or is `b`).
-  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return labels_.at(a).place <= labels_.at(b).place; }
+  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return labelsAt(a).place <= labelsAt(b).place; }
   // Where a block's code starts: a head's prologue that runs on into it,
   // else the block's start (bound where the layout places the block).
   Label firstLabel(const Block& b) const {
-    const BlockLabels& l = labels_.at(b.start);
+    const BlockLabels& l = labelsOf(b);
     return b.head && !loopHead(b) ? l.prologue : l.label;
   }
   void emitBlock(std::uint32_t start, std::uint32_t nextPlaced);

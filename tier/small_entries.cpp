@@ -2,6 +2,8 @@
 #include "tier/region_analysis.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace quorin::tier {
 
@@ -15,17 +17,14 @@ namespace quorin::tier {
 // nothing too, which leaves it what its frame's passes alone make small;
 // then its prologue makes sure of that, and the rest is found again from
 // it (an entry that a loop only carries round is then not taken as small).
-SmallEntries findSmall(const RegionShape& region, const Widths& widths, const SmallEntries* first) {
-  const bool verified = first != nullptr;
+SmallEntries findSmall(const RegionShape& region, const Widths& widths, std::optional<SmallEntries> first) {
+  const bool verified = first.has_value();
   const Instr* const code = region.code();
-  SmallEntries small;
+  SmallEntries small = verified ? std::move(*first) : SmallEntries(region.shapes().size());
   for (const auto& [start, b] : region.shapes()) {
-    if (verified && RegionShape::loopHead(b)) {
-      small[start] = first->at(start);  // from what it knew without
-    } else {
-      small[start] = std::vector<bool>(static_cast<std::size_t>(widthAt(widths, b.frame, b.depth)),
+    if (verified && RegionShape::loopHead(b)) continue;  // from what it knew without
+    small[b.index] = std::vector<bool>(static_cast<std::size_t>(widthAt(widths, b.frame, b.depth)),
                                        !b.head || RegionShape::loopHead(b));
-    }
   }
   bool changed = true;
   while (changed) {
@@ -34,7 +33,7 @@ SmallEntries findSmall(const RegionShape& region, const Widths& widths, const Sm
       // Without its prologue's checks, a head that its frame goes back to
       // is also entered from its prologue knowing nothing of its window.
       for (int copy = 0; copy < (RegionShape::loopHead(b) && !verified ? 2 : 1); ++copy) {
-        const std::vector<bool>& own = small.at(start);
+        const std::vector<bool>& own = small[b.index];
         const std::vector<bool> entry = copy == 0 ? own : std::vector<bool>(own.size(), false);
         // Positions from `low` up; below it nothing is known.
         std::int32_t low = b.depth - static_cast<std::int32_t>(entry.size());
@@ -87,7 +86,7 @@ SmallEntries findSmall(const RegionShape& region, const Widths& widths, const Sm
         for (const std::uint32_t n : b.next) {
           const BlockShape& t = region.shape(n);
           if (!RegionShape::internalEdge(b, t)) continue;
-          std::vector<bool>& into = small.at(n);
+          std::vector<bool>& into = small[t.index];
           const std::int32_t bottom = t.depth - static_cast<std::int32_t>(into.size());
           for (std::size_t k = 0; k < into.size(); ++k) {
             const std::int32_t q = bottom + static_cast<std::int32_t>(k);

@@ -28,23 +28,24 @@ static Known prologueKnown(const RegionShape& region, const Widths& widths, cons
 StackBounds findKnown(const RegionShape& region) {
   StackBounds out;
   out.widths = region.readWidths();
-  std::map<std::uint32_t, Known>& known = out.known;
+  const std::size_t blocks = region.shapes().size();
+  BlockTable<Known>& known = out.known;
   for (;;) {
-    for (const auto& [start, b] : region.shapes()) known[start] = Known{};
+    known.assign(blocks, Known{});
     bool changed = true;
     while (changed) {
       changed = false;
       for (const auto& [start, b] : region.shapes()) {
         Known in = b.head ? prologueKnown(region, out.widths, b) : Known{};
         for (const std::uint32_t p : b.preds) {
-          const Known& k = known.at(p);
+          const Known& k = known[region.shape(p).index];
           in.lo = std::max(in.lo, k.lo);
           in.hi = std::min(in.hi, k.hi);
         }
         in.lo = std::min(in.lo, b.depth - b.below);
         in.hi = std::max(in.hi, b.depth + b.above);
-        if (!(in == known.at(start))) {
-          known.at(start) = in;
+        if (!(in == known[b.index])) {
+          known[b.index] = in;
           changed = true;
         }
       }
@@ -55,7 +56,7 @@ StackBounds findKnown(const RegionShape& region) {
         const BlockShape& t = region.shape(n);
         if (!RegionShape::internalEdge(b, t)) continue;
         auto it = out.widths.find({t.frame, t.depth});
-        const std::int32_t most = std::max(0, t.depth - known.at(start).lo);
+        const std::int32_t most = std::max(0, t.depth - known[b.index].lo);
         if (it != out.widths.end() && it->second > most) {
           it->second = most;
           narrowed = true;
@@ -64,11 +65,13 @@ StackBounds findKnown(const RegionShape& region) {
     }
     if (!narrowed) break;
   }
+  out.checks.assign(blocks, false);
+  out.prologue.assign(blocks, Known{});
   for (const auto& [start, b] : region.shapes()) {
     bool checks = false;
-    for (const std::uint32_t p : b.preds) checks = checks || !RegionShape::covers(known.at(p), b);
-    out.checks[start] = checks;
-    if (b.head) out.prologue[start] = prologueKnown(region, out.widths, b);
+    for (const std::uint32_t p : b.preds) checks = checks || !RegionShape::covers(known[region.shape(p).index], b);
+    out.checks[b.index] = checks;
+    if (b.head) out.prologue[b.index] = prologueKnown(region, out.widths, b);
   }
   return out;
 }

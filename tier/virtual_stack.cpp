@@ -91,7 +91,7 @@ Label RegionCompiler::canonicalExit(std::uint32_t pc) {
 // The exit at a block's start, with the state it was entered with.
 // The state the block was entered with (rule 2).
 Label RegionCompiler::startExit(const Block& b) {
-  BlockLabels& l = labels_.at(b.start);
+  BlockLabels& l = labelsOf(b);
   if (!l.hasStartExit) {
     VStack state;
     state.window = windowSlots(b);
