@@ -17,7 +17,9 @@
 //   #! stdin "..."      standard input (default: /dev/null)
 //   #! args A...        the interpreter's arguments (default: @program); each
 //                       one a quoted string or @program, the assembled file
-//   #! interrupt MS     send the interrupt signal MS milliseconds after start
+//   #! interrupt "..." [MS]  send the interrupt signal once standard output
+//                       holds these bytes (written once the run is under
+//                       way), or MS milliseconds after that
 //   #! timeout S        wall-clock limit in seconds (default 20)
 //   #! program "PATH"   run this program file (relative to the case's folder)
 //                       as it is, instead of assembling the case itself
@@ -37,7 +39,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -69,7 +73,8 @@ struct Case {
   std::optional<int> status;
   std::optional<std::string> stdinBytes;
   std::optional<std::vector<std::string>> args;
-  std::optional<int> interruptMs;
+  std::optional<std::string> interruptAfter;
+  int interruptDelayMs = 0;
   int timeoutSeconds = 20;
   std::optional<std::string> programPath;
   std::vector<std::string> environment;
@@ -161,7 +166,11 @@ Case parseCase(const std::string& text) {
         c.args->push_back(w.quoted ? w.text : kProgramName);
       }
     } else if (name == "interrupt") {
-      c.interruptMs = parseInt(words, lineNo, 0, 60000);
+      if (c.interruptAfter) throw CaseError{lineNo, "interrupt given twice"};
+      if (words.empty() || words.size() > 2 || !words[0].quoted || words[0].text.empty())
+        throw CaseError{lineNo, "expected the output to interrupt after, a quoted string, and optionally a delay in milliseconds"};
+      c.interruptAfter = words[0].text;
+      if (words.size() == 2) c.interruptDelayMs = parseInt({words[1]}, lineNo, 0, 60000);
     } else if (name == "program") {
       if (c.programPath) throw CaseError{lineNo, "program given twice"};
       if (words.size() != 1 || !words[0].quoted) throw CaseError{lineNo, "expected one quoted path"};
@@ -198,7 +207,8 @@ struct Outcome {
 // `stdinPath`, collecting standard output and standard error.
 Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& stdinPath, int timeoutSeconds,
-                   std::optional<int> interruptMs, const std::vector<std::string>& environment = {}) {
+                   const std::optional<std::string>& interruptAfter, int interruptDelayMs,
+                   const std::vector<std::string>& environment = {}) {
   quorin::testsupport::ChildSetup setup;
   setup.argv = argv;
   setup.extraEnvironment = environment;
@@ -212,16 +222,25 @@ Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
     std::exit(2);
   }
   const int limitMs = timeoutSeconds * 1000;
-  bool ended = false;
-  if (interruptMs && *interruptMs < limitMs) {
-    ended = child->readToEnd(*interruptMs);
-    if (!ended) {
-      child->signal(SIGINT);
-      ended = child->readToEnd(limitMs - *interruptMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  const auto msLeft = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+  };
+  if (interruptAfter) {
+    // Counted from the output that shows the run under way, not from the
+    // start: a slow start must not meet the interrupt before the
+    // interpreter can take it.
+    while (child->out().find(*interruptAfter) == std::string::npos && msLeft() > 0) {
+      const std::size_t before = child->out().size();
+      child->readOut(before + 1, msLeft());
+      if (child->out().size() == before) break;  // the output has ended
     }
-  } else {
-    ended = child->readToEnd(limitMs);
+    if (child->out().find(*interruptAfter) != std::string::npos &&
+        (interruptDelayMs == 0 || !child->readToEnd(std::min(interruptDelayMs, msLeft()))))
+      child->signal(SIGINT);
   }
+  const bool ended = child->readToEnd(msLeft());
   Outcome o;
   o.status = child->waitStatus(ended ? limitMs : 0);
   o.timedOut = child->killed();
@@ -320,7 +339,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   } else {
-    Outcome asmRun = runProcess({assembler, "-o", program, casePath}, dir, "/dev/null", 60, std::nullopt);
+    Outcome asmRun = runProcess({assembler, "-o", program, casePath}, dir, "/dev/null", 60, std::nullopt, 0);
     if (asmRun.status != 0) {
       std::cout << casePath << ": the case does not assemble (status " << asmRun.status << ")\n" << asmRun.err;
       removeTree(dir);
@@ -355,7 +374,8 @@ int main(int argc, char** argv) {
     args = {debugger, "--batch", "--report", reportPath, "--", args[1]};
   }
 
-  Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptMs, c.environment);
+  Outcome run = runProcess(args, dir, stdinPath, c.timeoutSeconds, c.interruptAfter, c.interruptDelayMs,
+                           c.environment);
   std::string programBytes = readFile(program, ok);
   bool reported = false;
   const std::string report = through ? readFile(reportPath, reported) : std::string();

@@ -1,7 +1,8 @@
 # The interrupt signal stops an endless loop: the interpreter's name,
 # ": interrupted" and a line feed on standard error, status 252; the
-# output written before it stays.
-#! interrupt 1000
+# output written before it stays. The interrupt comes half a second into
+# the loop.
+#! interrupt "." 500
 #! stdout "."
 #! stderr "quorin: interrupted\n"
 #! status 252
