@@ -704,9 +704,10 @@ void waitFor(testsupport::ChildProcess& child, const std::string& text, std::siz
 }
 
 // What the interrupt key at the prompt leaves on the screen before the new
-// prompt's line, and the wait for the prompt to take keys: with line editing
-// the editor holds the terminal once it prompts (a key typed before that
-// would reach the terminal's line discipline, which echoes it as ^C).
+// prompt's line, and the wait for the prompt to take keys: the line editor
+// writes its prompt before it takes the terminal, so a key typed in between
+// would reach the terminal's line discipline, which echoes it (a line shows
+// twice, the interrupt key as ^C) and keeps Ctrl-V for itself.
 #ifdef QUORIN_LIBEDIT
 constexpr const char* kPromptInterruptEcho = "";
 void awaitPrompt(testsupport::ChildProcess& child) { ASSERT_TRUE(child.awaitKeyMode(kArrives)); }
@@ -715,8 +716,14 @@ constexpr const char* kPromptInterruptEcho = "^C";
 void awaitPrompt(testsupport::ChildProcess&) {}
 #endif
 
+// Types at the prompt on the screen, once it takes keys.
+void typeAtPrompt(testsupport::ChildProcess& child, std::string_view keys) {
+  awaitPrompt(child);
+  child.type(keys);
+}
+
 void quit(testsupport::ChildProcess& child) {
-  child.type("quit\n");
+  typeAtPrompt(child, "quit\n");
   child.readToEnd(kArrives);
   EXPECT_EQ(child.waitStatus(kArrives), 0);
 }
@@ -726,15 +733,15 @@ TEST(DebugTerminal, CommandsAtThePromptAndAnEmptyLineRepeatsTheStep) {
   const std::string program = ws.program("p.qr", kCalling);
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
-  child.type("start\n");
+  typeAtPrompt(child, "start\n");
   waitFor(child, "position 0: Push 5\n  stack: []\n(qdb) ");
-  child.type("step\n");
+  typeAtPrompt(child, "step\n");
   waitFor(child, "position 1: Call L4\n  stack: [5]\n(qdb) ");
-  child.type("\n");
+  typeAtPrompt(child, "\n");
   waitFor(child, "position 5: Push 1\n  stack: [5]\n(qdb) ");
-  child.type("\n");
+  typeAtPrompt(child, "\n");
   waitFor(child, "position 6: Infix Plus\n  stack: [5 1]\n(qdb) ");
-  child.type("continue\n");
+  typeAtPrompt(child, "continue\n");
   // The program's "6" has no line feed: the debugger's line starts its own.
   waitFor(child, "6\nThe program performed End at position 3 (status 0).\n(qdb) ");
   quit(child);
@@ -748,7 +755,7 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
   const std::size_t typed = screen(child).size();
-  child.type("run\n");
+  typeAtPrompt(child, "run\n");
   waitFor(child, "!", typed);
   child.type("\x03");
   waitFor(child, "Interrupted, position ");
@@ -758,13 +765,12 @@ TEST(DebugTerminal, TheInterruptKeyStopsTheRunAtThePrompt) {
   // At the prompt the key drops the line begun and prompts again (the line
   // editor takes the key itself; a terminal read by lines echoes it first).
   const std::size_t before = screen(child).size();
-  awaitPrompt(child);
-  child.type("sta");
+  typeAtPrompt(child, "sta");
   waitFor(child, "sta", before);
   child.type("\x03");
   waitFor(child, std::string("sta") + kPromptInterruptEcho + "\n(qdb) ", before);
   EXPECT_TRUE(child.running());
-  child.type("calls\n");
+  typeAtPrompt(child, "calls\n");
   waitFor(child, "calls in progress: none\n(qdb) ");
   quit(child);
 }
@@ -781,6 +787,9 @@ TEST(DebugCommands, InterruptsBeforeTheRunCanStop) {
     setup.argv = {QUORIN_DEBUG_BINARY, "-x", ws.write("commands", "run\nquit\n"), program};
     testsupport::ChildProcess child(setup);
     ASSERT_TRUE(child.awaitFullPipe(kLimitMs));
+    // Full is not yet blocked: the write that filled the pipe returns, and
+    // the run goes on to the next one, which waits.
+    ASSERT_TRUE(child.awaitSleeping(kLimitMs));
     for (int k = 0; k < interrupts; ++k) {
       child.signal(SIGINT);
       ASSERT_TRUE(child.awaitSignalTaken(SIGINT, kLimitMs));
@@ -807,26 +816,27 @@ TEST(DebugTerminal, TheInterruptKeyWhileTheProgramWaitsForInput) {
       ws.program("p.qr", "Push 63\nOutputChar\nPush 0\nReadNum\nPush 0\nRetrieve\nPush 1\nInfix Plus\nOutputNum\nEnd\n");
   testsupport::ChildProcess child = atTerminal(program);
   waitFor(child, "(qdb) ");
-  child.type("break 4\nrun\n");
+  typeAtPrompt(child, "break 4\n");
+  waitFor(child, "Breakpoint 1 at position 4: Push 0\n(qdb) ");
+  typeAtPrompt(child, "run\n");
   waitFor(child, "?");
   // The key once the run waits for input, not between the "?" and the read.
   ASSERT_TRUE(child.awaitSleeping(kArrives));
   child.type("\x03");
   waitFor(child, "?^C\nInterrupted while the program waits for input, position 3: ReadNum\n  stack: [0]\n(qdb) ");
-  awaitPrompt(child);
-  child.type("\x03");
+  typeAtPrompt(child, "\x03");
   waitFor(child, std::string("(qdb) ") + kPromptInterruptEcho + "\n(qdb) ");
-  child.type("info\n");
+  typeAtPrompt(child, "info\n");
   waitFor(child, "(qdb) info\nBreakpoint 1 at position 4: Push 0\n(qdb) ");
-  child.type("continue\n");
+  typeAtPrompt(child, "continue\n");
   // Typed once the debugger has let go of the terminal (a line editor
   // takes keys one by one).
   ASSERT_TRUE(child.awaitLineMode(kArrives));
   child.type("41\n");
   waitFor(child, "Breakpoint 1, position 4: Push 0\n  stack: []\n(qdb) ");
-  child.type("heap\n");
+  typeAtPrompt(child, "heap\n");
   waitFor(child, "heap: cells 0 to below 1 readable\n  0: 41\n(qdb) ");
-  child.type("continue\n");
+  typeAtPrompt(child, "continue\n");
   waitFor(child, "42\nThe program performed End at position 9 (status 0).\n(qdb) ");
   quit(child);
 }
@@ -842,26 +852,20 @@ TEST(DebugTerminal, HistoryCompletionAndEscapedEcho) {
   ws.own("history");
   {
     testsupport::ChildProcess child = atTerminal(program, history);
-    // Every line here is typed once the line editor holds the terminal:
-    // before that the terminal's own line discipline takes Tab and Ctrl-V.
     waitFor(child, "(qdb) ");
-    awaitPrompt(child);
-    child.type("br\t2\n");
+    typeAtPrompt(child, "br\t2\n");
     waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
-    awaitPrompt(child);
-    child.type("break L\t\n");
+    typeAtPrompt(child, "break L\t\n");
     waitFor(child, "Breakpoint 2 at position 5: Push 1\n(qdb) ");
-    awaitPrompt(child);
     // Ctrl-V takes the next key as it is: an escape character.
-    child.type("frob\x16\x1b[A\n");
+    typeAtPrompt(child, "frob\x16\x1b[A\n");
     waitFor(child, "unknown command: frob\\x1b[A (try help)\n(qdb) ");
     quit(child);
   }
   testsupport::ChildProcess child = atTerminal(program, history);
   waitFor(child, "(qdb) ");
-  awaitPrompt(child);
   // Up four times: quit, frob, break L4, br 2... the first line typed.
-  child.type("\x1b[A\x1b[A\x1b[A\x1b[A\n");
+  typeAtPrompt(child, "\x1b[A\x1b[A\x1b[A\x1b[A\n");
   waitFor(child, "Breakpoint 1 at position 2: OutputNum\n(qdb) ");
   quit(child);
 }
