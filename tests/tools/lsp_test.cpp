@@ -389,10 +389,16 @@ TEST(LspExchanges, ChangesArePublishedOnceTheTypingPauses) {
   s.initialize();
   s.open("End\n");
   EXPECT_EQ(s.notification("textDocument/publishDiagnostics")["params"]["diagnostics"], Json::array());
-  // Five keystrokes in a row: one publication, for the last text.
+  // Five keystrokes in a row: one publication, for the last text. They go
+  // in one write, so that no pause comes between them however slowly this
+  // test is scheduled.
+  std::string keystrokes;
   for (const char* text : {"D\nEnd\n", "Du\nEnd\n", "Dup\nEnd\n", "Dupp\nEnd\n", "Dupx\nEnd\n"})
-    s.notify("textDocument/didChange",
-             {{"textDocument", {{"uri", kUri}, {"version", 2}}}, {"contentChanges", {{{"text", text}}}}});
+    keystrokes += framed(Json{{"jsonrpc", "2.0"},
+                              {"method", "textDocument/didChange"},
+                              {"params", {{"textDocument", {{"uri", kUri}, {"version", 2}}}, {"contentChanges", {{{"text", text}}}}}}}
+                             .dump());
+  s.sendRaw(keystrokes);
   const Json published = s.notification("textDocument/publishDiagnostics");
   ASSERT_EQ(published["params"]["diagnostics"].size(), 1u) << published.dump();
   EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "unknown instruction `Dupx`; did you mean `Dup`?");
