@@ -954,6 +954,7 @@ TEST(Interrupts, SecondInterruptEndsARunWaitingToWriteTheFirstsLine) {
   int capacity = 0;
   bool filled = false;
   bool taken = false;
+  bool waiting = false;
   bool ended = false;
   o.whileRunning = [&](testsupport::ChildProcess& child) {
     capacity = child.outPipeCapacity();
@@ -962,12 +963,17 @@ TEST(Interrupts, SecondInterruptEndsARunWaitingToWriteTheFirstsLine) {
     child.signal(SIGINT);
     taken = child.awaitSignalTaken(SIGINT, 10000);
     if (!taken) return;
+    // Taken is not yet waiting: the second one must find the first's
+    // handler in its write of the line, not just begun.
+    waiting = child.awaitSleeping(10000);
+    if (!waiting) return;
     child.signal(SIGINT);
     ended = child.awaitEnd(10000);
   };
   const RunResult r = runProgram(dir, "Label l\nPush 120\nOutputChar\nJump l\n", o);
   ASSERT_TRUE(filled) << "the pipe never filled";
   ASSERT_TRUE(taken) << "the first interrupt was not taken";
+  ASSERT_TRUE(waiting) << "the first interrupt's line was not left waiting for the full pipe";
   EXPECT_TRUE(ended) << "the second interrupt did not end the run";
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.signal, 0);

@@ -439,6 +439,12 @@ TEST(DebugFaults, AnEndlessCommandFileEndsAtTheInterrupt) {
   how.argv = {QUORIN_DEBUG_BINARY, "-x", "/dev/zero", dir.file("h.qr")};
   how.memoryLimit = 64 * kMiB;
   testsupport::ChildProcess child(how);
+  // The prompt: the session has begun to read the commands, and takes the
+  // interrupt (the interrupt before that, on a slow start, would end it as
+  // the system's default does).
+  const std::string prompt = "(qdb) ";
+  child.readErr(prompt.size(), 10000);
+  ASSERT_EQ(child.err(), prompt);
   child.readToEnd(1000);
   ASSERT_TRUE(child.running()) << child.err();
   child.signal(SIGINT);

@@ -194,6 +194,15 @@ void ChildProcess::readOut(std::size_t size, int limitMs) {
   }
 }
 
+void ChildProcess::readErr(std::size_t size, int limitMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  while (err_.size() < size && errFd_ >= 0) {
+    const int left = msLeft(deadline);
+    readReady(false, left);
+    if (left == 0) break;
+  }
+}
+
 bool ChildProcess::readToEnd(int limitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
   while (outFd_ >= 0 || errFd_ >= 0) {

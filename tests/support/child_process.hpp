@@ -54,6 +54,9 @@ class ChildProcess {
   // terminal) until it holds `size` bytes or more, the stream ends, or
   // `limitMs` milliseconds pass.
   void readOut(std::size_t size, int limitMs);
+  // Reads both streams until standard error holds `size` bytes or more, it
+  // ends, or `limitMs` milliseconds pass (not at a terminal).
+  void readErr(std::size_t size, int limitMs);
   // Reads both streams until both end or `limitMs` passes; true when both ended.
   bool readToEnd(int limitMs);
   // Sends bytes to the terminal (at a terminal only).
