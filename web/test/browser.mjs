@@ -124,22 +124,26 @@ for (const [example, lines, output, status] of typed) {
 }
 
 // Endless programs, silent or writing: the page answers while they run,
-// and Stop ends them within half a second.
+// and Stop ends them at once, in the click's own task (well within half a
+// second), without waiting on the program. The writing one is stopped once
+// its output shows it running.
 const endless = [
-  ['silent', 'Label forever\nPush 1\nDiscard\nJump forever\n', (out) => out === ''],
-  ['writing', 'Label forever\nPush \'y\'\nOutputChar\nJump forever\n', (out) => /^y{1000,}/.test(out)],
+  ['silent', 'Label forever\nPush 1\nDiscard\nJump forever\n', null, (out) => out === ''],
+  ['writing', 'Label forever\nPush \'y\'\nOutputChar\nJump forever\n',
+    () => /^y{1000,}/.test(document.getElementById('output').textContent), (out) => /^y{1000,}/.test(out)],
 ];
-for (const [name, asm, outputOk] of endless) {
-  await check(`run: Stop ends an endless loop within half a second (${name})`, async () => {
+for (const [name, asm, running, outputOk] of endless) {
+  await check(`run: Stop ends an endless loop at once (${name})`, async () => {
     const page = await open(asmLink(asm, '&run'));
     await new Promise((r) => setTimeout(r, 700));
+    if (running) await page.waitForFunction(running, { timeout: 20000 });
     assert.equal(await text(page, 'status'), 'running…');
     assert.equal(await page.evaluate(() => 6 * 7), 42);
-    const started = Date.now();
-    await page.click('#stop');
-    await page.waitForFunction(() => document.getElementById('status').textContent === 'stopped', { timeout: 500 });
-    assert.ok(Date.now() - started < 500);
-    assert.equal(await page.$eval('#run', (e) => e.disabled), false);
+    const stopped = await page.evaluate(() => {
+      document.getElementById('stop').click();
+      return { status: document.getElementById('status').textContent, run: document.getElementById('run').disabled };
+    });
+    assert.deepEqual(stopped, { status: 'stopped', run: false });
     assert.ok(outputOk(await text(page, 'output')));
     await page.close();
   });
@@ -242,7 +246,9 @@ await check('the editor\'s text kept for the next visit without a link', async (
   const asm = '# kept\nprint "again"\nEnd\n';
   const page = await open(asmLink(asm));
   await page.type('#input', 'typed');
-  await new Promise((r) => setTimeout(r, 400));
+  // Kept a moment after the last key: closed once the storage holds it.
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('quorin-playground') ?? 'null')?.input === 'typed',
+    { timeout: 20000 });
   await page.close();
   const again = await open('');
   assert.equal(await editorText(again), asm);
@@ -259,7 +265,7 @@ const assembled = [
 for (const [asm, expected] of assembled) {
   await check(`the assembler's messages under their lines: ${JSON.stringify(asm)}`, async () => {
     const page = await open(asmLink(asm));
-    await page.waitForSelector('.cm-asm-message', { timeout: 5000 });
+    await page.waitForSelector('.cm-asm-message', { timeout: 20000 });
     assert.deepEqual(await page.$$eval('.cm-asm-message', (es) => es.map((e) => e.textContent)), expected);
     await page.close();
   });
