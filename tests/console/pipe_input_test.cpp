@@ -17,7 +17,6 @@ namespace quorin::testing {
 namespace {
 
 constexpr int kArrives = 10000;  // bound on waiting for what must come
-constexpr int kQuiet = 300;      // how long nothing may come while input is held back
 
 // ReadChar into cell 0, then the byte's code.
 constexpr std::string_view kReadCharThenShow =
@@ -39,9 +38,12 @@ TEST(PipeInput, ReadCharWaitsUntilTheWriterCloses) {
   HeldPipe in;
   Child child = Child::withPipes(program.path(), in.read, {});
   in.send("x\n");
-  child.readOut(1, kQuiet);
+  // Taken, and waiting in the read for more: whatever ReadChar did with the
+  // bytes is done.
+  ASSERT_TRUE(in.awaitDrained(kArrives));
+  EXPECT_TRUE(child.awaitSleeping(kArrives)) << "ReadChar returned before the pipe was closed";
+  child.readOut(1, 0);
   EXPECT_EQ(child.out(), "") << "ReadChar returned before the pipe was closed";
-  EXPECT_TRUE(child.running());
   in.closeWriter();
   child.readToEnd(kArrives);
   EXPECT_EQ(child.out(), "120");
@@ -54,9 +56,10 @@ TEST(PipeInput, ReadCharWaitsUntilTheBufferIsFull) {
   HeldPipe in;
   Child child = Child::withPipes(program.path(), in.read, {});
   in.send("x" + std::string(1022, 'y'));
-  child.readOut(1, kQuiet);
+  ASSERT_TRUE(in.awaitDrained(kArrives));
+  EXPECT_TRUE(child.awaitSleeping(kArrives)) << "ReadChar returned with 1023 bytes buffered";
+  child.readOut(1, 0);
   EXPECT_EQ(child.out(), "") << "ReadChar returned with 1023 bytes buffered";
-  EXPECT_TRUE(child.running());
   in.send("z");  // the 1024th byte; the writer stays open
   child.readOut(3, kArrives);
   EXPECT_EQ(child.out(), "120");

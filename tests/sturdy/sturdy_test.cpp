@@ -879,12 +879,14 @@ TEST(SlowReader, GetsTheWholeFailureMessageThroughAFullPipe) {
   o.out = OutputTo::NonBlockingPipe;
   o.errorIntoOutput = true;
   bool filled = false;
+  bool waited = false;
   int capacity = 0;
   o.whileRunning = [&](testsupport::ChildProcess& child) {
     capacity = child.outPipeCapacity();
     filled = child.awaitFullPipe(60000);
-    // Long enough for a run that gives up on the full pipe to have ended.
-    ::usleep(300'000);
+    // The run waits for the reader (a run that gives up on the full pipe
+    // ends instead, and never sleeps).
+    waited = child.awaitSleeping(10000);
   };
   const RunResult r = runProgram(dir,
                                  "Push 0\nLabel l\nDup\nPush 26\nInfix Modulo\nPush 97\nInfix Plus\nOutputChar\n"
@@ -893,6 +895,7 @@ TEST(SlowReader, GetsTheWholeFailureMessageThroughAFullPipe) {
                                  o);
   ASSERT_EQ(capacity, kPipeCapacity) << "this system's pipes hold another amount";
   EXPECT_TRUE(filled) << "the pipe never filled";
+  EXPECT_TRUE(waited) << "the run did not wait for the reader";
   EXPECT_EQ(r.status, 1);
   const std::string expected = alphabetRepeated(kPipeCapacity) + "\nFail: user error\nReason: Can't do Discard\n\n";
   EXPECT_TRUE(r.out == expected) << "the pipe has " << r.out.size() << " bytes, not the " << expected.size()

@@ -372,6 +372,13 @@ void HeldPipe::send(std::string_view bytes) {
     throw std::runtime_error("send: write");
 }
 
+bool HeldPipe::awaitDrained(int limitMs) const {
+  return awaitUntil(limitMs, [&] {
+    int held = 0;
+    return ::ioctl(read, FIONREAD, &held) == 0 && held == 0;
+  });
+}
+
 void HeldPipe::closeReader() {
   if (read >= 0) ::close(read);
   read = -1;

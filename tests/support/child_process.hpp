@@ -133,6 +133,9 @@ struct HeldPipe {
   HeldPipe(const HeldPipe&) = delete;
   HeldPipe& operator=(const HeldPipe&) = delete;
   void send(std::string_view bytes);
+  // Waits at most `limitMs` milliseconds until the reader has taken every
+  // byte sent (the reader end stays open here); true when it has.
+  bool awaitDrained(int limitMs) const;
   void closeReader();
   void closeWriter();
 };
