@@ -106,7 +106,7 @@ LoopCellBounds findCellBounds(const RegionShape& region, const HeldCells& cells,
       // A counter plus a constant: cells from `lo` to `hi`, at or above 0
       // and addressed by displacement.
       auto counted = [](const Term& a) {
-        return a.known && a.cell < 0 && a.range.lo < a.range.hi && a.range.lo >= 0 && a.range.hi < kMaxCellOffset;
+        return a.known && a.cell < 0 && a.range.lo < a.range.hi && a.range.lo >= 0 && a.range.hi < kMaxOffset;
       };
       for (std::uint32_t p = b.start; p < b.end; ++p) {
         const Opcode op = opAt(code, p);

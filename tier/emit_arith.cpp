@@ -243,7 +243,7 @@ bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, c
     }
     undo.operand.tagged = -k;
     undo.subtract = false;
-    if (root && root->offset + (k >> 1) > -kMaxOffset && root->offset + (k >> 1) < kMaxOffset) {
+    if (root && moderate(root->offset + (k >> 1))) {
       facts_.derived[out.reg.id()] = EmittedFacts::Derived{root->root, root->offset + (k >> 1)};
     }
   } else if (minus) {
@@ -290,11 +290,11 @@ void RegionCompiler::noteDerived(const Slot& out, const Slot& in, std::int64_t k
   std::int64_t offset = k;
   x86::Gp root = in.reg;
   const auto d = facts_.derived.find(in.reg.id());
-  if (d != facts_.derived.end() && d->second.offset + k > -kMaxOffset && d->second.offset + k < kMaxOffset) {
+  if (d != facts_.derived.end() && moderate(d->second.offset + k)) {
     root = d->second.root;
     offset += d->second.offset;
   }
-  if (offset <= -kMaxOffset || offset >= kMaxOffset) return;
+  if (!moderate(offset)) return;
   facts_.derived[out.reg.id()] = EmittedFacts::Derived{root, offset};
 }
 

@@ -10,7 +10,7 @@ bool RegionCompiler::pushedOffset(std::uint32_t p, std::int64_t& added) const {
   const Opcode op = opAt(code_, p + 1);
   if (op != Opcode::Plus && op != Opcode::Minus) return false;
   const std::int64_t k = code_[p].pushValue().smallValue();
-  if (k <= -kMaxOffset || k >= kMaxOffset) return false;
+  if (!moderate(k)) return false;
   added = op == Opcode::Plus ? k : -k;
   return true;
 }

@@ -67,10 +67,11 @@ struct CellBound {
   Interval offsets;
   std::int64_t floor = 0;
 };
-// Offsets kept with a held cell's Integer: far inside the small range, and
-// within a displacement.
-inline constexpr std::int64_t kMaxCellOffset = std::int64_t{1} << 27;
-inline bool moderate(std::int64_t v) { return v > -kMaxCellOffset && v < kMaxCellOffset; }
+// The largest offset kept with an address's base (a register, or a held
+// cell's Integer): far inside the small range, and eight times it is a
+// displacement, with room for a Push added to it.
+inline constexpr std::int64_t kMaxOffset = std::int64_t{1} << 27;
+inline bool moderate(std::int64_t v) { return v > -kMaxOffset && v < kMaxOffset; }
 // More cells than the flat array can hold: eight bytes each, they fit the
 // address space. A cell's Integer plus an offset that lies below the
 // readable length lies below this.

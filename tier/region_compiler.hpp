@@ -286,10 +286,6 @@ struct Address {
   EmittedFacts::Cell cell() const { return {constant ? 0u : base.id(), offset}; }
 };
 
-// The largest offset kept with a base (eight times a cell's offset is a
-// displacement, with room for a Push added to it).
-inline constexpr std::int64_t kMaxOffset = std::int64_t{1} << 27;
-
 // The stack as the code being emitted has it. Positions count entries from
 // the frame's base (sp). `top` is the memory top at the block's start; the
 // `window` entries are the positions just below it (bottom first), held in
