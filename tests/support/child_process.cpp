@@ -185,23 +185,19 @@ void ChildProcess::readReady(bool outOnly, int ms) {
   }
 }
 
-void ChildProcess::readOut(std::size_t size, int limitMs) {
+void ChildProcess::readUntilHolds(bool outOnly, const std::string& sink, const int& fd, std::size_t size,
+                                  int limitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (out_.size() < size && outFd_ >= 0) {
+  while (sink.size() < size && fd >= 0) {
     const int left = msLeft(deadline);
-    readReady(true, left);
+    readReady(outOnly, left);
     if (left == 0) break;
   }
 }
 
-void ChildProcess::readErr(std::size_t size, int limitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (err_.size() < size && errFd_ >= 0) {
-    const int left = msLeft(deadline);
-    readReady(false, left);
-    if (left == 0) break;
-  }
-}
+void ChildProcess::readOut(std::size_t size, int limitMs) { readUntilHolds(true, out_, outFd_, size, limitMs); }
+
+void ChildProcess::readErr(std::size_t size, int limitMs) { readUntilHolds(false, err_, errFd_, size, limitMs); }
 
 bool ChildProcess::readToEnd(int limitMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);

@@ -108,6 +108,9 @@ class ChildProcess {
 
  private:
   void readReady(bool outOnly, int ms);
+  // Reads (standard output alone, or both streams) until `sink` holds
+  // `size` bytes, its stream `fd` ends, or `limitMs` passes.
+  void readUntilHolds(bool outOnly, const std::string& sink, const int& fd, std::size_t size, int limitMs);
   void reap(int options);
 
   pid_t pid_ = -1;
