@@ -1770,6 +1770,36 @@ TEST(TierFrames, AnInsertionSortEnteredInItsShiftTakesItsCountersRangesFromItsTe
     }
     EXPECT_EQ(m.readable, c.readable);
   }
+  // What the If that is the head's only way in leaves it, false on the way
+  // in from the run loop: i or j boxed (its word inside the range, so that
+  // only its tag tells), or the heap held.
+  const Value boxedInRange = Value{0x3};
+  const struct {
+    const char* what;
+    Value i, j;
+    std::uint64_t storeLimit;
+  } held[] = {
+      {"i boxed", boxedInRange, Value::small(1), 16},
+      {"j boxed", Value::small(2), boxedInRange, 16},
+      {"the heap held", Value::small(2), Value::small(1), 0},
+  };
+  for (const auto& c : held) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    for (std::size_t k = 0; k < before.size(); ++k) m.cells[8 + k] = Value::small(before[k]);
+    m.cells[2] = Value::small(7);
+    m.readable = m.length = 12;
+    m.storeLimit = c.storeLimit;
+    m.push(c.i);
+    m.push(c.j);
+    EXPECT_EQ(m.run(code.code, code["shift"]), code["shift"]);
+    ASSERT_EQ(m.depth, 2u);
+    EXPECT_EQ(m.stack[0].bits, c.i.bits);
+    EXPECT_EQ(m.stack[1].bits, c.j.bits);
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      EXPECT_EQ(m.cells[8 + k].bits, Value::small(before[k]).bits) << "cell " << 8 + k;
+    }
+  }
 }
 
 TEST(TierFrames, AReturnPointChecksTheCounterItJumpsBackWith) {
