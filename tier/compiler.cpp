@@ -64,10 +64,9 @@ void RegionCompiler::makeLabels() {
 }
 
 // The way in from the run loop, then every block's code, each at its place
-// in the layout (stages 11 and 12).
+// in the layout (stage 12).
 void RegionCompiler::emitBlocks() {
   x86::Compiler& cc = *cc_;
-  const std::vector<std::uint32_t> starts = emissionOrder();
   // The run loop enters with everything in memory and sp at the real top.
   const Block& first = blocks_.at(entry_);
   if (first.head) {
@@ -76,25 +75,22 @@ void RegionCompiler::emitBlocks() {
     if (first.depth != 0) cc.lea(sp_, x86::ptr(sp_, -8 * first.depth));
     cc.jmp(labelsOf(first).sideEntry);
   }
-  // Each block's code goes to its place: an empty mark for each, in the
-  // layout's order, and each block emitted after its own.
-  const std::vector<std::uint32_t> layout = layoutOrder(starts);
-  // Each block's code goes after its first label, bound in the layout's
-  // order first.
-  for (std::size_t k = 0; k < layout.size(); ++k) {
-    const Block& b = blocks_.at(layout[k]);
-    BlockLabels& l = labelsOf(b);
-    l.place = k;
+  // Each block's code goes to its place: an empty mark for each, after its
+  // first label, bound in the layout's order, and each block emitted after
+  // its own.
+  const std::vector<std::uint32_t>& layout = layout_.placed;
+  for (const std::uint32_t start : layout) {
+    const Block& b = blocks_.at(start);
     cc.bind(firstLabel(b));
-    l.mark = cc.cursor();
+    labelsOf(b).mark = cc.cursor();
   }
   // What comes after the blocks (prologues of loop heads, side entries,
   // exits) goes after a label of its own.
   cc.bind(cc.newLabel());
   BaseNode* const rest = cc.cursor();
-  for (const std::uint32_t start : starts) {
+  for (const std::uint32_t start : layout_.emitted) {
     cc.setCursor(labelsAt(start).mark);
-    const std::size_t k = labelsAt(start).place;
+    const std::size_t k = placeOf(start);
     emitBlock(start, k + 1 < layout.size() ? layout[k + 1] : UINT32_MAX);
   }
   cc.setCursor(rest);
@@ -149,7 +145,9 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
     none.incomplete = incomplete_;
     return none;
   }
-  // Stages 11 to 14: one function of machine code.
+  // Stage 11: where each block's code goes.
+  layout_ = layOut(*this, blocks_, countSteps_);
+  // Stages 12 to 14: one function of machine code.
   CodeHolder holder;
   holder.init(Environment::host());
   ErrorFlag errors;

@@ -16,23 +16,6 @@ bool RegionCompiler::internalTo(std::uint32_t target) const {
   return internalEdge(*current_, t) && t.depth == vs_.realTop();
 }
 
-// A block that is only a resolved Jump to a block of the same frame at the
-// same depth is jumped over, and so is one of Labels only that runs on into
-// such a block (but where steps are counted: it takes its own).
-std::uint32_t RegionCompiler::hop(std::uint32_t target) const {
-  for (int hops = 0; hops < 8; ++hops) {
-    const Block& j = blocks_.at(target);
-    if (j.next.empty()) break;
-    const Opcode first = opAt(code_, target);
-    bool labels = first == Opcode::Label && !countSteps_ && j.next.front() == j.end;
-    for (std::uint32_t q = j.start; q < j.end && labels; ++q) labels = opAt(code_, q) == Opcode::Label;
-    if (first != Opcode::Jump && !labels) break;
-    if (!internalEdge(j, blocks_.at(j.next.front()))) break;
-    target = j.next.front();
-  }
-  return target;
-}
-
 // The label of a block of the current frame, once the state is shaped for
 // it: past its checks when what the current block knows of the stack's
 // bounds covers them (they do not move while compiled code runs).

@@ -1,10 +1,33 @@
-// The order blocks are emitted in, and the order they are placed in.
-#include "tier/region_compiler.hpp"
+// Stage 11: the order blocks are emitted in, and the order they are placed
+// in.
+#include "tier/layout.hpp"
 
-#include <algorithm>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorin::tier {
+
+namespace {
+
+using Blocks = std::map<std::uint32_t, Block>;
+
+// A block that is only a resolved Jump to a block of the same frame at the
+// same depth is jumped over, and so is one of Labels only that runs on into
+// such a block (but where steps are counted: it takes its own).
+std::uint32_t hopFrom(const Instr* code, const Blocks& blocks, bool countSteps, std::uint32_t target) {
+  for (int hops = 0; hops < 8; ++hops) {
+    const Block& j = blocks.at(target);
+    if (j.next.empty()) break;
+    const Opcode first = opAt(code, target);
+    bool labels = first == Opcode::Label && !countSteps && j.next.front() == j.end;
+    for (std::uint32_t q = j.start; q < j.end && labels; ++q) labels = opAt(code, q) == Opcode::Label;
+    if (first != Opcode::Jump && !labels) break;
+    if (!RegionShape::internalEdge(j, blocks.at(j.next.front()))) break;
+    target = j.next.front();
+  }
+  return target;
+}
 
 // Blocks are emitted in the order of their positions, except that a block
 // that only an If further up branches to (or a head of the If's frame that
@@ -13,24 +36,24 @@ namespace quorin::tier {
 // unless layoutOrder moves it, it is placed there too, and the If's test is
 // turned around to run on into it (in a loop whose back edge it holds, a
 // pass then takes one branch only).
-std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
+std::vector<std::uint32_t> emissionOrder(const RegionShape& region, const Blocks& blocks) {
+  const Instr* const code = region.code();
   std::vector<std::uint32_t> order;
   std::unordered_set<std::uint32_t> placed;
-  for (const auto& entry : blocks_) {
+  for (const auto& entry : blocks) {
     std::uint32_t start = entry.first;
     while (placed.insert(start).second) {
       order.push_back(start);
-      const Block& b = blocks_.at(start);
+      const Block& b = blocks.at(start);
       const std::uint32_t last = b.end - 1;
-      const Opcode op = opAt(code_, last);
+      const Opcode op = opAt(code, last);
       std::uint32_t target = 0;
-      if ((op != Opcode::IfZero && op != Opcode::IfNegative) || !targetOf(code_, last, target)) break;
-      const auto t = blocks_.find(target);
-      if (t == blocks_.end() || target <= start || !internalEdge(b, t->second)) break;
-      const auto ways = ways_.find(target);
-      const bool single = !t->second.head && ways != ways_.end() && ways->second == 1;
-      if (!single && !loopHead(t->second)) break;
-      const Opcode tail = opAt(code_, t->second.end - 1);
+      if ((op != Opcode::IfZero && op != Opcode::IfNegative) || !targetOf(code, last, target)) break;
+      const auto t = blocks.find(target);
+      if (t == blocks.end() || target <= start || !RegionShape::internalEdge(b, t->second)) break;
+      const bool single = !t->second.head && region.waysInto(target) == 1;
+      if (!single && !RegionShape::loopHead(t->second)) break;
+      const Opcode tail = opAt(code, t->second.end - 1);
       if (tail != Opcode::Jump && tail != Opcode::Return && tail != Opcode::Call) break;
       start = target;
     }
@@ -51,7 +74,8 @@ std::vector<std::uint32_t> RegionCompiler::emissionOrder() const {
 //    (a loop's test), which a block placed after it jumps back to (the
 //    loop's last block), goes right after that block: a pass then takes
 //    one branch, the test's way back to the top.
-std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::uint32_t>& emitted) const {
+std::vector<std::uint32_t> layoutOrder(const Instr* code, const Blocks& blocks, const BlockTable<std::uint32_t>& hop,
+                                       const std::vector<std::uint32_t>& emitted) {
   const std::size_t n = emitted.size();
   // Each block's last instruction, and the block that transfers inside its
   // frame go to instead of it, by its index in the emission order.
@@ -61,9 +85,9 @@ std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::ui
   std::unordered_map<std::uint32_t, std::size_t> indexOf;
   indexOf.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
-    block[k] = &blocks_.at(emitted[k]);
-    last[k] = opAt(code_, block[k]->end - 1);
-    hops[k] = hop(emitted[k]);
+    block[k] = &blocks.at(emitted[k]);
+    last[k] = opAt(code, block[k]->end - 1);
+    hops[k] = hop[block[k]->index];
     indexOf.emplace(emitted[k], k);
   }
   auto endsInIf = [&](std::size_t k) { return last[k] == Opcode::IfZero || last[k] == Opcode::IfNegative; };
@@ -72,7 +96,7 @@ std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::ui
   order.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     std::uint32_t target = 0;
-    const bool branchedTo = k > 0 && endsInIf(k - 1) && targetOf(code_, block[k - 1]->end - 1, target) &&
+    const bool branchedTo = k > 0 && endsInIf(k - 1) && targetOf(code, block[k - 1]->end - 1, target) &&
                             target == emitted[k] && block[k - 1]->end != emitted[k];
     // A block that every transfer inside its frame jumps over is placed
     // out of the way too.
@@ -93,15 +117,15 @@ std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::ui
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t k = order[i];
     std::uint32_t target = 0;
-    if (last[k] != Opcode::Jump || hops[k] != emitted[k] || !targetOf(code_, block[k]->end - 1, target)) continue;
+    if (last[k] != Opcode::Jump || hops[k] != emitted[k] || !targetOf(code, block[k]->end - 1, target)) continue;
     const auto to = indexOf.find(target);
     if (to == indexOf.end()) continue;
     const auto test = indexOf.find(hops[to->second]);
     if (test == indexOf.end()) continue;
     const std::size_t h = test->second;
     const Block& t = *block[h];
-    if (latch[h] != kNone || !endsInIf(h) || i <= place[h] + 1 || !internalEdge(*block[k], t)) continue;
-    if (emitted[order[place[h] + 1]] != t.end || !internalEdge(t, *block[indexOf.at(t.end)])) continue;
+    if (latch[h] != kNone || !endsInIf(h) || i <= place[h] + 1 || !RegionShape::internalEdge(*block[k], t)) continue;
+    if (emitted[order[place[h] + 1]] != t.end || !RegionShape::internalEdge(t, *block[indexOf.at(t.end)])) continue;
     latch[h] = k;
   }
   std::vector<std::vector<std::size_t>> after(n);
@@ -117,6 +141,19 @@ std::vector<std::uint32_t> RegionCompiler::layoutOrder(const std::vector<std::ui
   for (const std::size_t k : order) {
     if (latch[k] == kNone) put(k);
   }
+  return out;
+}
+
+}  // namespace
+
+Layout layOut(const RegionShape& region, const Blocks& blocks, bool countSteps) {
+  Layout out;
+  out.hop.resize(blocks.size());
+  for (const auto& [start, b] : blocks) out.hop[b.index] = hopFrom(region.code(), blocks, countSteps, start);
+  out.emitted = emissionOrder(region, blocks);
+  out.placed = layoutOrder(region.code(), blocks, out.hop, out.emitted);
+  out.place.resize(blocks.size());
+  for (std::size_t k = 0; k < out.placed.size(); ++k) out.place[blocks.at(out.placed[k]).index] = k;
   return out;
 }
 

@@ -49,6 +49,11 @@ class RegionShape {
   }
 
   bool inRegion(std::uint32_t p) const { return region_.count(p) != 0; }
+  // The ways into position `p` (see ways_).
+  std::uint32_t waysInto(std::uint32_t p) const {
+    const auto it = ways_.find(p);
+    return it == ways_.end() ? 0 : it->second;
+  }
   bool leader(std::uint32_t p) const { return leaders_.count(p) != 0; }
   // Whether the `n` positions after `p` are in the region and none starts
   // a block: a pattern that starts at `p` may take them.

@@ -117,7 +117,7 @@
 //    operands are still on the virtual stack, which the exit writes back.
 //
 // Blocks are emitted in one order (which decides what an If leaves the
-// block it runs on or branches to) and placed in another (layoutOrder): a
+// block it runs on or branches to) and placed in another (layout.cpp): a
 // loop's common way runs on and its test sits after the block that jumps
 // back to it. A Plus, Minus, or quotient or remainder by a power of two
 // writes its result over an operand's register that nothing else reads (an
@@ -179,6 +179,7 @@
 
 #include "tier/compiler.hpp"
 #include "tier/interval.hpp"
+#include "tier/layout.hpp"
 #include "tier/patterns.hpp"
 #include "tier/region.hpp"
 #include "tier/region_analysis.hpp"
@@ -199,7 +200,6 @@ struct BlockLabels {
   Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
   Label startExit;                    // the exit at its start (made when first asked for)
   bool hasStartExit = false;
-  std::size_t place = 0;              // its place in the code (see layoutOrder)
   BaseNode* mark = nullptr;           // its first label's node: its code goes after it
 };
 
@@ -364,10 +364,14 @@ class RegionCompiler : RegionAnalysis {
   void deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b);
   x86::Gp cellReg(std::int64_t index);
 
-  std::vector<std::uint32_t> emissionOrder() const;
-  std::vector<std::uint32_t> layoutOrder(const std::vector<std::uint32_t>& emitted) const;
+  // Stage 11's table (layout.hpp): the orders blocks are emitted and
+  // placed in, and where a transfer to each goes.
+  Layout layout_;
+  std::size_t placeOf(std::uint32_t start) const { return layout_.place[blocks_.at(start).index]; }
   // Whether `a` is placed before `b` in the code (or is `b`).
-  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return labelsAt(a).place <= labelsAt(b).place; }
+  bool placedBefore(std::uint32_t a, std::uint32_t b) const { return placeOf(a) <= placeOf(b); }
+  // The block that a transfer inside its frame to `target` goes to.
+  std::uint32_t hop(std::uint32_t target) const { return layout_.hop[blocks_.at(target).index]; }
   // Where a block's code starts: a head's prologue that runs on into it,
   // else the block's start (bound where the layout places the block).
   Label firstLabel(const Block& b) const {
@@ -422,7 +426,6 @@ class RegionCompiler : RegionAnalysis {
   // The way from the current state to a block of the region: the label to
   // jump to once `prepareEdge` has shaped the state for it.
   bool internalTo(std::uint32_t target) const;
-  std::uint32_t hop(std::uint32_t target) const;
   Label edgeLabel(std::uint32_t target) const;
   // The way into head `h` from the current block with `top` its real top
   // (h's base): past the prologue's checks that the block's knowledge
