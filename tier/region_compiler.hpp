@@ -1,6 +1,7 @@
 #pragma once
-// The region compiler's emitter (stages 11 to 14), on the analyses of
-// region_analysis.hpp, shared by the emitter's files: tier/README.md lists
+// The region compiler's emitter (stages 12 to 14), on the analyses of
+// region_analysis.hpp and the layout of layout.hpp, shared by the
+// emitter's files: tier/README.md lists
 // the stages in order (function, file, the facts each produces and reads),
 // the words used here and the numbered rules that the code cites. What
 // follows is the same design in prose, with every case.

@@ -11,6 +11,7 @@
 
 #include "base/fatal.hpp"
 #include "front/tokeniser.hpp"
+#include "tier/layout.hpp"
 #include "tier/region_analysis.hpp"
 #include "tools/asm/assembler.hpp"
 #include "vm/program.hpp"
@@ -174,6 +175,45 @@ TEST(TierAnalysis, LoopLoadsAtAHeldCellPlusACounterAreBoundOnce) {
   EXPECT_FALSE(loop.checks);
   EXPECT_EQ(loop.known.lo, 0);
   EXPECT_GE(loop.known.hi, loop.depth + loop.above);
+}
+
+// Where the blocks of a loop go: its test (after `test`) is placed after
+// the block that jumps back to it, so that a pass takes one branch; the
+// block that is only a Jump back is jumped over and placed last; the
+// emission order stays that of the positions.
+TEST(TierLayout, LoopTestGoesAfterTheBlockThatJumpsBackToIt) {
+  const Decoded d(R"(Push 10
+                     Label test
+                     Dup
+                     If Zero done
+                     Push 1
+                     Infix Minus
+                     Dup
+                     If Negative done
+                     Dup
+                     Discard
+                     Jump back
+                     Label back
+                     Jump test
+                     Label done
+                     Discard
+                     End)");
+  const tier::AnalysedRegion region(d.code(), d.decoded(), 0, 1000);
+  ASSERT_TRUE(region.found());
+  const auto& blocks = region.blocks();
+  ASSERT_EQ(blocks.size(), 6u);
+  const std::uint32_t test = d.after("test"), back = d.after("back"), done = d.after("done");
+  const std::uint32_t body = blocks.at(test).end, latch = blocks.at(body).end;
+  const std::vector<std::uint32_t> emitted = {0, test, body, latch, back, done};
+  const std::vector<std::uint32_t> placed = {0, body, latch, test, done, back};
+  for (const bool countSteps : {false, true}) {
+    const tier::Layout layout = tier::layOut(region, blocks, countSteps);
+    EXPECT_EQ(layout.emitted, emitted);
+    EXPECT_EQ(layout.placed, placed);
+    ASSERT_EQ(layout.place.size(), blocks.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) EXPECT_EQ(layout.place[blocks.at(placed[k]).index], k);
+    for (const auto& [start, b] : blocks) EXPECT_EQ(layout.hop[b.index], start == back ? test : start) << start;
+  }
 }
 
 }  // namespace
