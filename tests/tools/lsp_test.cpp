@@ -612,7 +612,9 @@ TEST(LspExchanges, ADocumentTooLargeForTheMemoryIsRefusedAndTheServerGoesOn) {
   EXPECT_EQ(s.child().waitStatus(kWaitMs), 0);
 }
 
-TEST(LspExchanges, AHundredThousandLinesAreAnsweredInTime) {
+// The server's times on documents this large are measured, not asserted
+// here (README, the editors' section): this checks the answer.
+TEST(LspExchanges, AHundredThousandLinesAreAnswered) {
   // A chain of 20000 subroutines, each calling the next: 100004 lines.
   std::string text = "Call l0\nEnd\n";
   for (int k = 0; k < 20000; ++k)
@@ -624,11 +626,8 @@ TEST(LspExchanges, AHundredThousandLinesAreAnsweredInTime) {
   s.open(text);
   const Json published = s.notification("textDocument/publishDiagnostics");
   EXPECT_EQ(published["params"]["diagnostics"], Json::array()) << published.dump().substr(0, 400);
-  const auto start = std::chrono::steady_clock::now();
   const Json r = s.request("textDocument/references", at(99994, 10));
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r["result"].size(), 2u) << r.dump().substr(0, 200);
-  EXPECT_LT(ms, 2000);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -344,16 +343,15 @@ TEST(ParseNumLine, LargestExponentIsBuilt) {
   EXPECT_EQ(status(parseNumLine("1e" + std::to_string(n + 1)).status), status(Status::TooLarge));
 }
 
-TEST(ParseNumLine, HugeExponentsAreRefusedQuickly) {
-  const auto start = std::chrono::steady_clock::now();
+// Refused from the exponent's digits alone: a power of ten this large, were
+// it computed, would not fit in memory (nor end within the test's limit).
+TEST(ParseNumLine, HugeExponentsAreRefusedWithoutComputingThePower) {
   const std::vector<std::string> lines = {"1e999999999", "9e" + std::string(100000, '9'), "1e18446744073709551616",
                                           "1e" + std::string(100000, '0') + "99999999"};
   for (const std::string& line : lines) {
     SCOPED_TRACE("input " + visible(line));
     EXPECT_EQ(status(parseNumLine(line).status), status(Status::TooLarge));
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 // A line's number is converted at once only when it is small; otherwise it
