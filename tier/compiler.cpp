@@ -112,8 +112,10 @@ void RegionCompiler::emitOutOfLine() {
     if (entry.second.side) emitSideEntry(entry.second);
   }
   emitFixups();
-  emitUndos();
-  emitStubs();
+  exits_.emit({ctx_, sp_, callTop_, input_}, [&](const VStack& state, std::int32_t below) {
+    vs_ = state;
+    writeBack(true, below);
+  });
   cc.endFunc();
 }
 
@@ -154,6 +156,7 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   holder.setErrorHandler(&errors);
   x86::Compiler cc(&holder);
   cc_ = &cc;
+  exits_.begin(cc, blocks_.size());
   beginFunction();
   makeLabels();
   emitBlocks();

@@ -22,7 +22,7 @@ void RegionCompiler::emitArith(Opcode op, std::uint32_t p) {
   const VStack before = vs_;
   Slot b = pop();
   Slot a = pop();
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   if (a.isConst && b.isConst) {
     // Both known at compile time: the result is too, unless it leaves the
     // small range or divides by zero, when the run loop does it.
@@ -230,10 +230,9 @@ bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, c
       prior != facts_.derived.end() ? std::optional<EmittedFacts::Derived>(prior->second) : std::nullopt;
   forgetRegister(into.reg);
   out.reg = into.reg;
-  Undo undo;
-  undo.reg = into.reg;
-  undo.operand = other;
-  undo.exit = exit;
+  // An overflow undoes the sum (adds `undo`, or subtracts it) before it exits.
+  Slot undo = other;
+  bool subtract = false;
   if (other.isConst) {
     const std::int64_t k = minus ? -other.tagged : other.tagged;
     if (bounded) {
@@ -241,38 +240,18 @@ bool RegionCompiler::emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, c
     } else {
       cc.add(out.reg, static_cast<std::int32_t>(k));
     }
-    undo.operand.tagged = -k;
-    undo.subtract = false;
+    undo.tagged = -k;
     if (root && moderate(root->offset + (k >> 1))) {
       facts_.derived[out.reg.id()] = EmittedFacts::Derived{root->root, root->offset + (k >> 1)};
     }
   } else if (minus) {
     cc.sub(out.reg, other.reg);
-    undo.subtract = false;
   } else {
     cc.add(out.reg, other.reg);
-    undo.subtract = true;
+    subtract = true;
   }
-  if (!bounded) {
-    undo.label = cc.newLabel();
-    cc.jo(undo.label);
-    undos_.push_back(undo);
-  }
+  if (!bounded) cc.jo(exits_.undoing(into.reg, undo, subtract, exit));
   return true;
-}
-
-void RegionCompiler::emitUndos() {
-  for (const Undo& u : undos_) {
-    cc_->bind(u.label);
-    if (u.operand.isConst) {
-      cc_->add(u.reg, static_cast<std::int32_t>(u.operand.tagged));
-    } else if (u.subtract) {
-      cc_->sub(u.reg, u.operand.reg);
-    } else {
-      cc_->add(u.reg, u.operand.reg);
-    }
-    cc_->jmp(u.exit);
-  }
 }
 
 // out = in + tagged (a constant's tagged word): one lea when the sum is
@@ -576,7 +555,7 @@ bool RegionCompiler::emitMaskIfTest(std::uint32_t p) {
   if (a.isConst) {
     return constantBranch(((a.tagged >> 1) & (m - 1)) == 0, p, resolved, target, {a});
   }
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   ensureSmall(a, exit);
   // The cells known to hold the value tested (the shaping may move them
   // into registers of their own).
@@ -607,7 +586,7 @@ bool RegionCompiler::emitMaskIfTest(std::uint32_t p) {
   // An unresolved target: the run loop performs the three.
   VStack state = vs_;
   state.entries.push_back(a);
-  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
+  const Label taken = resolved ? branchLabel(target) : exits_.at(state, p);
   cc.test(a.reg, static_cast<std::int32_t>(taggedOf(m - 1)));
   return branchOrInvert(x86::Inst::kIdJz, x86::Inst::kIdJnz, taken, resolved && backTo(target), p + 3);
 }

@@ -32,7 +32,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       const VStack before = vs_;
       Slot s = pop();
       // A shared boxed value needs a reference more: the run loop's.
-      if (!s.isConst) ensureSmall(s, stubWith(before, p));
+      if (!s.isConst) ensureSmall(s, exits_.at(before, p));
       push(s);
       push(s);
       return p + 1;
@@ -48,7 +48,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       const VStack before = vs_;
       Slot s = pop();
       // A boxed value dropped loses a reference: the run loop's.
-      if (!s.isConst) ensureSmall(s, stubWith(before, p));
+      if (!s.isConst) ensureSmall(s, exits_.at(before, p));
       return p + 1;
     }
     case Opcode::Plus:
@@ -77,7 +77,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       if (targetOf(code_, p, target)) {
         goTo(target, nextPlaced_);
       } else {
-        cc.jmp(stubHere(p));
+        cc.jmp(exits_.at(vs_, p));
       }
       ended = true;
       return p + 1;
@@ -100,7 +100,7 @@ std::uint32_t RegionCompiler::emitInstr(std::uint32_t p, bool& ended) {
       break;
   }
   // Not reached: the region holds compilable positions only.
-  cc.jmp(stubHere(p));
+  cc.jmp(exits_.at(vs_, p));
   ended = true;
   return p + 1;
 }

@@ -65,14 +65,14 @@ bool RegionCompiler::startsNext(const Label& to) const {
 void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {
   x86::Compiler& cc = *cc_;
   if (!inRegion(pc)) {
-    cc.jmp(stubHere(pc));
+    cc.jmp(exits_.at(vs_, pc));
     return;
   }
   Label to;
   if (internalTo(pc)) {
     // Nothing is performed on the way: an exit goes on at `pc`.
     const VStack state = vs_;
-    shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return stubWith(state, pc); });
+    shapeTo(current_->frame, {pc, hop(pc)}, {}, [&] { return exits_.at(state, pc); });
     to = edgeLabel(pc);
   } else if (!blocks_.at(pc).head) {
     emitSideEntryFrom(pc);
@@ -86,16 +86,10 @@ void RegionCompiler::goTo(std::uint32_t pc, std::uint32_t nextPlaced) {
 }
 
 Label RegionCompiler::branchLabel(std::uint32_t pc) {
-  if (!inRegion(pc)) return stubHere(pc);
+  if (!inRegion(pc)) return exits_.at(vs_, pc);
   if (internalTo(pc)) return edgeLabel(pc);
   // Into another frame: everything written back, sp at the real top.
-  Stub stub;
-  stub.label = cc_->newLabel();
-  stub.state = vs_;
-  stub.resume = entryLabelFrom(pc, vs_.realTop());
-  stub.below = rebaseBelow(pc);
-  stubs_.push_back(stub);
-  return stub.label;
+  return exits_.into(vs_, entryLabelFrom(pc, vs_.realTop()), rebaseBelow(pc));
 }
 
 // The branch of an If (taken on `jcc` to `taken`, else `otherwise`) and its
@@ -151,7 +145,7 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   if (v.isConst) {
     return constantBranch(zero ? v.tagged == 0 : v.tagged < 0, p, resolved, target, {v});
   }
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   ensureSmall(v, exit);
   // The way on knows the entry not negative (not zero says too little);
   // the branch knows it negative, or zero.
@@ -161,7 +155,7 @@ bool RegionCompiler::emitIf(std::uint32_t p, bool zero) {
   if (resolved) leaveCarry(p, target, zero ? Range{tested, {0, 0}} : Range{tested, {Value::kSmallMin, -1}});
   VStack state = vs_;
   state.entries.push_back(v);
-  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
+  const Label taken = resolved ? branchLabel(target) : exits_.at(state, p);
   cc.test(v.reg, v.reg);
   return branchOrInvert(zero ? x86::Inst::kIdJz : x86::Inst::kIdJs, zero ? x86::Inst::kIdJnz : x86::Inst::kIdJns,
                         taken, resolved && backTo(target), p + 1);
@@ -179,7 +173,7 @@ bool RegionCompiler::constantBranch(bool holds, std::uint32_t p, bool resolved, 
   } else {
     VStack state = vs_;
     state.entries.insert(state.entries.end(), operands.begin(), operands.end());
-    cc_->jmp(stubWith(state, p));
+    cc_->jmp(exits_.at(state, p));
   }
   return true;
 }
@@ -196,7 +190,7 @@ bool RegionCompiler::emitCompareIfTest(std::uint32_t p, bool zero) {
     // Values, not tagged words, are compared; both are small.
     return constantBranch(zero ? a.tagged == b.tagged : a.tagged < b.tagged, p, resolved, target, {a, b});
   }
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   ensureSmall(a, exit);
   ensureSmall(b, exit);
   // A register compared with a constant k: the branch knows it below k
@@ -226,7 +220,7 @@ bool RegionCompiler::emitCompareIfTest(std::uint32_t p, bool zero) {
   VStack state = vs_;
   state.entries.push_back(a);
   state.entries.push_back(b);
-  const Label taken = resolved ? branchLabel(target) : stubWith(state, p);
+  const Label taken = resolved ? branchLabel(target) : exits_.at(state, p);
   InstId jcc, otherwise;
   if (b.isConst && fitsInt32(b.tagged)) {
     cc.cmp(a.reg, static_cast<std::int32_t>(b.tagged));
@@ -362,7 +356,7 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   std::uint32_t target = 0;
   if (!targetOf(code_, p, target)) {
-    cc.jmp(stubHere(p));
+    cc.jmp(exits_.at(vs_, p));
     return;
   }
   // Registers do not live across a call: the callee's frame (maybe this
@@ -371,13 +365,13 @@ void RegionCompiler::emitCall(std::uint32_t p) {
   writeBack(true);
   // A full call stack: the run loop grows it (or reports its limit).
   cc.cmp(callTop_, field(offsetof(Context, callEnd)));
-  cc.jae(canonicalExit(p));
+  cc.jae(exits_.canonical(p));
   cc.mov(x86::dword_ptr(callTop_), p + 1);
   cc.add(callTop_, 4);
   if (inRegion(target)) {
     cc.jmp(prologueLabelFrom(target, base));
   } else {
-    cc.jmp(canonicalExit(target));
+    cc.jmp(exits_.canonical(target));
   }
 }
 
@@ -387,7 +381,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
   const std::int32_t base = vs_.realTop();
   writeBack(true);
   cc.cmp(callTop_, field(offsetof(Context, callBase)));
-  cc.je(canonicalExit(p));  // an empty call stack: the run loop reports it
+  cc.je(exits_.canonical(p));  // an empty call stack: the run loop reports it
   cc.sub(callTop_, 4);
   x86::Gp back = cc.newInt64();
   cc.mov(back.r32(), x86::dword_ptr(callTop_));
@@ -395,12 +389,7 @@ void RegionCompiler::emitReturn(std::uint32_t p) {
     cc.cmp(back.r32(), point);
     cc.je(prologueLabelFrom(point, base));
   }
-  Stub stub;
-  stub.label = cc.newLabel();
-  stub.dynamicPc = true;
-  stub.pcReg = back;
-  stubs_.push_back(stub);
-  cc.jmp(stub.label);
+  cc.jmp(exits_.atPosition(back));
 }
 
 }  // namespace quorin::tier

@@ -148,7 +148,7 @@ void RegionCompiler::emitStore(std::uint32_t p) {
 // The store of `v` at the address `a` plus `added`, its exits at `p` with
 // the stack `before`.
 void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std::int64_t added, Slot v) {
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   if (a.isConst && (a.tagged >> 1) + added < 0) {
     cc_->jmp(exit);
     return;
@@ -174,7 +174,7 @@ void RegionCompiler::storeAt(std::uint32_t p, const VStack& before, Slot a, std:
 void RegionCompiler::emitFusedStore(std::uint32_t p, std::uint32_t store, std::int64_t added) {
   const VStack before = vs_;
   Slot a = pop();
-  if (!a.isConst) ensureSmall(a, stubWith(before, p));
+  if (!a.isConst) ensureSmall(a, exits_.at(before, p));
   // The sum's place holds its base until the Store.
   push(a);
   for (std::uint32_t q = p + 2; q < store; ++q) {
@@ -390,7 +390,7 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot a = pop();
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   if (a.isConst && (a.tagged >> 1) < 0) {
     cc.jmp(exit);
     return;
@@ -424,7 +424,7 @@ bool RegionCompiler::popRegister(std::uint32_t p, const VStack& before, Slot& a)
     push(a);
     return false;
   }
-  ensureSmall(a, stubWith(before, p));
+  ensureSmall(a, exits_.at(before, p));
   return true;
 }
 
@@ -472,7 +472,7 @@ bool RegionCompiler::emitSumRetrieve(std::uint32_t p, Opcode op, std::int64_t ad
   constexpr std::int64_t kMargin = std::int64_t{1} << 61;
   if (lo < Value::kSmallMin - kMargin || hi > Value::kSmallMax + kMargin) return false;
   const VStack before = vs_;
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   Slot b = pop();
   Slot a = pop();
   ensureSmall(a, exit);
@@ -519,7 +519,7 @@ bool RegionCompiler::emitKeptRetrieve(std::uint32_t p, std::int64_t added) {
 void RegionCompiler::emitRetrieve(std::uint32_t p, VStack before, std::int64_t added) {
   x86::Compiler& cc = *cc_;
   Slot a = pop();
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   if (!a.isConst) ensureSmall(a, exit);
   Address at = addressOf(a);
   at.offset += added;

@@ -14,7 +14,7 @@ void RegionCompiler::emitOutputChar(std::uint32_t p) {
   x86::Compiler& cc = *cc_;
   const VStack before = vs_;
   Slot v = pop();
-  const Label exit = stubWith(before, p);
+  const Label exit = exits_.at(before, p);
   constexpr std::int64_t kLargestCode = 0x10FFFF;
   x86::Gp code = cc.newUInt32();
   if (v.isConst) {

@@ -20,7 +20,7 @@ void RegionCompiler::emitPrologue(const Block& b) {
   const BlockLabels& labels = labelsOf(b);
   if (firstLabel(b) != labels.prologue) cc.bind(labels.prologue);
   const Known& k = b.prologue;
-  const Label exit = canonicalExit(b.start);
+  const Label exit = exits_.canonical(b.start);
   emitStackCheck(b.roomFirst ? 0 : k.lo, b.roomFirst ? k.hi : 0, exit);
   cc.bind(labels.pastFirst);
   emitStackCheck(b.roomFirst ? k.lo : 0, b.roomFirst ? 0 : k.hi, exit);
@@ -164,7 +164,7 @@ void RegionCompiler::emitSideEntry(const Block& b) {
   const BlockLabels& labels = labelsOf(b);
   VStack state;
   state.top = b.depth;
-  const Label exit = stubWith(state, b.start);
+  const Label exit = exits_.at(state, b.start);
   // The real top, at the block's depth, lies within the stack's bounds.
   cc.bind(labels.sideEntry);
   if (b.known.lo < b.depth) {
@@ -233,7 +233,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
   writeBack(true, t.depth);
   VStack state;
   state.top = t.depth;
-  const Label exit = stubWith(state, target);
+  const Label exit = exits_.at(state, target);
   // The stack's bounds that the current block's do not cover.
   if (t.known.lo + shift < known.lo && t.known.lo < t.depth) {
     x86::Gp r = cc.newIntPtr();

@@ -179,6 +179,7 @@
 #include <vector>
 
 #include "tier/compiler.hpp"
+#include "tier/exits.hpp"
 #include "tier/interval.hpp"
 #include "tier/layout.hpp"
 #include "tier/patterns.hpp"
@@ -199,29 +200,10 @@ struct BlockLabels {
   // that the callee needs).
   Label pastFirst, pastBoth;
   Label sideEntry, sidePastLow, sidePastHigh;  // the same for its side entry
-  Label startExit;                    // the exit at its start (made when first asked for)
-  bool hasStartExit = false;
   BaseNode* mark = nullptr;           // its first label's node: its code goes after it
 };
 
 
-struct Slot {
-  bool isConst = false;
-  std::int64_t tagged = 0;  // the constant, tagged
-  x86::Gp reg;
-  bool small = false;       // known small (constants always are)
-  // The position (from the frame's base) whose memory holds the same
-  // word, or kNoHome: written back there, it needs no store.
-  std::int32_t home = INT32_MIN;
-  // The Integer of a small register lies in `range`: the whole small
-  // range, unless the instruction that computed it bounds it (a remainder
-  // or a quotient by a constant, a sum of bounded operands).
-  Interval range = kSmallRange;
-  // The Integer of a small register is a multiple of 2^lowZero (known on
-  // the way taken by Push 2^k; Modulo; If Zero).
-  unsigned lowZero = 0;
-};
-inline constexpr std::int32_t kNoHome = INT32_MIN;
 
 
 
@@ -286,36 +268,6 @@ struct Address {
   std::int64_t offset = 0;  // the cell itself when constant
   EmittedFacts::Cell cell() const { return {constant ? 0u : base.id(), offset}; }
 };
-
-// The stack as the code being emitted has it. Positions count entries from
-// the frame's base (sp). `top` is the memory top at the block's start; the
-// `window` entries are the positions just below it (bottom first), held in
-// registers with their memory stale; below them memory holds every entry.
-// `consumed` entries have been taken from below `top` (the window's first,
-// then memory); `entries` are the ones pushed since, bottom first, from
-// position top - consumed on.
-struct VStack {
-  std::vector<Slot> window;
-  std::vector<Slot> entries;
-  std::int32_t consumed = 0;
-  std::int32_t top = 0;
-  std::int32_t realTop() const { return top - consumed + static_cast<std::int32_t>(entries.size()); }
-};
-
-// Code out of the hot path that writes `state` back. An exit then sets the
-// stack top and the position (`pc`, or the value of `pcReg`) and returns; a
-// way into another frame (`resume` valid) moves sp to the real top and
-// jumps to `resume`.
-struct Stub {
-  Label label;
-  VStack state;
-  std::uint32_t pc = 0;
-  bool dynamicPc = false;
-  x86::Gp pcReg;
-  Label resume;
-  std::int32_t below = 0;  // sp goes to the real top minus this many entries
-};
-
 
 // The Integers that an If's test leaves a register (by id; 0: none) on
 // one of its ways.
@@ -418,12 +370,17 @@ class RegionCompiler : RegionAnalysis {
   // shaping.
   void shapeTo(std::uint32_t frame, const std::vector<std::uint32_t>& targets, std::vector<Slot*> keep,
                const std::function<Label()>& exit);
-  Label stubHere(std::uint32_t pc) { return stubWith(vs_, pc); }
-  Label stubWith(const VStack& state, std::uint32_t pc);
-  // An exit with everything in memory and sp at the real top.
-  Label canonicalExit(std::uint32_t pc);
-  Label startExit(const Block& b);
-  void emitStubs();
+  // The region's exits (exits.hpp).
+  Exits exits_;
+  // The exit at `b`'s start, with the state it was entered with (rule 2).
+  Label startExit(const Block& b) {
+    return exits_.atStart(b.index, b.start, [&] {
+      VStack state;
+      state.window = windowSlots(b);
+      state.top = b.depth;
+      return state;
+    });
+  }
   // The way from the current state to a block of the region: the label to
   // jump to once `prepareEdge` has shaped the state for it.
   bool internalTo(std::uint32_t target) const;
@@ -512,16 +469,6 @@ class RegionCompiler : RegionAnalysis {
   void forgetRegister(const x86::Gp& r);
   bool emitSumInPlace(std::uint32_t p, Opcode op, const Slot& a, const Slot& b, bool bounded, const Label& exit,
                       Slot& out);
-  // Out of line, before an exit: an operation done in place undone (the
-  // register takes `operand` added, or subtracted), then the exit.
-  struct Undo {
-    Label label, exit;
-    x86::Gp reg;
-    Slot operand;
-    bool subtract = false;
-  };
-  std::vector<Undo> undos_;
-  void emitUndos();
   // floor(Integer of a / d) for a small `a` and d >= 3 not a power of two.
   x86::Gp quotientOf(const Slot& a, std::int64_t d);
   bool emitMaskIfTest(std::uint32_t p);
@@ -599,8 +546,6 @@ class RegionCompiler : RegionAnalysis {
   void keepCellsAcross(const Address& a, const Slot& v, const Interval& stored);
   void emitFixups();
   std::unordered_map<std::uint32_t, Carry> carries_;
-  std::vector<Stub> stubs_;
-  std::unordered_map<std::uint32_t, Label> canonical_;
   VStack vs_;
 };
 

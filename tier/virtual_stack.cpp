@@ -1,6 +1,6 @@
 // The virtual stack of the block being emitted, the windows that hold a
-// frame's top entries between its blocks, and the exits that write it back
-// and hand the run to the run loop.
+// frame's top entries between its blocks, and writing it back (which every
+// exit does first).
 #include "tier/region_compiler.hpp"
 
 #include <algorithm>
@@ -66,40 +66,6 @@ std::vector<Slot> RegionCompiler::windowSlots(const Block& b) {
     slots.push_back(s);
   }
   return slots;
-}
-
-// An exit leaves the run loop's state at `pc` (tier/README.md, rule 1).
-Label RegionCompiler::stubWith(const VStack& state, std::uint32_t pc) {
-  Stub stub;
-  stub.label = cc_->newLabel();
-  stub.state = state;
-  stub.pc = pc;
-  stubs_.push_back(stub);
-  return stub.label;
-}
-
-// An exit with the whole stack in memory and sp at its top: at a head's
-// prologue, and after a Call or Return has written everything back.
-Label RegionCompiler::canonicalExit(std::uint32_t pc) {
-  auto it = canonical_.find(pc);
-  if (it != canonical_.end()) return it->second;
-  const Label l = stubWith(VStack{}, pc);
-  canonical_.emplace(pc, l);
-  return l;
-}
-
-// The exit at a block's start, with the state it was entered with.
-// The state the block was entered with (rule 2).
-Label RegionCompiler::startExit(const Block& b) {
-  BlockLabels& l = labelsOf(b);
-  if (!l.hasStartExit) {
-    VStack state;
-    state.window = windowSlots(b);
-    state.top = b.depth;
-    l.startExit = stubWith(state, b.start);
-    l.hasStartExit = true;
-  }
-  return l.startExit;
 }
 
 // What every exit and every way into another frame does first (rule 1).
@@ -354,30 +320,6 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   vs_ = VStack{};
   vs_.window = window;
   vs_.top = depth;
-}
-
-void RegionCompiler::emitStubs() {
-  // Stubs are emitted after the code, out of the hot path. The exits
-  // themselves cannot add stubs.
-  for (std::size_t k = 0; k < stubs_.size(); ++k) {
-    Stub stub = stubs_[k];
-    cc_->bind(stub.label);
-    vs_ = stub.state;
-    writeBack(true, stub.below);
-    if (stub.resume.isValid()) {
-      cc_->jmp(stub.resume);
-      continue;
-    }
-    cc_->mov(field(offsetof(Context, sp)), sp_);
-    if (callsHere_) cc_->mov(field(offsetof(Context, callTop)), callTop_);
-    if (input_.isValid()) cc_->mov(field(offsetof(Context, inputNext)), input_);
-    if (stub.dynamicPc) {
-      cc_->mov(x86::dword_ptr(ctx_, offsetof(Context, pc)), stub.pcReg.r32());
-    } else {
-      cc_->mov(x86::dword_ptr(ctx_, offsetof(Context, pc)), stub.pc);
-    }
-    cc_->ret();
-  }
 }
 
 }  // namespace quorin::tier
