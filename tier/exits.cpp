@@ -3,6 +3,7 @@
 #include "tier/exits.hpp"
 
 #include <cstddef>
+#include <utility>
 
 #include "tier/tier.hpp"
 
@@ -13,14 +14,18 @@ void Exits::begin(x86::Compiler& cc, std::size_t blocks) {
   starts_.resize(blocks);
 }
 
+Label Exits::add(Stub stub) {
+  stub.label = cc_->newLabel();
+  stubs_.push_back(std::move(stub));
+  return stubs_.back().label;
+}
+
 // An exit leaves the run loop's state at `pc` (tier/README.md, rule 1).
 Label Exits::at(const VStack& state, std::uint32_t pc) {
   Stub stub;
-  stub.label = cc_->newLabel();
   stub.state = state;
   stub.pc = pc;
-  stubs_.push_back(stub);
-  return stub.label;
+  return add(std::move(stub));
 }
 
 Label Exits::canonical(std::uint32_t pc) {
@@ -33,21 +38,17 @@ Label Exits::canonical(std::uint32_t pc) {
 
 Label Exits::atPosition(const x86::Gp& pc) {
   Stub stub;
-  stub.label = cc_->newLabel();
   stub.dynamicPc = true;
   stub.pcReg = pc;
-  stubs_.push_back(stub);
-  return stub.label;
+  return add(std::move(stub));
 }
 
 Label Exits::into(const VStack& state, const Label& resume, std::int32_t below) {
   Stub stub;
-  stub.label = cc_->newLabel();
   stub.state = state;
   stub.resume = resume;
   stub.below = below;
-  stubs_.push_back(stub);
-  return stub.label;
+  return add(std::move(stub));
 }
 
 Label Exits::undoing(const x86::Gp& reg, const Slot& operand, bool subtract, const Label& exit) {

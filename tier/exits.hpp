@@ -78,6 +78,9 @@ class Exits {
     bool subtract = false;
   };
 
+  // Keeps `stub`, with a label of its own, and returns the label.
+  Label add(Stub stub);
+
   x86::Compiler* cc_ = nullptr;
   std::vector<Stub> stubs_;
   std::vector<Undo> undos_;
