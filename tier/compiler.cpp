@@ -157,6 +157,7 @@ Compiled RegionCompiler::run(CodeMemory& memory) {
   x86::Compiler cc(&holder);
   cc_ = &cc;
   exits_.begin(cc, blocks_.size());
+  held_.begin(cc);
   beginFunction();
   makeLabels();
   emitBlocks();

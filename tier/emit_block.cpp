@@ -152,7 +152,7 @@ void RegionCompiler::emitBody(const Block& b, std::vector<Slot> window, std::uin
   facts_.storeLimitSet = b.limitSet;
   for (const std::int64_t c : b.cells) {
     Slot s;
-    s.reg = cellReg(c);
+    s.reg = held_.cell(c);
     s.small = true;
     knownCells_[c] = s;
   }

@@ -405,8 +405,8 @@ void RegionCompiler::emitReadChar(std::uint32_t p) {
   v.small = true;
   // A constant cell that blocks hold in a register of its own: the byte
   // goes straight into it, unless something else the block holds reads it.
-  const auto own = at.constant ? cellRegs_.find(at.offset) : cellRegs_.end();
-  v.reg = own != cellRegs_.end() && !heldElsewhere(own->second, at.offset) ? own->second : cc.newInt64();
+  const x86::Gp own = at.constant ? held_.cellIfMade(at.offset) : x86::Gp();
+  v.reg = own.isValid() && !heldElsewhere(own, at.offset) ? own : cc.newInt64();
   v.range = Interval{0, 255};
   cc.movzx(v.reg.r32(), x86::byte_ptr(input_));
   cc.add(v.reg, v.reg);

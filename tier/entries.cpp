@@ -54,7 +54,7 @@ void RegionCompiler::verifyCarry(const Block& b, const Carry& carry, const Label
   // then compared.
   std::unordered_set<std::uint32_t> defined;
   for (const Slot& w : carry.window) defined.insert(w.reg.id());
-  for (const std::int64_t c : b.cells) defined.insert(cellReg(c).id());
+  for (const std::int64_t c : b.cells) defined.insert(held_.cell(c).id());
   auto define = [&](const x86::Gp& r, const x86::Mem& from) {
     if (defined.insert(r.id()).second) {
       cc.mov(r, from);
@@ -250,16 +250,16 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
   // A source register that is also a target (a cell's own register holding
   // another's value) is copied away first.
   std::unordered_set<std::uint32_t> targets;
-  for (std::int32_t k = 0; k < width; ++k) targets.insert(windowReg(t.frame, t.depth - width + k).id());
-  for (const std::int64_t c : t.cells) targets.insert(cellReg(c).id());
+  for (std::int32_t k = 0; k < width; ++k) targets.insert(held_.window(t.frame, t.depth - width + k).id());
+  for (const std::int64_t c : t.cells) targets.insert(held_.cell(c).id());
   auto away = [&](std::optional<Slot>& s, const x86::Gp& to) {
     if (!s || s->isConst || s->reg.id() == to.id() || targets.count(s->reg.id()) == 0) return;
     x86::Gp copy = cc.newInt64();
     cc.mov(copy, s->reg);
     s->reg = copy;
   };
-  for (std::int32_t k = 0; k < width; ++k) away(window[static_cast<std::size_t>(k)], windowReg(t.frame, t.depth - width + k));
-  for (std::size_t i = 0; i < cells.size(); ++i) away(cells[i], cellReg(t.cells[i]));
+  for (std::int32_t k = 0; k < width; ++k) away(window[static_cast<std::size_t>(k)], held_.window(t.frame, t.depth - width + k));
+  for (std::size_t i = 0; i < cells.size(); ++i) away(cells[i], held_.cell(t.cells[i]));
   auto place = [&](const x86::Gp& to, const Slot& s) {
     if (s.isConst) {
       cc.mov(to, s.tagged);
@@ -269,7 +269,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
   };
   for (std::int32_t k = 0; k < width; ++k) {
     const auto i = static_cast<std::size_t>(k);
-    const x86::Gp r = windowReg(t.frame, t.depth - width + k);
+    const x86::Gp r = held_.window(t.frame, t.depth - width + k);
     const auto [lo, hi] = i < t.ranges.size() ? t.ranges[i] : kSmallRange;
     const bool ranged = lo != Value::kSmallMin || hi != Value::kSmallMax;
     bool small = false;
@@ -298,7 +298,7 @@ void RegionCompiler::emitSideEntryFrom(std::uint32_t target) {
     checkBelow(last, offsetof(Context, readable), exit);
   }
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    const x86::Gp r = cellReg(t.cells[i]);
+    const x86::Gp r = held_.cell(t.cells[i]);
     if (cells[i]) {
       place(r, *cells[i]);
       continue;

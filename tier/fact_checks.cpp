@@ -36,7 +36,7 @@ void RegionCompiler::loadWindow(const Block& b, const Label& exit) {
   x86::Compiler& cc = *cc_;
   const std::int32_t width = widthAt(b.frame, b.depth);
   for (std::int32_t k = 0; k < width; ++k) {
-    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    const x86::Gp r = held_.window(b.frame, b.depth - width + k);
     cc.mov(r, stackAt(b.depth - width + k));
     if (b.small[static_cast<std::size_t>(k)]) {
       cc.test(r, 1);
@@ -54,7 +54,7 @@ void RegionCompiler::checkRanges(const Block& b, const Label& exit) {
   for (std::int32_t k = 0; k < width && k < static_cast<std::int32_t>(b.ranges.size()); ++k) {
     const Interval& range = b.ranges[static_cast<std::size_t>(k)];
     if (range == kSmallRange) continue;
-    const x86::Gp r = windowReg(b.frame, b.depth - width + k);
+    const x86::Gp r = held_.window(b.frame, b.depth - width + k);
     if (!b.small[static_cast<std::size_t>(k)]) {
       cc.test(r, 1);
       cc.jnz(exit);
@@ -105,7 +105,7 @@ std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, s
     checkBelow(last, offsetof(Context, readable), exit);
   }
   for (const std::int64_t c : b.cells) {
-    const x86::Gp r = cellReg(c);
+    const x86::Gp r = held_.cell(c);
     cc.mov(r, x86::qword_ptr(cells_, static_cast<std::int32_t>(8 * c)));
     cc.test(r, 1);
     cc.jnz(exit);
@@ -117,7 +117,7 @@ std::int64_t RegionCompiler::emitHeapChecks(const Block& b, const Label& exit, s
 void RegionCompiler::checkCellBounds(const Block& b, const Label& exit) {
   for (const CellBound& bound : b.cellBounds) {
     Slot s;
-    s.reg = cellReg(bound.cell);
+    s.reg = held_.cell(bound.cell);
     s.small = true;
     checkCellBound(bound, s, exit);
   }

@@ -316,7 +316,6 @@ class RegionCompiler : RegionAnalysis {
   // After a Plus or Minus of two registers: a base with cells known
   // readable, added to a bounded one, makes cells of the result so.
   void deriveReadable(Opcode op, const Slot& out, const Slot& a, const Slot& b);
-  x86::Gp cellReg(std::int64_t index);
 
   // Stage 11's table (layout.hpp): the orders blocks are emitted and
   // placed in, and where a transfer to each goes.
@@ -356,7 +355,6 @@ class RegionCompiler : RegionAnalysis {
   void push(const Slot& s) { vs_.entries.push_back(s); }
   x86::Gp regOf(const Slot& s);
   void ensureSmall(Slot& s, const Label& exit);
-  x86::Gp windowReg(std::uint32_t frame, std::int32_t position);
   std::vector<Slot> windowSlots(const Block& b);
   x86::Mem stackAt(std::int32_t position) const { return x86::qword_ptr(sp_, 8 * position); }
   // Writes every register-held entry to memory; with `rebase`, sp then
@@ -497,8 +495,8 @@ class RegionCompiler : RegionAnalysis {
   x86::Gp input_;
   x86::Gp callTop_;          // the call stack's top, in regions with calls
   bool callsHere_ = false;
-  std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> windowRegs_;
-  std::map<std::int64_t, x86::Gp> cellRegs_;
+  // The registers of window entries and held cells (virtual_stack.hpp).
+  HeldRegisters held_;
   const Block* current_ = nullptr;  // the block being emitted
   std::uint32_t nextPlaced_ = UINT32_MAX;  // the block placed after it in the code
   // The cells at constant addresses whose small values the block has read

@@ -38,22 +38,6 @@ void RegionCompiler::ensureSmall(Slot& s, const Label& exit) {
   s.small = true;
 }
 
-x86::Gp RegionCompiler::cellReg(std::int64_t index) {
-  auto it = cellRegs_.find(index);
-  if (it != cellRegs_.end()) return it->second;
-  const x86::Gp r = cc_->newInt64();
-  cellRegs_.emplace(index, r);
-  return r;
-}
-
-x86::Gp RegionCompiler::windowReg(std::uint32_t frame, std::int32_t position) {
-  auto it = windowRegs_.find({frame, position});
-  if (it != windowRegs_.end()) return it->second;
-  const x86::Gp r = cc_->newInt64();
-  windowRegs_.emplace(std::make_pair(frame, position), r);
-  return r;
-}
-
 // The window of `frame` at `depth` as a block entered without a carry
 // starts with it: its registers, and which of them hold small values.
 std::vector<Slot> RegionCompiler::windowSlots(const Block& b) {
@@ -61,7 +45,7 @@ std::vector<Slot> RegionCompiler::windowSlots(const Block& b) {
   std::vector<Slot> slots;
   for (std::int32_t k = 0; k < width; ++k) {
     Slot s;
-    s.reg = windowReg(b.frame, b.depth - width + k);
+    s.reg = held_.window(b.frame, b.depth - width + k);
     s.small = b.small[static_cast<std::size_t>(k)];
     slots.push_back(s);
   }
@@ -215,7 +199,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   shapeWritten_.clear();
   for (std::int32_t q = depth - width; q < depth; ++q) {
     Move m;
-    m.to = windowReg(frame, q);
+    m.to = held_.window(frame, q);
     m.position = q;
     const auto t = tested.find(q);
     if (t != tested.end()) {
@@ -244,8 +228,8 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     for (const std::int64_t c : cells) {
       // A cell already in its own register is not moved.
       const auto it = knownCells_.find(c);
-      const bool inPlace = it != knownCells_.end() && !it->second.isConst && it->second.reg.id() == cellReg(c).id();
-      if (cellReg(c).id() == r.id() && !inPlace) return true;
+      const bool inPlace = it != knownCells_.end() && !it->second.isConst && it->second.reg.id() == held_.cell(c).id();
+      if (held_.cell(c).id() == r.id() && !inPlace) return true;
     }
     return false;
   };
@@ -255,7 +239,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
     bool own = false;
     for (const std::int64_t c : cells) {
       const auto it = knownCells_.find(c);
-      if (&it->second == k && !k->isConst && k->reg.id() == cellReg(c).id()) own = true;
+      if (&it->second == k && !k->isConst && k->reg.id() == held_.cell(c).id()) own = true;
     }
     bool moved = false;
     for (const Move& m : moves) moved = moved || m.to.id() == k->reg.id();
@@ -266,7 +250,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   }
   for (const std::int64_t c : cells) {
     Move m;
-    m.to = cellReg(c);
+    m.to = held_.cell(c);
     m.from = knownCells_.at(c);
     m.memory = false;
     m.position = 0;
@@ -311,7 +295,7 @@ void RegionCompiler::shapeTo(std::uint32_t frame, const std::vector<std::uint32_
   for (const std::int64_t c : cells) {
     const Slot& was = knownCells_.at(c);
     Slot s;
-    s.reg = cellReg(c);
+    s.reg = held_.cell(c);
     s.small = true;
     s.range = rangeOf(was);
     s.lowZero = was.isConst ? 0 : was.lowZero;

@@ -4,6 +4,8 @@
 #include <asmjit/x86.h>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "tier/interval.hpp"
@@ -44,6 +46,35 @@ struct VStack {
   std::int32_t consumed = 0;
   std::int32_t top = 0;
   std::int32_t realTop() const { return top - consumed + static_cast<std::int32_t>(entries.size()); }
+};
+
+
+// The registers that hold values from block to block, each made when first
+// asked for: a frame's window entries, by frame and position, and the cells
+// at constant addresses that blocks hold, by cell.
+class HeldRegisters {
+ public:
+  void begin(x86::Compiler& cc) { cc_ = &cc; }
+  x86::Gp window(std::uint32_t frame, std::int32_t position) {
+    const auto [it, made] = window_.try_emplace({frame, position});
+    if (made) it->second = cc_->newInt64();
+    return it->second;
+  }
+  x86::Gp cell(std::int64_t index) {
+    const auto [it, made] = cells_.try_emplace(index);
+    if (made) it->second = cc_->newInt64();
+    return it->second;
+  }
+  // The register of cell `index`, when one was made (else not valid).
+  x86::Gp cellIfMade(std::int64_t index) const {
+    const auto it = cells_.find(index);
+    return it == cells_.end() ? x86::Gp() : it->second;
+  }
+
+ private:
+  x86::Compiler* cc_ = nullptr;
+  std::map<std::pair<std::uint32_t, std::int32_t>, x86::Gp> window_;
+  std::map<std::int64_t, x86::Gp> cells_;
 };
 
 }  // namespace quorin::tier
