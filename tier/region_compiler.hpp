@@ -1,8 +1,9 @@
 #pragma once
 // The region compiler's emitter (stages 12 to 14), on the analyses of
 // region_analysis.hpp and the layout of layout.hpp, shared by the
-// emitter's files; the stack it holds is virtual_stack.hpp's, its exits
-// are owned by exits.hpp's `Exits`. tier/README.md lists
+// emitter's files; the stack it holds and the registers held from block
+// to block are virtual_stack.hpp's, its exits are owned by exits.hpp's
+// `Exits`. tier/README.md lists
 // the stages in order (function, file, the facts each produces and reads),
 // the words used here and the numbered rules that the code cites. What
 // follows is the same design in prose, with every case.
