@@ -159,6 +159,24 @@ Json range(int line, int from, int to) {
   return {{"start", {{"line", line}, {"character", from}}}, {"end", {{"line", line}, {"character", to}}}};
 }
 
+// A request and what its answer must hold.
+struct Exchange {
+  const char* name;
+  const char* method;
+  Json params;
+  Json want;  // contained in the result
+};
+
+// Sends each request of the table in turn; each must answer with a result
+// that contains what the row wants.
+void expectAnswers(Server& s, const std::vector<Exchange>& table) {
+  for (const Exchange& e : table) {
+    const Json r = s.request(e.method, e.params);
+    ASSERT_TRUE(r.contains("result")) << e.name << ": " << r.dump();
+    EXPECT_TRUE(contains(r["result"], e.want)) << e.name << ": " << r["result"].dump();
+  }
+}
+
 TEST(LspExchanges, EachRequestOnTheDocumentGetsItsAnswer) {
   Server s;
   s.initialize();
@@ -173,12 +191,6 @@ TEST(LspExchanges, EachRequestOnTheDocumentGetsItsAnswer) {
                            {"message", "unknown instruction `Outputnum`; did you mean `OutputNum`?"}}}}}))
       << published.dump();
 
-  struct Exchange {
-    const char* name;
-    const char* method;
-    Json params;
-    Json want;  // contained in the result
-  };
   const std::vector<Exchange> table = {
       {"definition from a Call", "textDocument/definition", at(3, 10), {{"uri", kUri}, {"range", range(5, 6, 10)}}},
       {"definition from the Label itself", "textDocument/definition", at(5, 8), {{"range", range(5, 6, 10)}}},
@@ -216,11 +228,7 @@ TEST(LspExchanges, EachRequestOnTheDocumentGetsItsAnswer) {
        {{"textDocument", {{"uri", kUri}}}, {"range", range(2, 0, 0)}, {"context", {{"diagnostics", Json::array()}}}},
        Json::array()},
   };
-  for (const Exchange& e : table) {
-    const Json r = s.request(e.method, e.params);
-    ASSERT_TRUE(r.contains("result")) << e.name << ": " << r.dump();
-    EXPECT_TRUE(contains(r["result"], e.want)) << e.name << ": " << r["result"].dump();
-  }
+  ASSERT_NO_FATAL_FAILURE(expectAnswers(s, table));
 }
 
 // The labels of completion items, in order.
@@ -305,12 +313,6 @@ TEST(LspExchanges, NamesOfCellsAndConstantsAreKnownAsLabelsAre) {
   s.open(kNamed);
   s.notification("textDocument/publishDiagnostics");
   auto edit = [](int line, int from, int to, const char* text) { return Json{{"range", range(line, from, to)}, {"newText", text}}; };
-  struct Exchange {
-    const char* name;
-    const char* method;
-    Json params;
-    Json want;  // contained in the result
-  };
   const std::vector<Exchange> table = {
       {"definition of a cell from a Push", "textDocument/definition", at(3, 10), {{"uri", kUri}, {"range", range(0, 5, 10)}}},
       {"definition of a constant from the second statement of a line", "textDocument/definition", at(4, 11),
@@ -339,11 +341,7 @@ TEST(LspExchanges, NamesOfCellsAndConstantsAreKnownAsLabelsAre) {
         {{"name", "total"}, {"kind", 20}, {"selectionRange", range(2, 6, 11)}},
         {{"name", "show"}, {"kind", 12}}}},
   };
-  for (const Exchange& e : table) {
-    const Json r = s.request(e.method, e.params);
-    ASSERT_TRUE(r.contains("result")) << e.name << ": " << r.dump();
-    EXPECT_TRUE(contains(r["result"], e.want)) << e.name << ": " << r["result"].dump();
-  }
+  ASSERT_NO_FATAL_FAILURE(expectAnswers(s, table));
 
   // Refused as the assembler would refuse the name: a label's rules are not a cell's.
   struct Refusal {
