@@ -1935,14 +1935,11 @@ TEST(TierFrames, AReturnPointGoesIntoTheLoopWithTheCellsItKnows) {
   }
 }
 
-TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
-  // Rounds of c = 0; while c < 4: load cell c + 2; c += 1, counted down in
-  // cell 0. The region's entry is the loop's head, whose frame sets c to 0
-  // below the head's base before each round: the head takes c from 0 to 4,
-  // which its prologue checks (exiting at the head with the entry it read),
-  // and cell 5, the top of the loads at c + 2, which it checks once for
-  // every pass.
-  const Listing code = listing(R"(
+// Rounds of c = 0; while c < 4: load cell c + 2; c += 1, counted down in
+// cell 0 and ended when it is 0 ("last", then "end"). Entered at "head",
+// the loop's head, whose frame ("round") sets c to 0 below the head's
+// base before each round; "body" loads at c + 2, "counted" counts the round.
+constexpr const char* kCountedRounds = R"(
     Label round
       Push 0
     Label head
@@ -1976,7 +1973,14 @@ TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
       Discard
     @end
       End
-  )");
+  )";
+
+TEST(TierFrames, ALoopHeadChecksTheCounterItsFrameStartsAtAConstant) {
+  // The counted rounds, entered at the loop's head: the head takes c from 0
+  // to 4, which its prologue checks (exiting at the head with the entry it
+  // read), and cell 5, the top of the loads at c + 2, which it checks once
+  // for every pass.
+  const Listing code = listing(kCountedRounds);
   struct Case {
     std::int64_t counter;
     std::uint64_t readable;
@@ -3366,43 +3370,8 @@ TEST(TierFrames, EveryWayInExitsAtItsBlockWhereAFactItTakesIsFalse) {
         {"the cell it holds not readable", [](Machine& m) { m.readable = m.length = 3; }},
         {"the heap held", [](Machine& m) { m.storeLimit = 0; }}}},
       {"a loop head's prologue, whose frame sets its counter to 0 below it",
-       // Rounds of c = 0; while c < 4: load cell c + 2; c += 1; counted
-       // down in cell 0. The run starts at the head.
-       listing(R"(
-         Label round
-           Push 0
-         Label head
-           Dup
-           Push 4
-           Infix Minus
-           If Negative body
-           Jump counted
-         Label body
-           Dup
-           Push 2
-           Infix Plus
-           Retrieve
-           Discard
-           Push 1
-           Infix Plus
-           Jump head
-         Label counted
-           Discard
-           Push 0
-           Retrieve
-           Dup
-           If Zero last
-           Push 1
-           Infix Minus
-           Push 0
-           Swap
-           Store
-           Jump round
-         Label last
-           Discard
-         @end
-           End
-       )"),
+       // The counted rounds; the run starts at the head.
+       listing(kCountedRounds),
        "head", "head", "end", [&](Machine& m) { m.cells[0] = s(2); m.push(s(2)); },
        {{"the counter boxed, its word inside the range", [&](Machine& m) { m.stack[0] = boxedInRange; }}}},
       {"a loop head's prologue that takes what the If that is its frame's only way in left it",
