@@ -141,7 +141,8 @@ TEST(TierAnalysis, FactsAtBlockStartsHoldOnEveryWayIn) {
 
 // A loop that loads at a held cell's Integer plus its counter: the cell's
 // bound covers the counter's range, past the low cell the loop holds; and
-// every way into the loop's block knows the stack it needs.
+// every way into the loop's block knows the stack it needs. (Its counting
+// tail is the run tests' too; the loads before it, at cell 0 plus j, are its own.)
 TEST(TierAnalysis, LoopLoadsAtAHeldCellPlusACounterAreBoundOnce) {
   const Decoded d(R"(Push 0
                      Push 100

@@ -3377,6 +3377,8 @@ TEST(TierFrames, EveryWayInExitsAtItsBlockWhereAFactItTakesIsFalse) {
       {"a loop head's prologue that takes what the If that is its frame's only way in left it",
        // [j]: P: cell 2 = j; when cell j+4 is negative, on to H, else End.
        // H: cell 1 += cell j+4, j -= 1, back to P. The run starts at H.
+       // Kept apart from ALoopHeadEnteredFromOutsideMakesSureOfWhatItsIfLeftIt's loop: this P
+       // also stores j in cell 2, a store on H's only way in.
        listing(R"(
          Label test
            Dup
@@ -3502,6 +3504,8 @@ TEST(TierFrames, EveryWayInExitsAtItsBlockWhereAFactItTakesIsFalse) {
        // cell(r - c + 6), with r = cell 0; c += 1. Then f, and (cell 3 < 0)
        // the loop again from 0. The run starts at the loop, which the
        // return point's frame takes.
+       // Kept apart from AHeldCellPlusACounterIsCheckedOnceOnTheWayIntoTheLoop's loop: this one
+       // takes its counter from outside and needs the call after it for its side entry.
        listing(R"(
          Label test
            Dup
