@@ -49,6 +49,10 @@ inline constexpr std::string_view kLabelAlsoAt = "; defined again at line ";
 inline constexpr std::string_view kNamedCell = "cell ";  // also the detail of a cell in the outline and completion
 inline constexpr std::string_view kNamedConstant = "the constant ";
 inline constexpr std::string_view kConstDetail = "const ";  // a constant's detail there
+// A label's detail: in completion, and in the outline (a Call target or not).
+inline constexpr std::string_view kLabelCompletionDetail = "Label";
+inline constexpr std::string_view kCalledLabelDetail = "called";
+inline constexpr std::string_view kLabelDetail = "label";
 inline constexpr std::string_view kNameGivenAt = ", given at line ";
 inline constexpr std::string_view kDirectiveRaw = "`raw`: writes the tokens as they are (S or A space, T or B tab, L or C line feed)";
 inline constexpr std::string_view kDirectiveBytes = "`bytes`: writes the bytes of the string as they are";

@@ -577,7 +577,7 @@ Json Server::completion(const Json& params) {
       std::set<std::string> seen;
       for (const auto& m : labels) {
         if (defined.count(m.key) != 0 || !seen.insert(m.written).second) continue;
-        items.push_back({{"label", m.written}, {"kind", kCompletionFunction}, {"detail", "Label"}});
+        items.push_back({{"label", m.written}, {"kind", kCompletionFunction}, {"detail", msg::kLabelCompletionDetail}});
       }
     } else if (typing == form.size() && info(op).arg == ArgKind::Number) {
       // The names given before this place: a name is given before it is used.
@@ -639,7 +639,7 @@ Json Server::documentSymbol(const Json& params) {
     whole["end"] = position(doc, last, static_cast<int>(doc.line(last).size()) + 1);
     Json symbol = Json::object();
     symbol["name"] = m.written;
-    symbol["detail"] = isCalled ? "called" : "label";
+    symbol["detail"] = isCalled ? msg::kCalledLabelDetail : msg::kLabelDetail;
     symbol["kind"] = isCalled ? kSymbolFunction : kSymbolKey;
     symbol["range"] = std::move(whole);
     symbol["selectionRange"] = range(doc, m.span);
