@@ -41,7 +41,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -222,11 +221,8 @@ Outcome runProcess(const std::vector<std::string>& argv, const std::string& dir,
     std::exit(2);
   }
   const int limitMs = timeoutSeconds * 1000;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  const auto msLeft = [&] {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-  };
+  const quorin::testsupport::Deadline deadline(limitMs);
+  const auto msLeft = [&] { return deadline.msLeft(); };
   if (interruptAfter) {
     // Counted from the output that shows the run under way, not from the
     // start: a slow start must not meet the interrupt before the

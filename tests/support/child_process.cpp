@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <utility>
@@ -21,13 +20,6 @@ extern char** environ;
 
 namespace quorin::testsupport {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int msLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
-}
 
 // The environment of the child: the test's own, with the additions
 // replacing entries of the same name.
@@ -187,9 +179,9 @@ void ChildProcess::readReady(bool outOnly, int ms) {
 
 void ChildProcess::readUntilHolds(bool outOnly, const std::string& sink, const int& fd, std::size_t size,
                                   int limitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Deadline deadline(limitMs);
   while (sink.size() < size && fd >= 0) {
-    const int left = msLeft(deadline);
+    const int left = deadline.msLeft();
     readReady(outOnly, left);
     if (left == 0) break;
   }
@@ -200,9 +192,9 @@ void ChildProcess::readOut(std::size_t size, int limitMs) { readUntilHolds(true,
 void ChildProcess::readErr(std::size_t size, int limitMs) { readUntilHolds(false, err_, errFd_, size, limitMs); }
 
 bool ChildProcess::readToEnd(int limitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Deadline deadline(limitMs);
   while (outFd_ >= 0 || errFd_ >= 0) {
-    const int left = msLeft(deadline);
+    const int left = deadline.msLeft();
     readReady(false, left);
     if (left == 0) break;
   }
@@ -246,10 +238,10 @@ namespace {
 // Asks `ready` every millisecond until it holds or `limitMs` passes.
 template <typename Ready>
 bool awaitUntil(int limitMs, Ready ready) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+  const Deadline deadline(limitMs);
   for (;;) {
     if (ready()) return true;
-    if (msLeft(deadline) == 0) return false;
+    if (deadline.msLeft() == 0) return false;
     ::usleep(1000);
   }
 }
@@ -340,8 +332,8 @@ bool ChildProcess::awaitEnd(int limitMs) {
 }
 
 int ChildProcess::waitStatus(int limitMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (running() && msLeft(deadline) > 0) ::usleep(2000);
+  const Deadline deadline(limitMs);
+  while (running() && deadline.msLeft() > 0) ::usleep(2000);
   if (!reaped_) {
     ::kill(pid_, SIGKILL);
     killed_ = true;

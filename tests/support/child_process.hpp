@@ -8,6 +8,7 @@
 // Every end-to-end, console and sturdy test starts its children here.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,21 @@
 #include <vector>
 
 namespace quorin::testsupport {
+
+// A bound on a wait, counted from its making: what is left of it, for the
+// bounded reads below.
+class Deadline {
+ public:
+  explicit Deadline(int limitMs) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs)) {}
+  // The milliseconds left, 0 once it has passed.
+  int msLeft() const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
 
 // NonBlockingPipe: a pipe as for Pipe, set O_NONBLOCK, as a parent that
 // shares the descriptor may leave it.

@@ -2,7 +2,6 @@
 // JSON-RPC in, answers and diagnostics out.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <deque>
@@ -19,6 +18,7 @@ namespace {
 using Json = nlohmann::json;
 using quorin::testsupport::ChildProcess;
 using quorin::testsupport::ChildSetup;
+using quorin::testsupport::Deadline;
 using quorin::testsupport::HeldPipe;
 namespace msg = quorin::lsp::msg;
 
@@ -100,7 +100,7 @@ class Server {
   ChildProcess& child() { return child_; }
   // The next framed message from the server, or null when none comes in time.
   Json next(int limitMs = kWaitMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    const Deadline deadline(limitMs);
     for (;;) {
       const std::string& out = child_.out();
       const std::size_t end = out.find("\r\n\r\n", read_);
@@ -113,9 +113,9 @@ class Server {
           return Json::parse(body);
         }
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0 || (!child_.running() && out.size() == read_)) return nullptr;
-      child_.readOut(out.size() + 1, static_cast<int>(std::min<long>(left, 50)));
+      const int left = deadline.msLeft();
+      if (left == 0 || (!child_.running() && out.size() == read_)) return nullptr;
+      child_.readOut(out.size() + 1, std::min(left, 50));
     }
   }
 
